@@ -1,0 +1,39 @@
+#include "container/container_writer.h"
+
+#include <stdexcept>
+
+namespace bootpane {
+
+void ContainerWriter::WriteFileHeader() {
+  std::uint8_t bytes[kFileHeaderSize];
+  EncodeFixed32(bytes, kWrittenEntryCount);
+  out_.Write(bytes, sizeof bytes);
+}
+
+void ContainerWriter::WriteEntryHeader(const EntryHeader& header) {
+  if (entriesWritten_ == kSlotCount) throw std::logic_error("a container holds eight entries");
+  std::uint8_t bytes[kEntryHeaderSize];
+  EncodeEntryHeader(bytes, header);
+  out_.Write(bytes, sizeof bytes);
+  ++entriesWritten_;
+}
+
+void ContainerWriter::WriteWords(const std::uint16_t* words, std::size_t count) {
+  // Encoded straight into the stream's buffer, a bounded chunk at a time.
+  const std::size_t chunk = out_.capacity() / kPixelWordSize;
+  while (count > 0) {
+    const std::size_t n = count < chunk ? count : chunk;
+    std::uint8_t* dst = out_.Reserve(n * kPixelWordSize);
+    for (std::size_t i = 0; i < n; ++i) EncodeFixed16(dst + i * kPixelWordSize, words[i]);
+    out_.Advance(n * kPixelWordSize);
+    words += n;
+    count -= n;
+  }
+}
+
+void ContainerWriter::Finish() {
+  if (entriesWritten_ != kSlotCount) throw std::logic_error("a container holds eight entries");
+  out_.Flush();
+}
+
+}  // namespace bootpane

@@ -1,0 +1,106 @@
+// The StartUpRes.dll container: the power-on pictures of the navigation
+// device. Despite its name the file holds no code, only up to eight raw images.
+//
+// Layout (all integers little-endian, signed 32-bit; no padding anywhere):
+//
+//   offset  size  field
+//   0       4     entryCount   always written as 8; the reader ignores it
+//   then up to eight entries, entry i belonging to slot index i:
+//   +0      4     kind         (i mod 2) + 1; the device expects the alternation
+//   +4      4     width        pixels
+//   +8      4     height       pixels
+//   +12     4     dataSize     bytes of pixel data that follow; width*height*2,
+//                              wrapping in 32 bits; 0 for an absent entry
+//   +16     4     present      nonzero when pixel data follows
+//   +20     dataSize bytes     RGB565 words, row-major from the top-left,
+//                              rows unpadded
+//
+// An absent entry is written with width 0x00403374 and height 0x004020C4:
+// files from the device carry exactly these values, so we write them too.
+// Eight absent entries make the smallest file: 4 + 8 * 20 = 164 bytes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace bootpane {
+
+inline constexpr int kSlotCount = 8;
+inline constexpr std::size_t kFileHeaderSize = 4;
+inline constexpr std::size_t kEntryHeaderSize = 20;
+inline constexpr std::size_t kPixelWordSize = 2;
+inline constexpr std::int32_t kWrittenEntryCount = kSlotCount;
+inline constexpr std::int32_t kAbsentWidth = 0x00403374;   // 4207476
+inline constexpr std::int32_t kAbsentHeight = 0x004020C4;  // 4202692
+
+constexpr std::int32_t KindOfEntry(int index) { return index % 2 + 1; }
+
+struct EntryHeader {
+  std::int32_t kind = 0;
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+  std::int32_t dataSize = 0;
+  std::int32_t present = 0;
+
+  bool HasImage() const { return present != 0; }
+  // dataSize div 2, truncating toward zero; zero or negative sizes give none.
+  std::int64_t WordCount() const { return dataSize > 0 ? dataSize / 2 : 0; }
+
+  friend bool operator==(const EntryHeader&, const EntryHeader&) = default;
+};
+
+// The header the writer puts before slot `index`'s pixels, or for an empty slot.
+EntryHeader PresentEntry(int index, std::int32_t width, std::int32_t height);
+EntryHeader AbsentEntry(int index);
+
+// Fixed-width little-endian coding, byte by byte so that host order and
+// alignment never matter.
+inline void EncodeFixed16(std::uint8_t* dst, std::uint16_t value) {
+  dst[0] = static_cast<std::uint8_t>(value);
+  dst[1] = static_cast<std::uint8_t>(value >> 8);
+}
+
+inline std::uint16_t DecodeFixed16(const std::uint8_t* src) {
+  return static_cast<std::uint16_t>(src[0] | (src[1] << 8));
+}
+
+inline void EncodeFixed32(std::uint8_t* dst, std::int32_t value) {
+  const auto bits = static_cast<std::uint32_t>(value);
+  dst[0] = static_cast<std::uint8_t>(bits);
+  dst[1] = static_cast<std::uint8_t>(bits >> 8);
+  dst[2] = static_cast<std::uint8_t>(bits >> 16);
+  dst[3] = static_cast<std::uint8_t>(bits >> 24);
+}
+
+inline std::int32_t DecodeFixed32(const std::uint8_t* src) {
+  const std::uint32_t bits = std::uint32_t{src[0]} | (std::uint32_t{src[1]} << 8) |
+                             (std::uint32_t{src[2]} << 16) | (std::uint32_t{src[3]} << 24);
+  return static_cast<std::int32_t>(bits);
+}
+
+void EncodeEntryHeader(std::uint8_t* dst, const EntryHeader& header);
+EntryHeader DecodeEntryHeader(const std::uint8_t* src);
+
+// A colour value holds red in bits 0-7, green in 8-15 and blue in 16-23.
+using ColorValue = std::uint32_t;
+
+constexpr ColorValue MakeColor(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
+  return ColorValue{red} | (ColorValue{green} << 8) | (ColorValue{blue} << 16);
+}
+
+// Keeps the top 5, 6 and 5 bits of red, green and blue. Truncation, not
+// rounding: the device's own tools convert this way, so a picture packed here
+// matches one packed there bit for bit.
+constexpr std::uint16_t ColorToRgb565(ColorValue c) {
+  return static_cast<std::uint16_t>(((c << 8) & 0xF800) | ((c >> 5) & 0x07E0) |
+                                    ((c >> 19) & 0x001F));
+}
+
+// Shifts each channel back into place with zero low bits (no bit
+// replication), so ColorToRgb565(Rgb565ToColor(w)) == w for every word.
+constexpr ColorValue Rgb565ToColor(std::uint16_t w) {
+  return ((ColorValue{w} & 0x001F) << 19) | ((ColorValue{w} & 0x07E0) << 5) |
+         ((ColorValue{w} & 0xF800) >> 8);
+}
+
+}  // namespace bootpane

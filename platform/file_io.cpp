@@ -1,0 +1,138 @@
+#include "platform/file_io.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+
+#include "container/error.h"
+
+namespace bootpane {
+
+int IoCodeForErrno(int err) {
+  switch (err) {
+    case ENOENT: return kIoFileNotFound;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case EINVAL:
+    case EILSEQ:
+    case ELOOP: return kIoInvalidFilename;
+    case EMFILE:
+    case ENFILE: return kIoTooManyOpenFiles;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+    case ETXTBSY: return kIoAccessDenied;
+    // Past a file-size limit the write completes short, which is what
+    // "Disk full" reports; a disk that is really full says so as code 112.
+    case EFBIG: return kIoDiskFull;
+    case ENOSPC:
+    case EDQUOT: return kIoFullDiskSystem;
+    default: return err;
+  }
+}
+
+void ThrowIoErrorForErrno(int err) { throw IoError(IoCodeForErrno(err), err); }
+
+std::string SystemReason(int err) { return std::strerror(err); }
+
+bool FileExists(const std::filesystem::path& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+bool DeleteFileAt(const std::filesystem::path& path) { return ::unlink(path.c_str()) == 0; }
+
+namespace {
+
+int OpenOrThrow(const std::filesystem::path& path, int flags, mode_t mode = 0) {
+  int fd;
+  do fd = ::open(path.c_str(), flags | O_CLOEXEC, mode);
+  while (fd < 0 && errno == EINTR);
+  if (fd < 0) ThrowIoErrorForErrno(errno);
+  return fd;
+}
+
+// Temporary names: the target's own name behind a dot, so a crash leaves a
+// hidden file that says what it was; pid and a counter keep names apart.
+std::filesystem::path TemporaryBeside(const std::filesystem::path& target, int attempt) {
+  static std::atomic<unsigned> counter{0};
+  std::filesystem::path name = target;
+  name.replace_filename("." + target.filename().string() + "." + std::to_string(::getpid()) +
+                        "-" + std::to_string(counter++) + "-" + std::to_string(attempt) + ".tmp");
+  return name;
+}
+
+}  // namespace
+
+InputFile::InputFile(const std::filesystem::path& path) : fd_(OpenOrThrow(path, O_RDONLY)) {
+  struct stat st;
+  if (::fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd_);
+    ThrowIoErrorForErrno(EISDIR);
+  }
+}
+
+InputFile::~InputFile() { ::close(fd_); }
+
+std::size_t InputFile::ReadSome(std::uint8_t* dst, std::size_t size) {
+  for (;;) {
+    const ssize_t count = ::read(fd_, dst, size);
+    if (count >= 0) return static_cast<std::size_t>(count);
+    if (errno != EINTR) ThrowIoErrorForErrno(errno);
+  }
+}
+
+AtomicOutputFile::AtomicOutputFile(const std::filesystem::path& target) : target_(target) {
+  // Replacing a file must be refused where writing it in place would be.
+  struct stat existing;
+  const bool exists = ::stat(target.c_str(), &existing) == 0;
+  if (exists && S_ISDIR(existing.st_mode)) ThrowIoErrorForErrno(EISDIR);
+  if (exists && ::access(target.c_str(), W_OK) != 0) ThrowIoErrorForErrno(errno);
+  for (int attempt = 0;; ++attempt) {
+    temporary_ = TemporaryBeside(target, attempt);
+    fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd_ >= 0) break;
+    if (errno != EEXIST && errno != EINTR) ThrowIoErrorForErrno(errno);
+  }
+  if (exists) (void)::fchmod(fd_, existing.st_mode & 07777);
+}
+
+AtomicOutputFile::~AtomicOutputFile() { Discard(); }
+
+void AtomicOutputFile::Discard() {
+  if (fd_ < 0) return;
+  ::close(fd_);
+  ::unlink(temporary_.c_str());
+  fd_ = -1;
+}
+
+void AtomicOutputFile::Write(const std::uint8_t* src, std::size_t size) {
+  while (size > 0) {
+    const ssize_t count = ::write(fd_, src, size);
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) ThrowIoErrorForErrno(errno);
+    if (count == 0) throw IoError(kIoDiskFull);
+    src += count;
+    size -= static_cast<std::size_t>(count);
+  }
+}
+
+void AtomicOutputFile::Commit() {
+  // The data must be on disk before the name points at it, or a power cut
+  // could leave an empty file where the old one was.
+  if (::fdatasync(fd_) != 0 && errno != EINVAL) ThrowIoErrorForErrno(errno);
+  const int closed = ::close(fd_);
+  fd_ = -1;
+  if (closed != 0 || ::rename(temporary_.c_str(), target_.c_str()) != 0) {
+    const int err = errno;
+    ::unlink(temporary_.c_str());
+    ThrowIoErrorForErrno(err);
+  }
+}
+
+}  // namespace bootpane

@@ -1,0 +1,66 @@
+// Files by exact counts, over POSIX, with the program's error texts.
+//
+// The system's refusals are mapped to the codes the user knows:
+//   no such file                                   2  "File not found"
+//   a bad name (too long, not a folder on the way) 3  "Invalid filename"
+//   too many open files                            4  "Too many open files"
+//   refused, read-only file system, a folder       5  "File access denied"
+//   a write that completes short, a size limit   101  "Disk full"
+//   a full disk                                  112  "I/O error 112"
+//   anything else                      the errno N    "I/O error N"
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "container/byte_stream.h"
+
+namespace bootpane {
+
+int IoCodeForErrno(int err);
+[[noreturn]] void ThrowIoErrorForErrno(int err);
+// The system's own wording of an errno value ("Permission denied").
+std::string SystemReason(int err);
+
+// A regular file exists there; a folder is not a file.
+bool FileExists(const std::filesystem::path& path);
+// Removes a file; failures are the caller's to ignore.
+bool DeleteFileAt(const std::filesystem::path& path);
+
+class InputFile : public ByteSource {
+ public:
+  explicit InputFile(const std::filesystem::path& path);
+  ~InputFile() override;
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+
+  std::size_t ReadSome(std::uint8_t* dst, std::size_t size) override;
+
+ private:
+  int fd_;
+};
+
+// Writes a new version of a file beside it and moves it into place only on
+// Commit(), so a failure part-way never leaves a cut-off file where a good one
+// stood. Destroyed without Commit(), it removes what it wrote.
+class AtomicOutputFile : public ByteSink {
+ public:
+  explicit AtomicOutputFile(const std::filesystem::path& target);
+  ~AtomicOutputFile() override;
+  AtomicOutputFile(const AtomicOutputFile&) = delete;
+  AtomicOutputFile& operator=(const AtomicOutputFile&) = delete;
+
+  void Write(const std::uint8_t* src, std::size_t size) override;
+  void Commit();
+
+  const std::filesystem::path& temporaryPath() const { return temporary_; }
+
+ private:
+  void Discard();
+
+  std::filesystem::path target_;
+  std::filesystem::path temporary_;
+  int fd_ = -1;
+};
+
+}  // namespace bootpane

@@ -1,0 +1,67 @@
+// The one picture the window shows and every command works on.
+//
+// Pixels are held as 32-bit RGB (QImage::Format_RGB32) whatever file they came
+// from, so a palette BMP is read as colours, never as palette indices, and
+// every colour survives a save: slot files are always written at 24 bits.
+#pragma once
+
+#include <QImage>
+#include <QString>
+#include <cstdint>
+
+#include "container/startupres.h"
+
+namespace bootpane {
+
+// The largest picture the program holds: 2^26 pixels (256 MiB at 32 bits),
+// far beyond any screen a device has, small enough that a hostile header can
+// never make us allocate without bound.
+inline constexpr std::int64_t kMaxImagePixels = std::int64_t{1} << 26;
+
+bool ImageSizeFits(std::int64_t width, std::int64_t height);
+
+class WorkingImage {
+ public:
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  // Resizing keeps the old pixels at the top-left and fills new area white.
+  void SetWidth(int width) { SetSize(width, height_); }
+  void SetHeight(int height) { SetSize(width_, height); }
+  void SetSize(int width, int height);
+  // A white picture of that size, whatever was there before.
+  void ResetToWhite(int width, int height);
+
+  // Outside the picture Pixel gives 0 and SetPixel does nothing.
+  ColorValue Pixel(int x, int y) const;
+  void SetPixel(int x, int y, ColorValue color);
+
+  // Direct rows for whole-picture work; each pixel is 0xffRRGGBB.
+  std::uint32_t* ScanLine(int y) { return reinterpret_cast<std::uint32_t*>(image_.scanLine(y)); }
+  const std::uint32_t* ScanLine(int y) const {
+    return reinterpret_cast<const std::uint32_t*>(image_.constScanLine(y));
+  }
+
+  // Loads any BMP the reader understands, whatever the file's extension.
+  // A 0-byte file gives an empty picture; see the .cpp for the error texts.
+  void LoadFromFile(const QString& path);
+  // Writes a 24-bit BMP, replacing the file atomically; an empty picture
+  // writes an empty file.
+  void SaveToFile(const QString& path) const;
+
+  const QImage& image() const { return image_; }
+
+ private:
+  QImage image_{};
+  int width_ = 0;
+  int height_ = 0;
+};
+
+// QImage pixel <-> colour value (red in the low byte).
+inline ColorValue ColorFromRgb32(std::uint32_t argb) {
+  return ((argb >> 16) & 0xFF) | (argb & 0xFF00) | ((argb & 0xFF) << 16);
+}
+inline std::uint32_t Rgb32FromColor(ColorValue c) {
+  return 0xFF000000u | ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
+}
+
+}  // namespace bootpane

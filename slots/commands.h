@@ -1,0 +1,34 @@
+// The two commands: unpack a StartUpRes.dll into the slots and their files,
+// and pack the slots into a new StartUpRes.dll. Both ask the window for a
+// file, run under the busy cursor, let the window repaint once per slot, and
+// report success with a message box; errors are thrown to the caller.
+#pragma once
+
+#include "container/container_reader.h"
+#include "slots/slot_set.h"
+
+namespace bootpane {
+
+// Asks for a StartUpRes.dll and writes its images as 1.bmp ... 8.bmp in the
+// program directory; the slot files of entries without an image are deleted.
+void UnpackCommand(SlotSet& slotSet);
+
+// Asks where to write and composes the eight slots into a StartUpRes.dll,
+// replacing any file there only once the new one is complete.
+void PackCommand(SlotSet& slotSet);
+
+// One present entry's pixels into the working image: a white picture of the
+// entry's size, then word k at column k mod width, row k div width, words
+// outside the picture ignored. `index` names the slot in errors.
+void ReadEntryImage(ContainerReader& reader, const EntryHeader& entry, int index, WorkingImage& image);
+
+// The pack dialog's initial name: slot 1's folder, then StartUpRes.dll.
+QString PackInitialName(const QString& firstSlotFile);
+
+FileDialogRequest UnpackDialogRequest();
+FileDialogRequest PackDialogRequest(const QString& firstSlotFile);
+
+inline constexpr const char16_t* kUnpackDoneText = u"StartUpRes.dll文件分解完成";
+inline constexpr const char16_t* kPackDoneText = u"StartUpRes.dll文件合成完成";
+
+}  // namespace bootpane

@@ -1,0 +1,63 @@
+#include <memory>
+
+#include "container/container_writer.h"
+#include "platform/file_io.h"
+#include "platform/paths.h"
+#include "slots/commands.h"
+
+namespace bootpane {
+
+namespace {
+
+constexpr int kPixelChunk = 64 * 1024;
+
+// Every pixel as the colour the working image reports, converted row by row.
+void WriteImageWords(ContainerWriter& writer, const WorkingImage& image) {
+  auto words = std::make_unique<std::uint16_t[]>(kPixelChunk);
+  for (int y = 0; y < image.Height(); ++y) {
+    const std::uint32_t* row = image.ScanLine(y);
+    for (int x0 = 0; x0 < image.Width(); x0 += kPixelChunk) {
+      const int count = std::min(kPixelChunk, image.Width() - x0);
+      for (int x = 0; x < count; ++x) words[x] = ColorToRgb565(ColorFromRgb32(row[x0 + x]));
+      writer.WriteWords(words.get(), std::size_t(count));
+    }
+  }
+}
+
+}  // namespace
+
+QString PackInitialName(const QString& firstSlotFile) {
+  return DirectoryPart(firstSlotFile) + QStringLiteral("StartUpRes.dll");
+}
+
+FileDialogRequest PackDialogRequest(const QString& firstSlotFile) {
+  return {QStringLiteral("开机文件(*.DLL)"), QStringLiteral("StartUpRes.dll"), PackInitialName(firstSlotFile),
+          DialogOption::OverwritePrompt | DialogOption::HideReadOnly | DialogOption::PathMustExist |
+              DialogOption::NoReadOnlyReturn};
+}
+
+void PackCommand(SlotSet& slotSet) {
+  if (slotSet.busy()) return;
+  WindowServices& window = slotSet.window();
+  const QString path = window.AskSaveFileName(PackDialogRequest(slotSet.SlotFiles[0]));
+  if (path.isEmpty()) return;
+
+  AtomicOutputFile file(ToPath(path));
+  CommandScope running(slotSet);
+  BusyCursor cursor(window);
+  BufferedWriter out(file);
+  ContainerWriter writer(out);
+  writer.WriteFileHeader();
+  WorkingImage& image = slotSet.image();
+  for (int i = 0; i < kSlotCount; ++i) {
+    const bool loaded = slotSet.ShowSlot(i);
+    window.ProcessPendingEvents();
+    writer.WriteEntryHeader(loaded ? PresentEntry(i, image.Width(), image.Height()) : AbsentEntry(i));
+    if (loaded) WriteImageWords(writer, image);
+  }
+  writer.Finish();
+  file.Commit();
+  window.ShowMessage(QString::fromUtf16(kPackDoneText));
+}
+
+}  // namespace bootpane

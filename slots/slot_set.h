@@ -1,0 +1,57 @@
+// The eight image slots: each is nothing but the path of a BMP file, or empty.
+// Slot index 0..7 in code is slot number 1..8 to the user and entry i of the
+// StartUpRes container.
+#pragma once
+
+#include <QString>
+#include <array>
+
+#include "container/startupres.h"
+#include "platform/window_services.h"
+#include "platform/working_image.h"
+
+namespace bootpane {
+
+class SlotSet {
+ public:
+  SlotSet(WindowServices& window, WorkingImage& image) : window_(window), image_(image) {}
+
+  std::array<QString, kSlotCount> SlotFiles;
+
+  // Loads slot `index` into the working image and describes it in its label
+  // and the window caption. False when the index is out of range (nothing
+  // happens) or the file is missing (the label says so). A file that exists
+  // but cannot be loaded throws, leaving label, caption and path as they were.
+  bool ShowSlot(int index);
+
+  // True while a command runs; the window starts nothing else meanwhile.
+  bool busy() const { return busy_; }
+
+  WindowServices& window() { return window_; }
+  WorkingImage& image() { return image_; }
+
+ private:
+  friend class CommandScope;
+
+  WindowServices& window_;
+  WorkingImage& image_;
+  bool busy_ = false;
+};
+
+// Marks a command as running for its lifetime.
+class CommandScope {
+ public:
+  explicit CommandScope(SlotSet& slotSet) : slots_(slotSet) { slots_.busy_ = true; }
+  ~CommandScope() { slots_.busy_ = false; }
+  CommandScope(const CommandScope&) = delete;
+  CommandScope& operator=(const CommandScope&) = delete;
+
+ private:
+  SlotSet& slots_;
+};
+
+QString MissingSlotLabel(int index);
+QString LoadedSlotLabel(const QString& path, int width, int height);
+QString LoadedSlotCaption(const QString& path);
+
+}  // namespace bootpane

@@ -1,0 +1,209 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "container/container_reader.h"
+#include "container/container_writer.h"
+#include "container/error.h"
+#include "tests/container_bytes.h"
+
+namespace bootpane {
+namespace {
+
+using testing::ContainerBytes;
+
+TEST(Rgb565, NamedValues) {
+  EXPECT_EQ(ColorToRgb565(MakeColor(255, 0, 0)), 0xF800);
+  EXPECT_EQ(ColorToRgb565(MakeColor(0, 255, 0)), 0x07E0);
+  EXPECT_EQ(ColorToRgb565(MakeColor(0, 0, 255)), 0x001F);
+  EXPECT_EQ(ColorToRgb565(MakeColor(255, 255, 255)), 0xFFFF);
+  EXPECT_EQ(ColorToRgb565(MakeColor(7, 3, 7)), 0x0000);  // truncation, not rounding
+  EXPECT_EQ(ColorToRgb565(0xFF000000u | MakeColor(8, 4, 8)), 0x0821);  // bits 24-31 ignored
+
+  EXPECT_EQ(Rgb565ToColor(0x07E0), MakeColor(0, 252, 0));
+  EXPECT_EQ(Rgb565ToColor(0xFFFF), MakeColor(248, 252, 248));  // no bit replication
+  EXPECT_EQ(Rgb565ToColor(0xF800), MakeColor(248, 0, 0));
+  EXPECT_EQ(Rgb565ToColor(0x001F), MakeColor(0, 0, 248));
+}
+
+TEST(Rgb565, EveryWordSurvivesTheRoundTrip) {
+  for (std::uint32_t w = 0; w <= 0xFFFF; ++w) {
+    const ColorValue color = Rgb565ToColor(std::uint16_t(w));
+    ASSERT_EQ(color >> 24, 0u) << w;
+    ASSERT_EQ(ColorToRgb565(color), w) << w;
+  }
+}
+
+TEST(Coding, LittleEndianAndSigned) {
+  std::uint8_t bytes[4];
+  EncodeFixed32(bytes, 0x04030201);
+  EXPECT_EQ(std::vector<std::uint8_t>(bytes, bytes + 4), (std::vector<std::uint8_t>{1, 2, 3, 4}));
+  EncodeFixed32(bytes, -2);
+  EXPECT_EQ(std::vector<std::uint8_t>(bytes, bytes + 4), (std::vector<std::uint8_t>{0xFE, 0xFF, 0xFF, 0xFF}));
+  EXPECT_EQ(DecodeFixed32(bytes), -2);
+  EncodeFixed16(bytes, 0xF800);
+  EXPECT_EQ(bytes[0], 0x00);
+  EXPECT_EQ(bytes[1], 0xF8);
+  EXPECT_EQ(DecodeFixed16(bytes), 0xF800);
+}
+
+// What the reader made of a file: each entry with the words it delivered,
+// and the error text if it failed.
+struct Entry {
+  EntryHeader header;
+  std::vector<std::uint16_t> words;
+};
+struct ReadResult {
+  std::vector<Entry> entries;
+  std::string error;
+};
+
+ReadResult ReadAll(const std::vector<std::uint8_t>& bytes, std::size_t bufferSize = kStreamBufferSize) {
+  MemorySource source(bytes);
+  BufferedReader in(source, bufferSize);
+  ContainerReader reader(in);
+  ReadResult result;
+  try {
+    reader.ReadFileHeader();
+    while (std::optional<EntryHeader> header = reader.NextEntry()) {
+      result.entries.push_back({*header, {}});
+      std::uint16_t chunk[3];  // small, so words straddle chunks too
+      while (std::size_t n = reader.ReadWords(chunk, 3)) {
+        result.entries.back().words.insert(result.entries.back().words.end(), chunk, chunk + n);
+      }
+    }
+  } catch (const Error& e) {
+    result.error = e.what();
+  }
+  return result;
+}
+
+ContainerBytes AllAbsent() {
+  ContainerBytes b;
+  b.Header();
+  for (int i = 0; i < kSlotCount; ++i) b.Absent(i);
+  return b;
+}
+
+// Entries 0-2 hold 2x1, 1x1 and 2x2 images; the file ends after entry 2.
+ContainerBytes ThreeImages() { return ContainerBytes().Header().Image(0, 2, 1, 10).Image(1, 1, 1, 20).Image(2, 2, 2, 30); }
+
+struct ReadCase {
+  const char* name;
+  std::vector<std::uint8_t> bytes;
+  std::size_t entries;
+  std::vector<std::size_t> wordCounts;  // words read per entry
+  const char* error;                    // "" for none
+};
+
+constexpr const char* kBeyond = "Read beyond end of file";
+
+std::vector<ReadCase> ReadCases() {
+  const std::size_t threeImagesSize = ThreeImages().bytes.size();
+  const std::size_t entry3Start = threeImagesSize;
+  return {
+      {"empty file", {}, 0, {}, kBeyond},
+      {"three bytes", {8, 0, 0}, 0, {}, kBeyond},
+      {"header only", ContainerBytes().Header().bytes, 0, {}, ""},
+      {"entryCount 0 still reads entries", ContainerBytes().Header(0).Image(0, 1, 1).bytes, 1, {1}, ""},
+      {"entryCount -1", ContainerBytes().Header(-1).Image(0, 1, 1).bytes, 1, {1}, ""},
+      {"entryCount 1000", AllAbsent().Cut(164).bytes, 8, {0, 0, 0, 0, 0, 0, 0, 0}, ""},
+      {"164-byte all absent", AllAbsent().bytes, 8, {0, 0, 0, 0, 0, 0, 0, 0}, ""},
+      {"ends after entry 2's pixels", ThreeImages().bytes, 3, {2, 1, 4}, ""},
+      {"cut inside entry 4's header",
+       ContainerBytes(ThreeImages()).Absent(3).Int(1).Int(2).bytes, 4, {2, 1, 4, 0}, kBeyond},
+      {"cut inside pixels on a word boundary", ThreeImages().Cut(entry3Start - 4).bytes, 3, {2, 1, 2}, ""},
+      {"cut inside pixels on an odd byte", ThreeImages().Cut(entry3Start - 3).bytes, 3, {2, 1, 2}, kBeyond},
+      {"odd dataSize leaves a byte to the next header",
+       ContainerBytes().Header().Entry(1, 1, 1, 3, 1).Word(0x1234).Byte(2).Byte(0).Byte(0).Byte(0).Int(0).Int(0).Int(0).Int(0).bytes, 2,
+       {1, 0}, ""},
+      {"dataSize beyond width*height is read in full",
+       ContainerBytes().Header().Entry(1, 1, 1, 8, 1).Words({1, 2, 3, 4}).Absent(1).bytes, 2, {4, 0}, ""},
+      {"negative dataSize reads no words", ContainerBytes().Header().Entry(1, 2, 2, -8, 1).Absent(1).bytes, 2,
+       {0, 0}, ""},
+      {"absent entry's dataSize is not read",
+       ContainerBytes().Header().Entry(1, 1, 1, 2, 0).Absent(1).bytes, 2, {0, 0}, ""},
+      {"width 5 height 0 dataSize 10", ContainerBytes().Header().Entry(1, 5, 0, 10, 1).Words({1, 2, 3, 4, 5}).bytes, 1,
+       {5}, ""},
+      {"width 0 with words", ContainerBytes().Header().Entry(1, 0, 1, 2, 1).Word(7).bytes, 1, {1}, ""},
+      {"present is any nonzero value", ContainerBytes().Header().Entry(1, 1, 1, 2, -1).Word(7).bytes, 1, {1}, ""},
+      {"bytes after entry 8 are never read", AllAbsent().Int(99).Int(1).bytes, 8, {0, 0, 0, 0, 0, 0, 0, 0}, ""},
+  };
+}
+
+TEST(ContainerReader, FollowsTheReadingRules) {
+  for (const ReadCase& c : ReadCases()) {
+    for (std::size_t bufferSize : {std::size_t{5}, kStreamBufferSize}) {  // 5: every boundary straddles
+      const ReadResult result = ReadAll(c.bytes, bufferSize);
+      ASSERT_EQ(result.entries.size(), c.entries) << c.name;
+      EXPECT_EQ(result.error, c.error) << c.name;
+      for (std::size_t i = 0; i < c.wordCounts.size(); ++i) {
+        EXPECT_EQ(result.entries[i].words.size(), c.wordCounts[i]) << c.name << ", entry " << i;
+      }
+    }
+  }
+}
+
+TEST(ContainerReader, DecodesFieldsAndWords) {
+  const ReadResult all = ReadAll(AllAbsent().bytes);
+  for (int i = 0; i < kSlotCount; ++i) {
+    EXPECT_EQ(all.entries[i].header, (EntryHeader{i % 2 + 1, 0x00403374, 0x004020C4, 0, 0})) << i;
+  }
+  const ReadResult three = ReadAll(ThreeImages().bytes);
+  EXPECT_EQ(three.entries[2].header, (EntryHeader{1, 2, 2, 8, 1}));
+  EXPECT_EQ(three.entries[2].words, (std::vector<std::uint16_t>{30, 31, 32, 33}));
+  const ReadResult odd = ReadAll(
+      ContainerBytes().Header().Entry(1, 1, 1, 3, 1).Word(0x1234).Byte(2).Byte(5).Byte(0).Byte(0).Int(0).Int(0).Int(0).Int(0).bytes);
+  // The odd byte became the low byte of the next entry's kind.
+  EXPECT_EQ(odd.entries[1].header.kind, 2 | (5 << 8));
+  EXPECT_EQ(odd.entries[0].words, (std::vector<std::uint16_t>{0x1234}));
+}
+
+class VectorSink : public ByteSink {
+ public:
+  void Write(const std::uint8_t* src, std::size_t size) override { bytes.insert(bytes.end(), src, src + size); }
+  std::vector<std::uint8_t> bytes;
+};
+
+TEST(ContainerWriter, WritesEightEntriesWithAbsentValues) {
+  VectorSink sink;
+  BufferedWriter out(sink, 7);  // tiny: every field crosses a flush
+  ContainerWriter writer(out);
+  writer.WriteFileHeader();
+  for (int i = 0; i < kSlotCount; ++i) {
+    if (i == 3) {
+      writer.WriteEntryHeader(PresentEntry(i, 3, 1));
+      const std::uint16_t words[] = {0xF800, 0x07E0, 0x001F};
+      writer.WriteWords(words, 3);
+    } else {
+      writer.WriteEntryHeader(AbsentEntry(i));
+    }
+  }
+  writer.Finish();
+  ContainerBytes expected;
+  expected.Header().Absent(0).Absent(1).Absent(2).Entry(2, 3, 1, 6, 1).Words({0xF800, 0x07E0, 0x001F});
+  for (int i = 4; i < kSlotCount; ++i) expected.Absent(i);
+  EXPECT_EQ(sink.bytes, expected.bytes);
+  EXPECT_EQ(sink.bytes.size(), 4u + 8 * 20 + 6);
+}
+
+TEST(ContainerWriter, DataSizeWrapsIn32Bits) {
+  EXPECT_EQ(PresentEntry(0, 2, 2).dataSize, 8);
+  EXPECT_EQ(PresentEntry(1, 65536, 32768).dataSize, 0);           // 2^32 wraps to 0
+  EXPECT_EQ(PresentEntry(2, 65536, 16384).dataSize, INT32_MIN);   // 2^31
+  EXPECT_EQ(PresentEntry(3, 1, 1).kind, 2);
+}
+
+TEST(ContainerWriter, RefusesAnythingButEightEntries) {
+  VectorSink sink;
+  BufferedWriter out(sink);
+  ContainerWriter writer(out);
+  writer.WriteFileHeader();
+  writer.WriteEntryHeader(AbsentEntry(0));
+  EXPECT_THROW(writer.Finish(), std::logic_error);
+}
+
+}  // namespace
+}  // namespace bootpane
