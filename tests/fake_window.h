@@ -1,0 +1,68 @@
+// A scripted window for command tests: dialogs answer from a queue, and every
+// text the command gives the window is recorded.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <deque>
+#include <functional>
+#include <vector>
+
+#include "container/startupres.h"
+#include "platform/window_services.h"
+
+namespace bootpane::testing {
+
+class FakeWindow : public WindowServices {
+ public:
+  explicit FakeWindow(QString programDirectory) : programDirectory_(std::move(programDirectory)) {
+    for (int i = 0; i < kSlotCount; ++i) labels[i] = QString::number(i + 1);
+  }
+
+  void SetSlotLabel(int index, const QString& text) override {
+    labels.at(std::size_t(index)) = text;
+    labelLog.push_back(QString::number(index) + u'=' + text);
+  }
+  void SetCaption(const QString& text) override { caption = text; }
+  QString AskOpenFileName(const FileDialogRequest& request) override { return Answer(request); }
+  QString AskSaveFileName(const FileDialogRequest& request) override { return Answer(request); }
+  void ShowMessage(const QString& text) override {
+    messages.push_back(text);
+    cursorBusyAtMessage.push_back(busyDepth > 0);
+  }
+  void SetBusyCursor(bool busy) override {
+    busyDepth += busy ? 1 : -1;
+    ++cursorChanges;
+  }
+  void ProcessPendingEvents() override {
+    ++pumps;
+    if (onPump) onPump();
+  }
+  QString ProgramDirectory() const override { return programDirectory_; }
+
+  std::deque<QString> dialogAnswers;  // an empty string is a cancel
+  std::vector<FileDialogRequest> dialogs;
+  std::array<QString, kSlotCount> labels;
+  QStringList labelLog;
+  QString caption;
+  QStringList messages;
+  std::vector<bool> cursorBusyAtMessage;
+  int busyDepth = 0;
+  int cursorChanges = 0;
+  int pumps = 0;
+  std::function<void()> onPump;
+
+ private:
+  QString Answer(const FileDialogRequest& request) {
+    dialogs.push_back(request);
+    if (dialogAnswers.empty()) return {};
+    QString answer = dialogAnswers.front();
+    dialogAnswers.pop_front();
+    return answer;
+  }
+
+  QString programDirectory_;
+};
+
+}  // namespace bootpane::testing
