@@ -1,0 +1,500 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include "container/container_reader.h"
+#include "container/error.h"
+#include "slots/commands.h"
+#include "tests/container_bytes.h"
+#include "tests/fake_window.h"
+#include "tests/test_files.h"
+
+namespace bootpane {
+namespace {
+
+using namespace bootpane::testing;
+
+// A program directory of its own, a scripted window, the slots and the
+// working image, as the window holds them.
+class SlotsTest : public ::testing::Test {
+ protected:
+  QString Dir() const { return dir.path() + u'/'; }
+  QString File(const QString& name) const { return Dir() + name; }
+  QString Slot(int number) const { return File(QString::number(number) + ".bmp"); }
+
+  std::string Run(void (*command)(SlotSet&)) {
+    try {
+      command(slotSet);
+    } catch (const Error& e) {
+      return e.what();
+    }
+    return "";
+  }
+  std::string Unpack(const QString& container) {
+    window.dialogAnswers.push_back(container);
+    return Run(UnpackCommand);
+  }
+  std::string Pack(const QString& output) {
+    window.dialogAnswers.push_back(output);
+    return Run(PackCommand);
+  }
+  std::string Unpack(const ContainerBytes& bytes) {
+    WriteBytes(File("in/StartUpRes.dll"), bytes.bytes);
+    return Unpack(File("in/StartUpRes.dll"));
+  }
+  void SetUp() override { ASSERT_TRUE(QDir(dir.path()).mkdir("in")); }
+
+  QTemporaryDir dir;
+  FakeWindow window{Dir()};
+  WorkingImage image;
+  SlotSet slotSet{window, image};
+};
+
+// --- ShowSlot ---------------------------------------------------------------
+
+TEST_F(SlotsTest, ShowSlotDescribesWhatItLoaded) {
+  WriteBmp(File("dot.bmp"), 1, 1, Busy);
+  WriteBytes(File("zero.bmp"), QByteArray());
+  slotSet.SlotFiles[2] = File("dot.bmp");
+  slotSet.SlotFiles[4] = File("zero.bmp");
+
+  EXPECT_TRUE(slotSet.ShowSlot(2));
+  EXPECT_EQ(window.labels[2], "dot.bmp -> W:1 x H:1");
+  EXPECT_EQ(window.caption, "图片 - " + File("dot.bmp"));
+  EXPECT_EQ(image.Pixel(0, 0), Busy(0, 0));
+
+  EXPECT_TRUE(slotSet.ShowSlot(4));
+  EXPECT_EQ(window.labels[4], "zero.bmp -> W:0 x H:0");
+  EXPECT_EQ(window.caption, "图片 - " + File("zero.bmp"));
+  EXPECT_EQ(window.labels[2], "dot.bmp -> W:1 x H:1");  // other labels keep their text
+  EXPECT_GE(window.pumps, 2);                            // the view repaints after each load
+}
+
+TEST_F(SlotsTest, ShowSlotMarksMissingFilesAndKeepsThePicture) {
+  WriteBmp(File("a.bmp"), 3, 2, Busy);
+  slotSet.SlotFiles[1] = File("a.bmp");
+  ASSERT_TRUE(slotSet.ShowSlot(1));
+  ASSERT_TRUE(QFile::remove(File("a.bmp")));
+  ASSERT_TRUE(QDir(dir.path()).mkdir("folder.bmp"));
+  slotSet.SlotFiles[3] = File("folder.bmp");  // a folder is not a file
+
+  EXPECT_FALSE(slotSet.ShowSlot(1));
+  EXPECT_FALSE(slotSet.ShowSlot(3));
+  EXPECT_FALSE(slotSet.ShowSlot(0));  // never set
+  EXPECT_EQ(window.labels[0], "1:不存在");
+  EXPECT_EQ(window.labels[1], "2:不存在");
+  EXPECT_EQ(window.labels[3], "4:不存在");
+  EXPECT_EQ(window.caption, "图片 - " + File("a.bmp"));
+  EXPECT_EQ(QSize(image.Width(), image.Height()), QSize(3, 2));
+  EXPECT_EQ(slotSet.SlotFiles[1], File("a.bmp"));
+}
+
+TEST_F(SlotsTest, ShowSlotOutsideTheSlotsDoesNothing) {
+  for (int index : {8, -1, 1000}) {
+    EXPECT_FALSE(slotSet.ShowSlot(index)) << index;
+  }
+  EXPECT_TRUE(window.labelLog.isEmpty());
+  EXPECT_TRUE(window.caption.isEmpty());
+}
+
+TEST_F(SlotsTest, ShowSlotFailureChangesNeitherLabelNorCaption) {
+  WriteBmp(File("good.bmp"), 2, 2, Busy);
+  WriteBytes(File("short.bmp"), QByteArray(5, 'x'));
+  WriteBytes(File("text.bmp"), QByteArray("this is not a picture at all"));
+  slotSet.SlotFiles[0] = File("good.bmp");
+  ASSERT_TRUE(slotSet.ShowSlot(0));
+  const struct { const char* name; const char* error; } cases[] = {
+      {"short.bmp", "Stream read error"}, {"text.bmp", "Bitmap image is not valid"}};
+  for (const auto& c : cases) {
+    slotSet.SlotFiles[5] = File(c.name);
+    try {
+      slotSet.ShowSlot(5);
+      ADD_FAILURE() << c.name << " loaded";
+    } catch (const Error& e) {
+      EXPECT_EQ(std::string(e.what()), c.error) << c.name;
+    }
+    EXPECT_EQ(window.labels[5], "6") << c.name;
+    EXPECT_EQ(window.caption, "图片 - " + File("good.bmp")) << c.name;
+    EXPECT_EQ(slotSet.SlotFiles[5], File(c.name)) << c.name;
+  }
+}
+
+// --- Unpack -----------------------------------------------------------------
+
+// Slots 1 and 4 hold a 2 x 2 and a 3 x 1 image, as the pack writes them.
+ContainerBytes SlotsOneAndFour() {
+  ContainerBytes b;
+  b.Header().Entry(1, 2, 2, 8, 1).Words({0xF800, 0x07E0, 0x001F, 0xFFFF});
+  b.Absent(1).Absent(2).Entry(2, 3, 1, 6, 1).Words({0x0821, 0x1234, 0xABCD});
+  for (int i = 4; i < kSlotCount; ++i) b.Absent(i);
+  return b;
+}
+
+TEST_F(SlotsTest, UnpackWritesImagesAndDeletesEmptySlots) {
+  for (int n = 1; n <= 8; ++n) WriteBytes(Slot(n), QByteArray("old"));
+  ASSERT_EQ(Unpack(SlotsOneAndFour()), "");
+
+  WorkingImage one, four;
+  one.LoadFromFile(Slot(1));
+  four.LoadFromFile(Slot(4));
+  EXPECT_EQ(one.Pixel(0, 0), Rgb565ToColor(0xF800));
+  EXPECT_EQ(one.Pixel(1, 0), Rgb565ToColor(0x07E0));
+  EXPECT_EQ(one.Pixel(0, 1), Rgb565ToColor(0x001F));
+  EXPECT_EQ(one.Pixel(1, 1), Rgb565ToColor(0xFFFF));
+  EXPECT_EQ(four.Pixel(2, 0), Rgb565ToColor(0xABCD));
+  for (int n : {2, 3, 5, 6, 7, 8}) EXPECT_FALSE(QFileInfo::exists(Slot(n))) << n;
+
+  const std::array<QString, kSlotCount> files = {Slot(1), "", "", Slot(4), "", "", "", ""};
+  EXPECT_EQ(slotSet.SlotFiles, files);
+  const std::array<QString, kSlotCount> labels = {"1.bmp -> W:2 x H:2", "2:不存在", "3:不存在",
+                                                  "4.bmp -> W:3 x H:1", "5:不存在", "6:不存在",
+                                                  "7:不存在", "8:不存在"};
+  EXPECT_EQ(window.labels, labels);
+  EXPECT_EQ(window.caption, "图片 - " + Slot(4));
+  EXPECT_EQ(QSize(image.Width(), image.Height()), QSize(3, 1));  // the view ends on 4.bmp
+  EXPECT_EQ(window.messages, QStringList{"StartUpRes.dll文件分解完成"});
+  EXPECT_EQ(window.cursorBusyAtMessage, std::vector<bool>{true});
+  EXPECT_EQ(window.busyDepth, 0);
+  EXPECT_GE(window.pumps, 8);
+  EXPECT_FALSE(slotSet.busy());
+
+  ASSERT_EQ(window.dialogs.size(), 1u);
+  const FileDialogRequest& dialog = window.dialogs[0];
+  EXPECT_EQ(dialog.filterName, "开机文件(*.DLL)");
+  EXPECT_EQ(dialog.filterPattern, "StartUpRes.dll");
+  EXPECT_EQ(dialog.initialName, "StartUpRes.dll");
+  EXPECT_EQ(dialog.options, DialogOption::PathMustExist | DialogOption::FileMustExist);
+}
+
+TEST_F(SlotsTest, UnpackOfAFileThatEndsEarlyStopsQuietly) {
+  // Header only: slot 1's path is set, nothing else happens.
+  WriteBytes(Slot(1), QByteArray("old one"));
+  ASSERT_EQ(Unpack(ContainerBytes().Header()), "");
+  EXPECT_EQ(slotSet.SlotFiles[0], Slot(1));
+  EXPECT_EQ(ReadBytes(Slot(1)), "old one");
+  EXPECT_TRUE(window.labelLog.isEmpty());
+  EXPECT_EQ(window.messages.size(), 1);
+
+  // Ends after entry 2: slot 4 gets its path without a refresh, an old 4.bmp
+  // stays, slots 5 to 8 keep what they held.
+  WriteBytes(Slot(4), QByteArray("old four"));
+  slotSet.SlotFiles[5] = File("elsewhere.bmp");
+  ContainerBytes three;
+  three.Header().Image(0, 1, 1).Absent(1).Image(2, 2, 1);
+  ASSERT_EQ(Unpack(three), "");
+  EXPECT_EQ(slotSet.SlotFiles[3], Slot(4));
+  EXPECT_EQ(ReadBytes(Slot(4)), "old four");
+  EXPECT_EQ(window.labels[3], "4");
+  EXPECT_EQ(slotSet.SlotFiles[5], File("elsewhere.bmp"));
+  EXPECT_EQ(window.labels[2], "3.bmp -> W:2 x H:1");
+  EXPECT_EQ(window.messages.size(), 2);
+}
+
+TEST_F(SlotsTest, UnpackCutInsideAHeaderFailsAfterWhatItDid) {
+  ContainerBytes b;
+  b.Header().Image(0, 1, 1).Image(1, 2, 2).Absent(2).Image(3, 1, 2).Int(1).Int(2);
+  ASSERT_EQ(Unpack(b), "Read beyond end of file");
+  for (int n = 1; n <= 4; ++n) EXPECT_NE(window.labels[n - 1], QString::number(n)) << n;
+  EXPECT_TRUE(QFileInfo::exists(Slot(4)));
+  EXPECT_EQ(slotSet.SlotFiles[4], Slot(5));
+  EXPECT_EQ(window.labels[4], "5");
+  EXPECT_TRUE(window.messages.isEmpty());
+  EXPECT_EQ(window.busyDepth, 0);
+  EXPECT_FALSE(slotSet.busy());
+}
+
+TEST_F(SlotsTest, UnpackEntryEdgeCases) {
+  struct Case {
+    const char* name;
+    ContainerBytes entry;  // written as entry 5, after five absent ones
+    std::string error;
+    QString label;         // label 6 afterwards
+    QSize fileSize;        // of 6.bmp as loaded back
+  };
+  const Case cases[] = {
+      {"width 5, height 0, dataSize 10", ContainerBytes().Entry(2, 5, 0, 10, 1).Words({1, 2, 3, 4, 5}), "",
+       "6.bmp -> W:0 x H:0", {0, 0}},
+      {"dataSize beyond the picture", ContainerBytes().Entry(2, 1, 2, 12, 1).Words({1, 2, 3, 4, 5, 6}), "",
+       "6.bmp -> W:1 x H:2", {1, 2}},
+      {"a long thin picture", ContainerBytes().Image(5, 1, 100000), "", "6.bmp -> W:1 x H:100000",
+       {1, 100000}},
+      {"width 0 with a word", ContainerBytes().Entry(2, 0, 3, 2, 1).Word(9), "Division by zero", "6", {}},
+      {"width 0 with no words", ContainerBytes().Entry(2, 0, 3, 0, 1), "", "6.bmp -> W:0 x H:0", {0, 0}},
+      {"100000 x 100000 with a few bytes", ContainerBytes().Entry(2, 100000, 100000, 8, 1).Words({1, 2}),
+       "Slot 6: an image of 100000 x 100000 pixels cannot be held (at most 67108864 pixels)", "6", {}},
+      {"a negative side", ContainerBytes().Entry(2, -4, 4, 8, 1),
+       "Slot 6: an image of -4 x 4 pixels cannot be held (at most 67108864 pixels)", "6", {}},
+  };
+  for (const Case& c : cases) {
+    ContainerBytes b;
+    b.Header();
+    for (int i = 0; i < 5; ++i) b.Absent(i);
+    b.bytes.insert(b.bytes.end(), c.entry.bytes.begin(), c.entry.bytes.end());
+    window.labels[5] = "6";
+    QFile::remove(Slot(6));
+    EXPECT_EQ(Unpack(b), c.error) << c.name;
+    EXPECT_EQ(window.labels[5], c.label) << c.name;
+    EXPECT_EQ(window.busyDepth, 0) << c.name;
+    if (c.error.empty()) {
+      WorkingImage loaded;
+      loaded.LoadFromFile(Slot(6));
+      EXPECT_EQ(QSize(loaded.Width(), loaded.Height()), c.fileSize) << c.name;
+    } else {
+      EXPECT_FALSE(QFileInfo::exists(Slot(6))) << c.name;
+    }
+  }
+}
+
+TEST_F(SlotsTest, UnpackFillsUncoveredPixelsWhiteNotWithTheLastPicture) {
+  // Show a busy 4 x 4 picture first; the entry of the same size covers only
+  // its first row, and its file ends inside the pixels.
+  WriteBmp(File("busy.bmp"), 4, 4, Busy);
+  slotSet.SlotFiles[0] = File("busy.bmp");
+  ASSERT_TRUE(slotSet.ShowSlot(0));
+  ContainerBytes b;
+  b.Header().Entry(1, 4, 4, 32, 1).Words({0x001F, 0x001F, 0x001F, 0x001F, 0x001F});
+  ASSERT_EQ(Unpack(b), "");
+  WorkingImage loaded;
+  loaded.LoadFromFile(Slot(1));
+  EXPECT_EQ(loaded.Pixel(3, 0), Rgb565ToColor(0x001F));
+  EXPECT_EQ(loaded.Pixel(0, 1), Rgb565ToColor(0x001F));
+  for (int y = 1; y < 4; ++y) {
+    for (int x = (y == 1 ? 1 : 0); x < 4; ++x) EXPECT_EQ(loaded.Pixel(x, y), kWhiteColor) << x << "," << y;
+  }
+}
+
+TEST_F(SlotsTest, UnpackWritesSlotFilesAt24BitsWhateverWasShownBefore) {
+  slotSet.SlotFiles[0] = QStringLiteral(BOOTPANE_CORPUS_DIR "/g/pal4.bmp");
+  ASSERT_TRUE(slotSet.ShowSlot(0));
+  ContainerBytes b;
+  b.Header().Entry(1, 3, 1, 6, 1).Words({0xF81F, 0x07FF, 0x8410});
+  ASSERT_EQ(Unpack(b), "");
+  const QByteArray bytes = ReadBytes(Slot(1));
+  ASSERT_GT(bytes.size(), 30);
+  EXPECT_EQ(bytes[28], 24);
+  WorkingImage loaded;
+  loaded.LoadFromFile(Slot(1));
+  EXPECT_EQ(ColorToRgb565(loaded.Pixel(0, 0)), 0xF81F);
+  EXPECT_EQ(ColorToRgb565(loaded.Pixel(1, 0)), 0x07FF);
+  EXPECT_EQ(ColorToRgb565(loaded.Pixel(2, 0)), 0x8410);
+}
+
+TEST_F(SlotsTest, UnpackThatIsCancelledOrFindsNothingChangesNothing) {
+  for (const QString& answer : {QString(), File("in/missing.dll")}) {
+    window.dialogAnswers.push_back(answer);
+    EXPECT_EQ(Run(UnpackCommand), "");
+  }
+  EXPECT_EQ(window.cursorChanges, 0);
+  EXPECT_TRUE(window.labelLog.isEmpty());
+  EXPECT_TRUE(window.messages.isEmpty());
+  for (const QString& file : slotSet.SlotFiles) EXPECT_TRUE(file.isEmpty());
+}
+
+TEST_F(SlotsTest, UnpackOfAFolderFailsBeforeAnythingChanges) {
+  ASSERT_TRUE(QDir(dir.path()).mkdir("StartUpRes.dll"));
+  // A folder does not count as an existing file, so the dialog's answer is dropped.
+  EXPECT_EQ(Unpack(File("StartUpRes.dll")), "");
+  EXPECT_EQ(window.cursorChanges, 0);
+  EXPECT_TRUE(slotSet.SlotFiles[0].isEmpty());
+}
+
+TEST_F(SlotsTest, UnpackIntoANonAsciiProgramDirectory) {
+  ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("导航 工具")));
+  FakeWindow other(File(QStringLiteral("导航 工具/")));
+  SlotSet otherSlots(other, image);
+  WriteBytes(File(QStringLiteral("in/启动.dll")), SlotsOneAndFour().bytes);
+  other.dialogAnswers.push_back(File(QStringLiteral("in/启动.dll")));
+  UnpackCommand(otherSlots);
+  EXPECT_EQ(other.labels[0], "1.bmp -> W:2 x H:2");
+  EXPECT_TRUE(QFileInfo::exists(File(QStringLiteral("导航 工具/4.bmp"))));
+}
+
+TEST_F(SlotsTest, NothingElseRunsWhileACommandIsBusy) {
+  WriteBytes(File("in/StartUpRes.dll"), SlotsOneAndFour().bytes);
+  int nestedRuns = 0;
+  window.onPump = [&] {
+    if (!slotSet.busy()) return;
+    ++nestedRuns;
+    UnpackCommand(slotSet);
+    PackCommand(slotSet);
+  };
+  window.dialogAnswers = {File("in/StartUpRes.dll"), File("never.dll"), File("never.dll")};
+  ASSERT_EQ(Run(UnpackCommand), "");
+  EXPECT_GT(nestedRuns, 0);
+  EXPECT_EQ(window.dialogs.size(), 1u);  // the nested commands asked nothing
+  EXPECT_EQ(window.messages.size(), 1);
+  EXPECT_FALSE(QFileInfo::exists(File("never.dll")));
+}
+
+// --- Pack -------------------------------------------------------------------
+
+std::vector<EntryHeader> Headers(const QByteArray& bytes, std::vector<std::vector<std::uint16_t>>* words = nullptr) {
+  MemorySource source({reinterpret_cast<const std::uint8_t*>(bytes.data()), std::size_t(bytes.size())});
+  BufferedReader in(source);
+  ContainerReader reader(in);
+  reader.ReadFileHeader();
+  std::vector<EntryHeader> headers;
+  while (auto header = reader.NextEntry()) {
+    headers.push_back(*header);
+    std::vector<std::uint16_t> entryWords;
+    std::uint16_t chunk[256];
+    while (std::size_t n = reader.ReadWords(chunk, 256)) entryWords.insert(entryWords.end(), chunk, chunk + n);
+    if (words) words->push_back(entryWords);
+  }
+  return headers;
+}
+
+TEST_F(SlotsTest, PackOfEightEmptySlotsIsTheSmallestFile) {
+  ASSERT_EQ(Pack(File("StartUpRes.dll")), "");
+  ContainerBytes expected;
+  expected.Header();
+  for (int i = 0; i < kSlotCount; ++i) expected.Absent(i);
+  const QByteArray bytes = ReadBytes(File("StartUpRes.dll"));
+  EXPECT_EQ(bytes.size(), 164);
+  EXPECT_EQ(bytes, QByteArray(reinterpret_cast<const char*>(expected.bytes.data()), 164));
+  for (int i = 0; i < kSlotCount; ++i) EXPECT_EQ(window.labels[i], QString::number(i + 1) + ":不存在");
+  EXPECT_EQ(window.messages, QStringList{"StartUpRes.dll文件合成完成"});
+  EXPECT_EQ(window.cursorBusyAtMessage, std::vector<bool>{true});
+  EXPECT_EQ(window.busyDepth, 0);
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"StartUpRes.dll"});
+}
+
+TEST_F(SlotsTest, PackWritesTheSlotsThatHaveFiles) {
+  WriteBmp(File("a.bmp"), 2, 2, [](int x, int y) { return std::array{kRed, kGreen, kBlue, kWhiteColor}[y * 2 + x]; });
+  WriteBmp(File("b.bmp"), 3, 1, Busy);
+  slotSet.SlotFiles[0] = File("a.bmp");
+  slotSet.SlotFiles[3] = File("b.bmp");
+  slotSet.SlotFiles[5] = File("gone.bmp");
+  ASSERT_EQ(Pack(File("StartUpRes.dll")), "");
+
+  const QByteArray bytes = ReadBytes(File("StartUpRes.dll"));
+  ASSERT_EQ(bytes.size(), 178);
+  EXPECT_EQ(bytes.mid(24, 8), QByteArray("\x00\xF8\xE0\x07\x1F\x00\xFF\xFF", 8));
+  const std::vector<EntryHeader> headers = Headers(bytes);
+  ASSERT_EQ(headers.size(), 8u);
+  EXPECT_EQ(headers[0], (EntryHeader{1, 2, 2, 8, 1}));
+  EXPECT_EQ(headers[3], (EntryHeader{2, 3, 1, 6, 1}));
+  for (int i : {1, 2, 4, 5, 6, 7}) EXPECT_EQ(headers[std::size_t(i)], AbsentEntry(i)) << i;
+  EXPECT_EQ(window.labels[3], "b.bmp -> W:3 x H:1");
+  EXPECT_EQ(window.labels[5], "6:不存在");
+  EXPECT_EQ(window.caption, "图片 - " + File("b.bmp"));  // the last slot whose file exists
+}
+
+TEST_F(SlotsTest, PackKeepsRowOrderAndChannels) {
+  WriteBmp(File("f.bmp"), 6, 5, LetterF);
+  slotSet.SlotFiles[7] = File("f.bmp");
+  ASSERT_EQ(Pack(File("StartUpRes.dll")), "");
+  std::vector<std::vector<std::uint16_t>> words;
+  Headers(ReadBytes(File("StartUpRes.dll")), &words);
+  ASSERT_EQ(words[7].size(), 30u);
+  for (int k = 0; k < 30; ++k) {
+    EXPECT_EQ(words[7][std::size_t(k)], InLetterF(k % 6, k / 6) ? 0xF800 : 0x001F) << "pixel " << k;
+  }
+}
+
+TEST_F(SlotsTest, PackTakesEachBmpDepthAsTheColoursItShows) {
+  const QStringList names = QDir(QStringLiteral(BOOTPANE_CORPUS_DIR "/g")).entryList({"*.bmp"}, QDir::Files);
+  ASSERT_FALSE(names.isEmpty());
+  for (qsizetype first = 0; first < names.size(); first += kSlotCount) {
+    std::vector<WorkingImage> expected;
+    for (int i = 0; i < kSlotCount; ++i) {
+      const qsizetype n = first + i;
+      slotSet.SlotFiles[std::size_t(i)] = n < names.size() ? QStringLiteral(BOOTPANE_CORPUS_DIR "/g/") + names[n] : QString();
+      expected.emplace_back();
+      if (n < names.size()) expected.back().LoadFromFile(slotSet.SlotFiles[std::size_t(i)]);
+    }
+    ASSERT_EQ(Pack(File("StartUpRes.dll")), "");
+    std::vector<std::vector<std::uint16_t>> words;
+    const std::vector<EntryHeader> headers = Headers(ReadBytes(File("StartUpRes.dll")), &words);
+    for (int i = 0; i < kSlotCount && first + i < names.size(); ++i) {
+      const WorkingImage& picture = expected[std::size_t(i)];
+      ASSERT_EQ(headers[std::size_t(i)], PresentEntry(i, picture.Width(), picture.Height())) << names[first + i].toStdString();
+      for (int k = 0; k < picture.Width() * picture.Height(); ++k) {
+        ASSERT_EQ(words[std::size_t(i)][std::size_t(k)], ColorToRgb565(picture.Pixel(k % picture.Width(), k / picture.Width())))
+            << names[first + i].toStdString() << " pixel " << k;
+      }
+    }
+  }
+}
+
+TEST_F(SlotsTest, UnpackThenPackGivesBackTheSameWords) {
+  const QSize sizes[] = {{1, 1}, {3, 2}, {5, 5}, {7, 3}, {2, 9}, {127, 4}, {6, 5}, {33, 17}};
+  ContainerBytes b;
+  b.Header();
+  for (int i = 0; i < kSlotCount; ++i) b.Image(i, sizes[i].width(), sizes[i].height(), std::uint16_t(i * 9001 + 7));
+  WriteBytes(File("in/StartUpRes.dll"), b.bytes);
+  ASSERT_EQ(Unpack(File("in/StartUpRes.dll")), "");
+  ASSERT_EQ(Pack(File("out.dll")), "");
+  EXPECT_EQ(ReadBytes(File("out.dll")), ReadBytes(File("in/StartUpRes.dll")));
+}
+
+TEST_F(SlotsTest, PackRewritesWhatTheWriterFixes) {
+  // Absent entries with odd sides and kinds, and a kind the device ignores.
+  ContainerBytes b;
+  b.Header(3).Entry(7, 2, 1, 4, 1).Words({0x1111, 0x2222}).Entry(9, 0, 0, 0, 0).Entry(1, 55, 66, 0, 0);
+  for (int i = 3; i < kSlotCount; ++i) b.Absent(i);
+  WriteBytes(File("in/StartUpRes.dll"), b.bytes);
+  ASSERT_EQ(Unpack(File("in/StartUpRes.dll")), "");
+  ASSERT_EQ(Pack(File("out.dll")), "");
+  std::vector<std::vector<std::uint16_t>> words;
+  const std::vector<EntryHeader> headers = Headers(ReadBytes(File("out.dll")), &words);
+  EXPECT_EQ(headers[0], (EntryHeader{1, 2, 1, 4, 1}));
+  EXPECT_EQ(words[0], (std::vector<std::uint16_t>{0x1111, 0x2222}));
+  EXPECT_EQ(headers[1], AbsentEntry(1));
+  EXPECT_EQ(headers[2], AbsentEntry(2));
+  EXPECT_EQ(ReadBytes(File("out.dll")).left(4), QByteArray("\x08\x00\x00\x00", 4));
+}
+
+TEST_F(SlotsTest, PackDialogStartsInSlotOnesFolder) {
+  EXPECT_EQ(PackInitialName(""), "StartUpRes.dll");
+  EXPECT_EQ(PackInitialName("/home/u/pics/boot.bmp"), "/home/u/pics/StartUpRes.dll");
+  EXPECT_EQ(PackInitialName("boot.bmp"), "StartUpRes.dll");
+
+  slotSet.SlotFiles[0] = File("boot.bmp");
+  EXPECT_EQ(Pack(QString()), "");  // cancelled
+  ASSERT_EQ(window.dialogs.size(), 1u);
+  const FileDialogRequest& dialog = window.dialogs[0];
+  EXPECT_EQ(dialog.initialName, Dir() + "StartUpRes.dll");
+  EXPECT_EQ(dialog.filterName, "开机文件(*.DLL)");
+  EXPECT_EQ(dialog.filterPattern, "StartUpRes.dll");
+  EXPECT_EQ(dialog.options, DialogOption::OverwritePrompt | DialogOption::HideReadOnly |
+                                DialogOption::PathMustExist | DialogOption::NoReadOnlyReturn);
+  EXPECT_EQ(window.cursorChanges, 0);
+  EXPECT_TRUE(window.labelLog.isEmpty());
+  EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+TEST_F(SlotsTest, PackUsesATypedNameAsItStands) {
+  ASSERT_EQ(Pack(File("boot")), "");
+  EXPECT_EQ(ReadBytes(File("boot")).size(), 164);
+  EXPECT_FALSE(QFileInfo::exists(File("boot.dll")));
+}
+
+TEST_F(SlotsTest, FailedPackLeavesTheOldFileWhole) {
+  const QByteArray good("a good StartUpRes.dll from before");
+  WriteBytes(File("StartUpRes.dll"), good);
+  WriteBmp(File("a.bmp"), 4, 4, Busy);
+  WriteBytes(File("bad.bmp"), QByteArray(64, 'z'));
+  slotSet.SlotFiles[0] = File("a.bmp");
+  slotSet.SlotFiles[1] = File("a.bmp");
+  slotSet.SlotFiles[2] = File("bad.bmp");
+  EXPECT_EQ(Pack(File("StartUpRes.dll")), "Bitmap image is not valid");
+  EXPECT_EQ(ReadBytes(File("StartUpRes.dll")), good);
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 3);  // no temporary
+  EXPECT_TRUE(window.messages.isEmpty());
+  EXPECT_EQ(window.busyDepth, 0);
+  EXPECT_FALSE(slotSet.busy());
+}
+
+TEST_F(SlotsTest, PackIntoAFolderThatIsMissingFailsBeforeAnythingChanges) {
+  EXPECT_EQ(Pack(File("no/such/StartUpRes.dll")), "File not found");
+  EXPECT_EQ(window.cursorChanges, 0);
+  EXPECT_TRUE(window.labelLog.isEmpty());
+  ASSERT_TRUE(QDir(dir.path()).mkdir("taken.dll"));
+  EXPECT_EQ(Pack(File("taken.dll")), "File access denied");
+}
+
+}  // namespace
+}  // namespace bootpane

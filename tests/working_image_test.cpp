@@ -1,0 +1,271 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <set>
+
+#include "container/error.h"
+#include "platform/working_image.h"
+#include "tests/test_files.h"
+
+namespace bootpane {
+namespace {
+
+using namespace bootpane::testing;
+
+QString Corpus(const QString& name) { return QStringLiteral(BOOTPANE_CORPUS_DIR "/") + name; }
+
+std::string LoadError(const QString& path) {
+  WorkingImage image;
+  try {
+    image.LoadFromFile(path);
+  } catch (const Error& e) {
+    return e.what();
+  }
+  return "";
+}
+
+QByteArray Garbage(int size) {
+  QByteArray bytes(size, '\0');
+  for (int i = 0; i < size; ++i) bytes[i] = char(i * 7 + 3);
+  return bytes;
+}
+
+// A BMP header for a picture of the given size and depth, with `pixelBytes`
+// bytes of pixel data after it.
+QByteArray BmpHeader(int width, int height, int bitsPerPixel, int compression, int pixelBytes) {
+  QByteArray b;
+  auto put16 = [&](int v) { b.append(char(v & 0xFF)).append(char((v >> 8) & 0xFF)); };
+  auto put32 = [&](std::uint32_t v) { put16(int(v & 0xFFFF)); put16(int(v >> 16)); };
+  b.append("BM");
+  put32(54 + pixelBytes);
+  put32(0);
+  put32(54 + (bitsPerPixel <= 8 ? 4 << bitsPerPixel : 0));
+  put32(40);
+  put32(std::uint32_t(width));
+  put32(std::uint32_t(height));
+  put16(1);
+  put16(bitsPerPixel);
+  put32(std::uint32_t(compression));
+  put32(0);
+  put32(2835);
+  put32(2835);
+  put32(0);
+  put32(0);
+  if (bitsPerPixel <= 8) b.append(QByteArray(4 << bitsPerPixel, '\x40'));
+  b.append(Garbage(pixelBytes));
+  return b;
+}
+
+class WorkingImageTest : public ::testing::Test {
+ protected:
+  QString File(const QString& name) const { return dir.filePath(name); }
+  QTemporaryDir dir;
+};
+
+TEST_F(WorkingImageTest, LoadingReportsTheFixedTexts) {
+  struct Case {
+    const char* name;
+    QByteArray bytes;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"one byte", Garbage(1), "Stream read error"},
+      {"thirteen bytes", Garbage(13), "Stream read error"},
+      {"fourteen bytes of garbage", Garbage(14), "Bitmap image is not valid"},
+      {"a PNG named .bmp", QByteArray("\x89PNG\r\n\x1a\n", 8) + Garbage(60), "Bitmap image is not valid"},
+      {"24-bit pixels cut short", BmpHeader(5792, 5792, 24, 0, 1), "Stream read error"},
+      {"8-bit pixels cut short", BmpHeader(100, 100, 8, 0, 99 * 100), "Stream read error"},
+      {"RLE picture beyond the size limit", BmpHeader(10000, 10000, 8, 1, 4),
+       "Bitmap image is too large: 10000 x 10000 pixels, at most 67108864"},
+  };
+  for (const Case& c : cases) {
+    WriteBytes(File("case.bmp"), c.bytes);
+    EXPECT_EQ(LoadError(File("case.bmp")), c.error) << c.name;
+  }
+}
+
+TEST_F(WorkingImageTest, EmptyFileIsAnEmptyPicture) {
+  WriteBmp(File("dot.bmp"), 3, 2, Busy);
+  WriteBytes(File("zero.bmp"), QByteArray());
+  WorkingImage image;
+  image.LoadFromFile(File("dot.bmp"));
+  image.LoadFromFile(File("zero.bmp"));
+  EXPECT_EQ(image.Width(), 0);
+  EXPECT_EQ(image.Height(), 0);
+}
+
+TEST_F(WorkingImageTest, FileThatCannotBeOpenedNamesPathAndReason) {
+  const QString missing = File("nothere.bmp");
+  EXPECT_EQ(LoadError(missing),
+            "Cannot open file \"" + missing.toStdString() + "\". No such file or directory");
+}
+
+TEST_F(WorkingImageTest, PaletteAndDeepFilesAreReadAsColours) {
+  // Qt's reader gives palette files as indexed images; the working image
+  // must report the palette colour, never the index.
+  for (const char* name : {"g/pal1.bmp", "g/pal4.bmp", "g/pal8.bmp", "g/rgb16-565.bmp", "g/rgb32bf.bmp"}) {
+    const QImage reference(Corpus(name), "BMP");
+    ASSERT_FALSE(reference.isNull()) << name;
+    WorkingImage image;
+    image.LoadFromFile(Corpus(name));
+    for (int y = 0; y < reference.height(); y += 7) {
+      for (int x = 0; x < reference.width(); x += 5) {
+        const QRgb rgb = reference.pixel(x, y);
+        ASSERT_EQ(image.Pixel(x, y), MakeColor(std::uint8_t(qRed(rgb)), std::uint8_t(qGreen(rgb)), std::uint8_t(qBlue(rgb))))
+            << name << " at " << x << "," << y;
+      }
+    }
+  }
+}
+
+TEST_F(WorkingImageTest, ResizingKeepsTopLeftAndFillsWhite) {
+  WorkingImage image;
+  image.SetWidth(2);
+  image.SetHeight(2);
+  image.SetPixel(0, 0, kRed);
+  image.SetPixel(1, 1, kBlue);
+  image.SetWidth(3);
+  image.SetHeight(1);
+  EXPECT_EQ(image.Pixel(0, 0), kRed);
+  EXPECT_EQ(image.Pixel(2, 0), kWhiteColor);
+  image.SetHeight(2);
+  EXPECT_EQ(image.Pixel(1, 1), kWhiteColor);  // the blue pixel was cut off by the shrink
+  image.SetPixel(7, 7, kRed);                 // outside: ignored
+  EXPECT_EQ(image.Pixel(7, 7), 0u);
+}
+
+TEST_F(WorkingImageTest, SizeLimitIsCheckedBeforeAllocating) {
+  WorkingImage image;
+  EXPECT_THROW(image.SetSize(100000, 100000), Error);
+  EXPECT_THROW(image.SetSize(-1, 5), Error);
+  EXPECT_THROW(image.SetSize(1 << 13, (1 << 13) + 1), Error);
+  image.SetSize(1, 100000);
+  EXPECT_EQ(image.Height(), 100000);
+  EXPECT_TRUE(ImageSizeFits(1 << 13, 1 << 13));
+  EXPECT_FALSE(ImageSizeFits(std::int64_t{1} << 40, 1));
+}
+
+TEST_F(WorkingImageTest, SavesEveryConvertedColourExactlyAt24Bits) {
+  // 256 x 256 pixels hold every RGB565 word once; odd widths pad rows.
+  WorkingImage image;
+  image.SetSize(256, 256);
+  for (int w = 0; w < 65536; ++w) image.SetPixel(w % 256, w / 256, Rgb565ToColor(std::uint16_t(w)));
+  image.SaveToFile(File("all.bmp"));
+  const QByteArray bytes = ReadBytes(File("all.bmp"));
+  ASSERT_EQ(bytes.size(), 54 + 256 * 256 * 3);
+  EXPECT_EQ(bytes[28], 24);  // bits per pixel
+  WorkingImage loaded;
+  loaded.LoadFromFile(File("all.bmp"));
+  for (int w = 0; w < 65536; ++w) {
+    ASSERT_EQ(ColorToRgb565(loaded.Pixel(w % 256, w / 256)), w);
+  }
+
+  WorkingImage odd;
+  odd.SetSize(5, 3);
+  for (int y = 0; y < 3; ++y) for (int x = 0; x < 5; ++x) odd.SetPixel(x, y, Busy(x, y));
+  odd.SaveToFile(File("odd.bmp"));
+  EXPECT_EQ(ReadBytes(File("odd.bmp")).size(), 54 + 3 * 16);
+  const QImage reference(File("odd.bmp"), "BMP");  // Qt's reader agrees with ours
+  for (int y = 0; y < 3; ++y) {
+    for (int x = 0; x < 5; ++x) EXPECT_EQ(reference.pixel(x, y) & 0xFFFFFF, Rgb32FromColor(Busy(x, y)) & 0xFFFFFF);
+  }
+}
+
+TEST_F(WorkingImageTest, EmptyPictureSavesAnEmptyFileInPlaceOfTheOld) {
+  WriteBytes(File("1.bmp"), Garbage(100));
+  WorkingImage image;
+  image.SetSize(5, 0);
+  image.SaveToFile(File("1.bmp"));
+  EXPECT_EQ(ReadBytes(File("1.bmp")).size(), 0);
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);  // no temporary left
+}
+
+TEST_F(WorkingImageTest, SaveToAFolderThatIsMissingNamesPathAndReason) {
+  WorkingImage image;
+  image.SetSize(1, 1);
+  const QString path = File("no/such/folder/1.bmp");
+  try {
+    image.SaveToFile(path);
+    FAIL() << "saved into a missing folder";
+  } catch (const Error& e) {
+    EXPECT_EQ(std::string(e.what()), "Cannot create file \"" + path.toStdString() + "\". No such file or directory");
+  }
+}
+
+TEST_F(WorkingImageTest, NonAsciiPathsWork) {
+  ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("启动画面")));
+  const QString path = File(QStringLiteral("启动画面/开机 图片.bmp"));
+  WorkingImage image;
+  image.SetSize(2, 1);
+  image.SetPixel(1, 0, kRed);
+  image.SaveToFile(path);
+  WorkingImage loaded;
+  loaded.LoadFromFile(path);
+  EXPECT_EQ(loaded.Pixel(1, 0), kRed);
+}
+
+// The BMP suite as a table: good files load with their sizes, questionable
+// and bad ones load or fail with one of our texts, and loading is
+// deterministic (missing pixels have a fixed value, not leftover memory).
+TEST(BmpSuite, GoodFilesLoadWithTheirSizes) {
+  const QStringList names = QDir(Corpus("g")).entryList({"*.bmp"}, QDir::Files);
+  ASSERT_GE(names.size(), 20);
+  const std::map<QString, QSize> odd = {{"pal8nonsquare.bmp", {127, 32}},
+                                        {"pal8w124.bmp", {124, 61}},
+                                        {"pal8w125.bmp", {125, 62}},
+                                        {"pal8w126.bmp", {126, 63}}};
+  for (const QString& name : names) {
+    WorkingImage image;
+    ASSERT_NO_THROW(image.LoadFromFile(Corpus("g/" + name))) << name.toStdString();
+    const QSize expected = odd.count(name) ? odd.at(name) : QSize(127, 64);
+    EXPECT_EQ(QSize(image.Width(), image.Height()), expected) << name.toStdString();
+  }
+}
+
+QByteArray PixelBytes(const WorkingImage& image) {
+  QByteArray bytes;
+  for (int y = 0; y < image.Height(); ++y) {
+    bytes.append(reinterpret_cast<const char*>(image.ScanLine(y)), image.Width() * 4);
+  }
+  return bytes;
+}
+
+TEST(BmpSuite, OtherFilesLoadOrFailCleanlyAndTheSameEachTime) {
+  const std::set<std::string> allowed = {"Stream read error", "Bitmap image is not valid"};
+  for (const char* folder : {"q", "b", "g"}) {
+    const QStringList names = QDir(Corpus(folder)).entryList({"*.bmp"}, QDir::Files);
+    ASSERT_FALSE(names.isEmpty()) << folder;
+    for (const QString& name : names) {
+      const QString path = Corpus(QString(folder) + u'/' + name);
+      const std::string context = std::string(folder) + "/" + name.toStdString();
+      const std::string error = LoadError(path);
+      if (!error.empty()) {
+        EXPECT_TRUE(allowed.count(error) || error.rfind("Bitmap image is too large", 0) == 0) << context << ": " << error;
+        continue;
+      }
+      WorkingImage first, second;
+      second.SetSize(first.Width() + 3, 9);  // a different history must not show through
+      second.ResetToWhite(3, 3);
+      second.SetPixel(0, 0, kRed);
+      first.LoadFromFile(path);
+      second.LoadFromFile(path);
+      EXPECT_EQ(PixelBytes(first), PixelBytes(second)) << context;
+    }
+  }
+}
+
+TEST(BmpSuite, CutFilesAreRefusedOrFilledTheSameWay) {
+  EXPECT_EQ(LoadError(Corpus("b/shortfile.bmp")), "Stream read error");
+  for (const char* name : {"q/pal4rlecut.bmp", "q/pal8rlecut.bmp"}) {
+    WorkingImage image;
+    ASSERT_NO_THROW(image.LoadFromFile(Corpus(name))) << name;
+    // The cut stream leaves the picture's top unset; it shows palette colour 0.
+    const QImage reference(Corpus(name), "BMP");
+    const QRgb index0 = reference.color(0);
+    EXPECT_EQ(image.Pixel(image.Width() - 1, 0), MakeColor(std::uint8_t(qRed(index0)), std::uint8_t(qGreen(index0)), std::uint8_t(qBlue(index0)))) << name;
+  }
+}
+
+}  // namespace
+}  // namespace bootpane
