@@ -1,6 +1,7 @@
 #include "container/container_reader.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "container/error.h"
 
@@ -13,7 +14,7 @@ std::int32_t ContainerReader::ReadFileHeader() {
 }
 
 std::optional<EntryHeader> ContainerReader::NextEntry() {
-  wordsLeft_ = 0;
+  SkipWords();
   if (entriesRead_ == kSlotCount || in_.AtEnd()) return std::nullopt;
   std::uint8_t bytes[kEntryHeaderSize];
   in_.ReadExact(bytes, sizeof bytes);
@@ -47,6 +48,13 @@ std::size_t ContainerReader::ReadWords(std::uint16_t* out, std::size_t capacity)
     wordsLeft_ -= static_cast<std::int64_t>(words);
   }
   return count;
+}
+
+// Words a caller did not take still stand between this entry and the next.
+void ContainerReader::SkipWords() {
+  std::uint16_t discard[512];
+  while (ReadWords(discard, std::size(discard)) > 0) {
+  }
 }
 
 // A word whose first byte ends one buffer and whose second starts the next;

@@ -33,9 +33,11 @@ class ContainerReader {
 
   // Fills `out` with up to `capacity` of the current entry's words and returns
   // how many; 0 once the entry has no more words or the file has ended.
+  // Words not taken are skipped by the next NextEntry().
   std::size_t ReadWords(std::uint16_t* out, std::size_t capacity);
 
  private:
+  void SkipWords();
   std::uint16_t ReadStraddlingWord();
 
   BufferedReader& in_;

@@ -161,6 +161,25 @@ TEST(ContainerReader, DecodesFieldsAndWords) {
   EXPECT_EQ(odd.entries[0].words, (std::vector<std::uint16_t>{0x1234}));
 }
 
+TEST(ContainerReader, SkipsWordsTheCallerDidNotTake) {
+  const std::vector<std::uint8_t> bytes = ThreeImages().bytes;
+  MemorySource source(bytes);
+  BufferedReader in(source);
+  ContainerReader reader(in);
+  reader.ReadFileHeader();
+  std::uint16_t word;
+  ASSERT_TRUE(reader.NextEntry());
+  ASSERT_EQ(reader.ReadWords(&word, 1), 1u);  // one of entry 0's two words
+  ASSERT_TRUE(reader.NextEntry());            // entry 1's words are never asked for
+  const std::optional<EntryHeader> third = reader.NextEntry();
+  ASSERT_TRUE(third);
+  EXPECT_EQ(*third, (EntryHeader{1, 2, 2, 8, 1}));
+  ASSERT_EQ(reader.ReadWords(&word, 1), 1u);
+  EXPECT_EQ(word, 30);
+  EXPECT_FALSE(reader.NextEntry());
+  EXPECT_EQ(reader.entriesRead(), 3);
+}
+
 class VectorSink : public ByteSink {
  public:
   void Write(const std::uint8_t* src, std::size_t size) override { bytes.insert(bytes.end(), src, src + size); }
