@@ -1,0 +1,381 @@
+// Pack and unpack of eight pictures, timed through the real commands: the real
+// working image, real files in a temporary folder, and a scripted window that
+// answers the dialogs and does nothing else. Each command is set beside its
+// floor, the same bytes moved by a plain loop through one reused 1 MiB buffer
+// with no conversion at all:
+//   unpack: the container is read and as many bytes as the eight BMP files
+//           hold are written, one file per slot;
+//   pack:   the eight BMP files are read and the container's bytes written.
+//
+// Rows, for each picture size and direction:
+//   floor         the loop, with the fdatasync calls the command makes too
+//                 (one per slot file for unpack, one for the container for pack)
+//   floor_nosync  the loop alone, as cp would do it
+//   bootpane      the command, in a fresh window and working image, as right
+//                 after start-up
+// Counters: x_floor and x_nosync, the command's time over each floor's;
+// base_MiB, the resident memory when the case began; peak_MiB, the peak
+// resident memory during the case (getrusage, with the peak reset before
+// each case).
+//
+// Output files are flushed with sync() after every iteration, outside the
+// timing, so one row's writeback does not land in the next row's time.
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "container/container_writer.h"
+#include "container/error.h"
+#include "platform/file_io.h"
+#include "platform/paths.h"
+#include "platform/working_image.h"
+#include "slots/commands.h"
+#include "tests/fake_window.h"
+
+namespace bootpane {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Case {
+  const char* name;
+  int width;
+  int height;
+  int iterations;  // the large case moves 256 MiB of container per run
+};
+
+constexpr Case kCases[] = {
+    {"800x480", 800, 480, 20},
+    {"2048x2048", 2048, 2048, 4},
+    {"4096x4096", 4096, 4096, 2},
+};
+
+// Every value of every channel occurs (x runs through all reds, y through all
+// greens, the sum through all blues) and neighbouring pixels differ; the slot
+// shifts the pattern so no two pictures are alike.
+ColorValue TestColor(int slot, int x, int y) {
+  return MakeColor(std::uint8_t(x + 31 * slot), std::uint8_t(y + 7 * slot),
+                   std::uint8_t(3 * x + 5 * y + 11 * slot));
+}
+
+std::int64_t BmpFileBytes(std::int64_t width, std::int64_t height) {
+  return 54 + (width * 24 + 31) / 32 * 4 * height;
+}
+
+// The files of one picture size: eight BMPs written by Qt's own writer, and the
+// container they pack into, written directly.
+struct Dataset {
+  explicit Dataset(const Case& c) : width(c.width), height(c.height) {
+    if (!dir.isValid() || !QDir(dir.path()).mkpath("in") || !QDir(dir.path()).mkpath("out")) {
+      throw std::runtime_error("cannot make a temporary folder");
+    }
+    QImage picture(width, height, QImage::Format_RGB32);
+    AtomicOutputFile file(ToPath(container));
+    BufferedWriter out(file);
+    ContainerWriter writer(out);
+    writer.WriteFileHeader();
+    std::vector<std::uint16_t> words(static_cast<std::size_t>(width));
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+      writer.WriteEntryHeader(PresentEntry(slot, width, height));
+      for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(picture.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+          const ColorValue c = TestColor(slot, x, y);
+          row[x] = Rgb32FromColor(c);
+          words[std::size_t(x)] = ColorToRgb565(c);
+        }
+        writer.WriteWords(words.data(), words.size());
+      }
+      bmps[std::size_t(slot)] = In("slot" + QString::number(slot + 1) + ".bmp");
+      if (!picture.save(bmps[std::size_t(slot)], "BMP")) throw std::runtime_error("cannot write a BMP");
+      bmpBytes[std::size_t(slot)] = QFileInfo(bmps[std::size_t(slot)]).size();
+    }
+    writer.Finish();
+    file.Commit();
+    containerBytes = QFileInfo(container).size();
+  }
+
+  QString In(const QString& name) const { return dir.path() + "/in/" + name; }
+  QString Out(const QString& name) const { return dir.path() + "/out/" + name; }
+  // Bytes of entry i as it stands in the container; entry 0 carries the file header.
+  std::int64_t EntryBytes(int slot) const {
+    return (slot == 0 ? std::int64_t(kFileHeaderSize) : 0) + std::int64_t(kEntryHeaderSize) +
+           std::int64_t(kPixelWordSize) * width * height;
+  }
+
+  const int width, height;
+  QTemporaryDir dir;  // before the paths below, which name files in it
+  const QString container = In("StartUpRes.dll");
+  std::array<QString, kSlotCount> bmps;
+  std::array<std::int64_t, kSlotCount> bmpBytes{};
+  std::int64_t containerBytes = 0;
+};
+
+// One size at a time on disk: the large one takes 640 MiB of input.
+Dataset& DatasetFor(const Case& c) {
+  static std::unique_ptr<Dataset> current;
+  if (!current || current->width != c.width || current->height != c.height) {
+    current.reset();
+    current = std::make_unique<Dataset>(c);
+  }
+  return *current;
+}
+
+// --- Memory -----------------------------------------------------------------
+
+double ResidentMiB() {
+  std::ifstream statm("/proc/self/statm");
+  long pages = 0, resident = 0;
+  statm >> pages >> resident;
+  return double(resident) * double(::sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+double PeakMiB() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  return double(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
+}
+
+// Linux resets the peak resident size (VmHWM, and with it ru_maxrss) when 5 is
+// written here; without it the peak would be the whole run's so far.
+void ResetPeak() {
+  std::ofstream clear("/proc/self/clear_refs");
+  clear << "5";
+}
+
+// --- The floor ----------------------------------------------------------------
+
+constexpr std::size_t kFloorBufferSize = 1 << 20;
+
+std::uint8_t* FloorBuffer() {
+  static std::vector<std::uint8_t> buffer(kFloorBufferSize, 0x5A);  // touched once, here
+  return buffer.data();
+}
+
+int Open(const QString& path, int flags) {
+  const int fd = ::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC, 0666);
+  if (fd < 0) throw std::runtime_error("cannot open " + path.toStdString());
+  return fd;
+}
+
+void WriteAll(int fd, const std::uint8_t* bytes, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, bytes, size);
+    if (n <= 0) throw std::runtime_error("write failed");
+    bytes += n;
+    size -= std::size_t(n);
+  }
+}
+
+// Reads `readBytes` from `in` and writes `writeBytes` to `out`, a buffer at a
+// time; whichever count is larger goes on alone once the other is done.
+void Stream(int in, std::int64_t readBytes, int out, std::int64_t writeBytes) {
+  std::uint8_t* buffer = FloorBuffer();
+  while (readBytes > 0 || writeBytes > 0) {
+    if (readBytes > 0) {
+      const ssize_t n = ::read(in, buffer, std::size_t(std::min<std::int64_t>(readBytes, kFloorBufferSize)));
+      if (n <= 0) throw std::runtime_error("read failed");
+      readBytes -= n;
+    }
+    if (writeBytes > 0) {
+      const std::size_t n = std::size_t(std::min<std::int64_t>(writeBytes, kFloorBufferSize));
+      WriteAll(out, buffer, n);
+      writeBytes -= std::int64_t(n);
+    }
+  }
+}
+
+void Sync(int fd, bool sync) {
+  if (sync && ::fdatasync(fd) != 0) throw std::runtime_error("fdatasync failed");
+}
+
+void UnpackFloor(const Dataset& data, bool sync) {
+  const int in = Open(data.container, O_RDONLY);
+  for (int slot = 0; slot < kSlotCount; ++slot) {
+    const int out = Open(data.Out(QString::number(slot + 1) + ".bmp"), O_WRONLY | O_CREAT | O_TRUNC);
+    Stream(in, data.EntryBytes(slot), out, BmpFileBytes(data.width, data.height));
+    Sync(out, sync);
+    ::close(out);
+  }
+  ::close(in);
+}
+
+void PackFloor(const Dataset& data, bool sync) {
+  const int out = Open(data.Out("StartUpRes.dll"), O_WRONLY | O_CREAT | O_TRUNC);
+  for (int slot = 0; slot < kSlotCount; ++slot) {
+    const int in = Open(data.bmps[std::size_t(slot)], O_RDONLY);
+    Stream(in, data.bmpBytes[std::size_t(slot)], out, data.EntryBytes(slot));
+    ::close(in);
+  }
+  Sync(out, sync);
+  ::close(out);
+}
+
+// --- The commands -------------------------------------------------------------
+
+// A fresh window and working image for each run, as right after start-up.
+struct Window {
+  explicit Window(const Dataset& data) : fake(data.Out("")), slotSet(fake, image) {}
+  testing::FakeWindow fake;
+  WorkingImage image;
+  SlotSet slotSet;
+};
+
+bool SameBytes(const QString& a, const QString& b) {
+  QFile fa(a), fb(b);
+  if (!fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly) || fa.size() != fb.size()) return false;
+  while (!fa.atEnd()) {
+    if (fa.read(1 << 20) != fb.read(1 << 20)) return false;
+  }
+  return true;
+}
+
+// What a run gives back: whether it did the job, and why not.
+std::string CheckUnpack(const Dataset& data, const Window& w) {
+  if (w.fake.messages.size() != 1) return "unpack did not finish";
+  for (int n = 1; n <= kSlotCount; ++n) {
+    if (QFileInfo(data.Out(QString::number(n) + ".bmp")).size() != BmpFileBytes(data.width, data.height)) {
+      return "slot file " + std::to_string(n) + " has the wrong size";
+    }
+  }
+  return "";
+}
+
+std::string CheckPack(const Dataset& data, const Window& w) {
+  if (w.fake.messages.size() != 1) return "pack did not finish";
+  // The pictures were made from the container's own words, so packing them
+  // must give back the very same file.
+  if (!SameBytes(data.Out("StartUpRes.dll"), data.container)) return "packed container differs";
+  return "";
+}
+
+// --- Running and reporting ------------------------------------------------------
+
+enum class Direction { kUnpack, kPack };
+enum class Row { kFloor, kFloorNoSync, kBootpane };
+
+std::map<std::string, double>& FloorSeconds() {
+  static std::map<std::string, double> seconds;
+  return seconds;
+}
+
+std::string Key(Direction direction, const Case& c, Row row) {
+  return std::string(direction == Direction::kUnpack ? "unpack/" : "pack/") + c.name +
+         (row == Row::kFloor ? "/floor" : row == Row::kFloorNoSync ? "/floor_nosync" : "/bootpane");
+}
+
+void Run(benchmark::State& state, Direction direction, const Case& c, Row row) {
+  Dataset* data = nullptr;
+  try {
+    data = &DatasetFor(c);
+  } catch (const std::exception& e) {
+    state.SkipWithError(e.what());
+    return;
+  }
+  FloorBuffer();
+  ::sync();
+  ResetPeak();
+  const double base = ResidentMiB();
+  double total = 0;
+  std::int64_t runs = 0;
+  std::string problem;
+  for (auto _ : state) {
+    try {
+      if (row == Row::kBootpane) {
+        Window window(*data);
+        if (direction == Direction::kUnpack) {
+          window.fake.dialogAnswers.push_back(data->container);
+        } else {
+          for (int i = 0; i < kSlotCount; ++i) window.slotSet.SlotFiles[std::size_t(i)] = data->bmps[std::size_t(i)];
+          window.fake.dialogAnswers.push_back(data->Out("StartUpRes.dll"));
+        }
+        const Clock::time_point start = Clock::now();
+        if (direction == Direction::kUnpack) {
+          UnpackCommand(window.slotSet);
+        } else {
+          PackCommand(window.slotSet);
+        }
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        state.SetIterationTime(seconds);
+        total += seconds;
+        problem = direction == Direction::kUnpack ? CheckUnpack(*data, window) : CheckPack(*data, window);
+      } else {
+        const bool sync = row == Row::kFloor;
+        const Clock::time_point start = Clock::now();
+        if (direction == Direction::kUnpack) {
+          UnpackFloor(*data, sync);
+        } else {
+          PackFloor(*data, sync);
+        }
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        state.SetIterationTime(seconds);
+        total += seconds;
+      }
+    } catch (const std::exception& e) {
+      problem = e.what();
+    }
+    ++runs;
+    ::sync();
+    if (!problem.empty()) {
+      state.SkipWithError(problem.c_str());
+      break;
+    }
+  }
+  if (runs == 0 || !problem.empty()) return;
+  const double perRun = total / double(runs);
+  state.counters["base_MiB"] = base;
+  state.counters["peak_MiB"] = PeakMiB();
+  if (row != Row::kBootpane) {
+    FloorSeconds()[Key(direction, c, row)] = perRun;
+    return;
+  }
+  for (const auto& [name, floorRow] : {std::pair{"x_floor", Row::kFloor}, std::pair{"x_nosync", Row::kFloorNoSync}}) {
+    const auto found = FloorSeconds().find(Key(direction, c, floorRow));
+    if (found != FloorSeconds().end()) state.counters[name] = perRun / found->second;
+  }
+}
+
+void RegisterAll() {
+  for (const Case& c : kCases) {
+    for (Direction direction : {Direction::kUnpack, Direction::kPack}) {
+      for (Row row : {Row::kFloor, Row::kFloorNoSync, Row::kBootpane}) {
+        benchmark::RegisterBenchmark(Key(direction, c, row).c_str(),
+                                     [direction, &c, row](benchmark::State& state) { Run(state, direction, c, row); })
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(c.iterations);
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace bootpane
+
+int main(int argc, char** argv) {
+  bootpane::RegisterAll();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
