@@ -2,7 +2,8 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QFileDialog>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
 
@@ -26,40 +27,68 @@ QString QtFilter(const FileDialogRequest& request) {
   return request.filterName + QStringLiteral(" (") + request.filterPattern + u')';
 }
 
-namespace {
-
-// The dialog options the commands name, in Qt's terms. Qt has no read-only
-// check box to hide, and a non-native dialog is used so that sizing and the
-// exact filter behave the same on every desktop.
-QString RunFileDialog(QWidget* parent, const FileDialogRequest& request, QFileDialog::AcceptMode mode) {
-  QFileDialog dialog(parent);
+void ConfigureFileDialog(QFileDialog& dialog, const FileDialogRequest& request,
+                         QFileDialog::AcceptMode mode) {
+  // Qt's own dialog, not the desktop's: the options below, the exact filter
+  // and the refusals behave the same on every desktop.
   dialog.setOption(QFileDialog::DontUseNativeDialog, true);
   dialog.setAcceptMode(mode);
   dialog.setNameFilter(QtFilter(request));
   if (!request.initialName.isEmpty()) dialog.selectFile(request.initialName);
   const DialogOptions options = request.options;
-  if (mode == QFileDialog::AcceptOpen) {
-    dialog.setFileMode(options.testFlag(DialogOption::FileMustExist) ? QFileDialog::ExistingFile
-                                                                     : QFileDialog::AnyFile);
+  const bool mustExist = mode == QFileDialog::AcceptOpen && options.testFlag(DialogOption::FileMustExist);
+  dialog.setFileMode(mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+  dialog.setOption(QFileDialog::DontConfirmOverwrite,
+                   mode == QFileDialog::AcceptOpen || !options.testFlag(DialogOption::OverwritePrompt));
+  const bool sizable = options.testFlag(DialogOption::EnableSizing);
+  dialog.setSizeGripEnabled(sizable);
+  if (sizable) {
+    dialog.setMinimumSize(0, 0);
+    dialog.setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
   } else {
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setOption(QFileDialog::DontConfirmOverwrite, !options.testFlag(DialogOption::OverwritePrompt));
+    dialog.setFixedSize(dialog.sizeHint());
   }
-  dialog.setSizeGripEnabled(options.testFlag(DialogOption::EnableSizing));
-  for (;;) {
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
-    const QString chosen = dialog.selectedFiles().constFirst();
-    const QFileInfo info(chosen);
-    if (options.testFlag(DialogOption::PathMustExist) && !info.absoluteDir().exists()) {
-      QMessageBox::warning(&dialog, QCoreApplication::applicationName(), QObject::tr("文件夹不存在:\n%1").arg(info.absolutePath()));
-      continue;
-    }
-    if (options.testFlag(DialogOption::NoReadOnlyReturn) && info.exists() && !info.isWritable()) {
-      QMessageBox::warning(&dialog, QCoreApplication::applicationName(), QObject::tr("文件是只读的:\n%1").arg(chosen));
-      continue;
-    }
-    return chosen;
+}
+
+QString FileDialogRefusal(const QString& chosen, DialogOptions options) {
+  const QFileInfo info(chosen);
+  if (options.testFlag(DialogOption::PathMustExist) && !info.absoluteDir().exists()) {
+    return QObject::tr("%1\n路径不存在。\n请检查路径后重试。").arg(info.absolutePath());
   }
+  const bool readOnly = info.exists() && (!info.isWritable() || !(info.permissions() & QFileDevice::WriteOwner));
+  if (options.testFlag(DialogOption::NoReadOnlyReturn) && readOnly) {
+    return QObject::tr("%1\n此文件为只读文件。\n请换一个文件名重试。").arg(info.fileName());
+  }
+  return {};
+}
+
+namespace {
+
+// Refuses, the way the system's dialog does, what the options forbid before
+// Qt's own checks (file must exist, overwrite prompt) run.
+class FileDialog : public QFileDialog {
+ public:
+  FileDialog(QWidget* parent, DialogOptions options) : QFileDialog(parent), options_(options) {}
+
+  void accept() override {
+    const QStringList files = selectedFiles();
+    const QString refusal = files.isEmpty() ? QString() : FileDialogRefusal(files.constFirst(), options_);
+    if (!refusal.isEmpty()) {
+      QMessageBox::warning(this, windowTitle(), refusal);
+      return;
+    }
+    QFileDialog::accept();
+  }
+
+ private:
+  DialogOptions options_;
+};
+
+QString RunFileDialog(QWidget* parent, const FileDialogRequest& request, QFileDialog::AcceptMode mode) {
+  FileDialog dialog(parent, request.options);
+  ConfigureFileDialog(dialog, request, mode);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+  return dialog.selectedFiles().constFirst();
 }
 
 }  // namespace
@@ -72,10 +101,19 @@ QString QtWindowServices::AskSaveFileName(const FileDialogRequest& request) {
   return RunFileDialog(window_, request, QFileDialog::AcceptSave);
 }
 
-void QtWindowServices::ShowMessage(const QString& text) {
-  QMessageBox box(QMessageBox::NoIcon, QCoreApplication::applicationName(), text, QMessageBox::Ok, window_);
-  box.exec();
+std::unique_ptr<QMessageBox> MakeMessageBox(QWidget* parent, const QString& text) {
+  return std::make_unique<QMessageBox>(QMessageBox::NoIcon, QCoreApplication::applicationName(), text,
+                                       QMessageBox::Ok, parent);
 }
+
+std::unique_ptr<QMessageBox> MakeErrorBox(QWidget* parent, const QString& text) {
+  return std::make_unique<QMessageBox>(QMessageBox::Critical, QCoreApplication::applicationName(), text,
+                                       QMessageBox::Ok, parent);
+}
+
+void QtWindowServices::ShowMessage(const QString& text) { MakeMessageBox(window_, text)->exec(); }
+
+void QtWindowServices::ShowError(const QString& text) { MakeErrorBox(window_, text)->exec(); }
 
 void QtWindowServices::SetBusyCursor(bool busy) {
   if (busy) {

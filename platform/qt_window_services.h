@@ -1,20 +1,28 @@
 // WindowServices over Qt widgets: the real dialogs, message box and cursor.
+//
+// Every dialog and box goes through a virtual function, so a test can derive
+// from this class and answer them from a script while the labels, caption,
+// cursor and repaints stay the real ones.
 #pragma once
 
+#include <QFileDialog>
 #include <QPointer>
 #include <array>
+#include <memory>
 
 #include "container/startupres.h"
 #include "platform/window_services.h"
 
 class QLabel;
+class QMessageBox;
 class QWidget;
 
 namespace bootpane {
 
 class QtWindowServices : public WindowServices {
  public:
-  // `labels` is read at each call, so it may be filled after construction.
+  // `labels` is read at each call, so it may be filled after construction;
+  // it must outlive this object.
   QtWindowServices(QWidget* window, QWidget* imageView,
                    const std::array<QLabel*, kSlotCount>& labels);
 
@@ -27,6 +35,12 @@ class QtWindowServices : public WindowServices {
   void ProcessPendingEvents() override;
   QString ProgramDirectory() const override;
 
+  // The application's error box; `text` is shown as given.
+  virtual void ShowError(const QString& text);
+
+ protected:
+  QWidget* window() const { return window_; }
+
  private:
   QPointer<QWidget> window_;
   QPointer<QWidget> imageView_;
@@ -35,5 +49,27 @@ class QtWindowServices : public WindowServices {
 
 // "BMP文件(*.bmp)" and "*.bmp" in the form Qt's dialogs take.
 QString QtFilter(const FileDialogRequest& request);
+
+// The commands' dialog options in Qt's terms:
+//   FileMustExist     QFileDialog::ExistingFile (otherwise AnyFile)
+//   OverwritePrompt   no QFileDialog::DontConfirmOverwrite (save dialogs)
+//   EnableSizing      a size grip; without it the dialog has a fixed size
+//   HideReadOnly      nothing: Qt's dialog has no read-only check box
+//   PathMustExist,
+//   NoReadOnlyReturn  checked by FileDialogRefusal when the user accepts
+void ConfigureFileDialog(QFileDialog& dialog, const FileDialogRequest& request,
+                         QFileDialog::AcceptMode mode);
+
+// Why the dialog must not return `chosen` under `options`, or an empty
+// string when it may. A read-only file is one we cannot write or whose
+// owner has no write permission, the nearest thing to the read-only
+// attribute of the file systems the device's files come from.
+QString FileDialogRefusal(const QString& chosen, DialogOptions options);
+
+// The boxes themselves, built but not shown: the message box has no icon and
+// one OK button, the error box the critical icon; both carry the
+// application's name as their title.
+std::unique_ptr<QMessageBox> MakeMessageBox(QWidget* parent, const QString& text);
+std::unique_ptr<QMessageBox> MakeErrorBox(QWidget* parent, const QString& text);
 
 }  // namespace bootpane

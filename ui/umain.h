@@ -1,0 +1,134 @@
+// The main window fMain: a panel of eight slot buttons, eight slot labels and
+// the two command buttons across the top, the image view below.
+//
+// The controls keep the names, order, places and texts of the window's
+// design, so anyone who knows the device's own tool finds everything where
+// it was. The handlers are thin: they read the clicked control's Tag and
+// call ShowSlot or a command; the slot state and the commands live in slots/.
+#pragma once
+
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QWidget>
+#include <array>
+#include <functional>
+#include <memory>
+
+#include "container/startupres.h"
+#include "platform/qt_window_services.h"
+#include "platform/working_image.h"
+#include "slots/slot_set.h"
+
+namespace bootpane {
+
+// Draws the working image at its own size, centred; a picture larger than
+// the view is cropped around its centre. Where there is no picture the
+// window's background shows through.
+class ImageView : public QWidget {
+  Q_OBJECT
+
+ public:
+  ImageView(const WorkingImage& image, QWidget* parent);
+
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override { return {0, 0}; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  const WorkingImage& image_;
+};
+
+// A label that reports a click of the left mouse button.
+class ClickLabel : public QLabel {
+  Q_OBJECT
+
+ public:
+  using QLabel::QLabel;
+
+ signals:
+  void clicked();
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent* event) override;
+};
+
+// A control's Tag, its slot index; -1 for a control that has none.
+int Tag(const QObject* control);
+
+}  // namespace bootpane
+
+class TfMain : public QWidget {
+  Q_OBJECT
+
+ public:
+  // Makes the services the window's commands use. Tests pass one that
+  // answers the dialogs and boxes from a script.
+  using ServicesFactory = std::function<std::unique_ptr<bootpane::QtWindowServices>(TfMain& window)>;
+
+  explicit TfMain(QWidget* parent = nullptr);
+  explicit TfMain(const ServicesFactory& makeServices, QWidget* parent = nullptr);
+  ~TfMain() override;
+
+  // The controls, in the order of the window's design.
+  bootpane::ImageView* Img = nullptr;
+  QFrame* Panel1 = nullptr;
+  QPushButton* btOpen = nullptr;
+  QPushButton* btSave = nullptr;
+  bootpane::ClickLabel* Label1 = nullptr;
+  bootpane::ClickLabel* Label2 = nullptr;
+  QPushButton* BitBtn1 = nullptr;
+  bootpane::ClickLabel* Label3 = nullptr;
+  bootpane::ClickLabel* Label4 = nullptr;
+  QPushButton* btDecode = nullptr;
+  QPushButton* BitBtn2 = nullptr;
+  QPushButton* BitBtn3 = nullptr;
+  bootpane::ClickLabel* Label5 = nullptr;
+  bootpane::ClickLabel* Label6 = nullptr;
+  bootpane::ClickLabel* Label7 = nullptr;
+  bootpane::ClickLabel* Label8 = nullptr;
+  QPushButton* BitBtn4 = nullptr;
+  QPushButton* BitBtn5 = nullptr;
+  QPushButton* BitBtn6 = nullptr;
+  QPushButton* BitBtn7 = nullptr;
+
+  // The label of each slot, filled by FormShow.
+  std::array<QLabel*, bootpane::kSlotCount> SlotLabels{};
+  // The path of each slot's BMP file; they live in the slot set.
+  std::array<QString, bootpane::kSlotCount>& SlotFiles() { return slots_->SlotFiles; }
+
+  bootpane::SlotSet& Slots() { return *slots_; }
+  const bootpane::WorkingImage& Image() const { return image_; }
+
+  // The click handlers; each reads the Tag of the control that sent it.
+  void btSaveClick();
+  void btOpenClick();
+  void ShowClick();
+  void btDecodeClick();
+  void FormShow();
+
+  bool ShowSlot(int index) { return slots_->ShowSlot(index); }
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void SetUpWindow();
+  void CreateControls();
+  QPushButton* SlotButton(const char* name, int x, int y, int slot);
+  QPushButton* CommandButton(const char* name, int x, int y, const QString& caption, const QString& hint);
+  bootpane::ClickLabel* SlotLabel(const char* name, int x, int y, int slot);
+  void SetTabOrder();
+  void ConnectHandlers();
+
+  // Runs a handler's work: nothing while a command runs, and an error it
+  // raises becomes the error box instead of crossing Qt's event loop.
+  template <typename Work>
+  void Handle(Work work);
+
+  bootpane::WorkingImage image_;
+  std::unique_ptr<bootpane::QtWindowServices> services_;
+  std::unique_ptr<bootpane::SlotSet> slots_;
+};
