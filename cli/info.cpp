@@ -1,0 +1,235 @@
+#include "cli/info.h"
+
+#include <algorithm>
+#include <iterator>
+#include <optional>
+
+#include "container/container_reader.h"
+#include "container/error.h"
+#include "platform/working_image.h"
+
+namespace bootpane::cli {
+
+namespace {
+
+// Counts what the file gave. Once the reader has met the end of the file this
+// is its size, whatever kind of file it is.
+class CountingSource : public ByteSource {
+ public:
+  explicit CountingSource(ByteSource& inner) : inner_(inner) {}
+  std::size_t ReadSome(std::uint8_t* dst, std::size_t size) override {
+    const std::size_t count = inner_.ReadSome(dst, size);
+    total_ += std::int64_t(count);
+    return count;
+  }
+  std::int64_t total() const { return total_; }
+
+ private:
+  ByteSource& inner_;
+  std::int64_t total_ = 0;
+};
+
+bool IsCut(const IoError& e) { return e.code() == kIoReadBeyondEnd; }
+
+// "1 word", "3 words".
+QString Count(std::int64_t n, const char* thing) {
+  return QStringLiteral("%1 %2%3").arg(n).arg(QLatin1StringView(thing)).arg(n == 1 ? "" : "s");
+}
+
+QString SlotsLeft(int first) {
+  if (first == kSlotCount) return QStringLiteral("slot 8 as it was");
+  return QStringLiteral("slots %1 to 8 as they were").arg(first);
+}
+
+QString DataSizeNote(const EntryHeader& h) {
+  const std::int64_t pixels = std::int64_t{h.width} * h.height;
+  const std::int64_t words = h.WordCount();
+  QString note = QStringLiteral("dataSize %1 is not width x height x 2 = %2").arg(h.dataSize).arg(pixels * 2);
+  if (h.dataSize > 0 && h.dataSize % 2 != 0) note += QStringLiteral("; its odd last byte is left to the next entry header");
+  if (pixels >= 0 && words > pixels) note += QStringLiteral("; %1 outside the picture").arg(Count(words - pixels, "word"));
+  if (pixels > 0 && words < pixels) note += QStringLiteral("; %1 left white").arg(Count(pixels - words, "pixel"));
+  return note;
+}
+
+// Walks the file as the unpack does, but on past the first thing the unpack
+// would stop at, so that one run shows everything odd about the file.
+class Inspector {
+ public:
+  explicit Inspector(ByteSource& file) : source_(file), in_(source_), reader_(in_) {}
+  ContainerInfo Run();
+
+ private:
+  bool ReadFileHeader();
+  bool ReadEntry();
+  bool ReadPixels(EntryInfo& entry);
+  void NoteHeader(const EntryInfo& entry);
+  void NoteEnd();
+  void CutShort(int slot, const IoError& e, const QString& where);
+  void UnpackStops(int slot, const QString& text);
+  // Bytes the file holds beyond what was consumed; known once the reader met the end.
+  std::int64_t Left() const { return source_.total() - consumed_; }
+
+  CountingSource source_;
+  BufferedReader in_;
+  ContainerReader reader_;
+  ContainerInfo info_;
+  std::int64_t consumed_ = 0;  // 4, then 20 per entry header and 2 per word
+};
+
+ContainerInfo Inspector::Run() {
+  if (ReadFileHeader()) {
+    while (ReadEntry()) {
+    }
+  }
+  info_.fileSize = source_.total();
+  return info_;
+}
+
+bool Inspector::ReadFileHeader() {
+  try {
+    info_.entryCount = reader_.ReadFileHeader();
+  } catch (const IoError& e) {
+    if (!IsCut(e)) throw;
+    CutShort(0, e, QStringLiteral("the file is cut short: %1, less than the 4-byte file header").arg(Count(Left(), "byte")));
+    return false;
+  }
+  consumed_ = kFileHeaderSize;
+  info_.fileHeaderRead = true;
+  if (info_.entryCount != kWrittenEntryCount) {
+    info_.odd << QStringLiteral("entryCount is %1, not 8 (the reader ignores it)").arg(info_.entryCount);
+  }
+  return true;
+}
+
+// False when the walk is over: the file or the eight entries are done.
+bool Inspector::ReadEntry() {
+  const int slot = reader_.entriesRead() + 1;
+  const std::int64_t offset = consumed_;
+  std::optional<EntryHeader> header;
+  try {
+    header = reader_.NextEntry();
+  } catch (const IoError& e) {
+    if (!IsCut(e)) throw;
+    CutShort(slot, e, QStringLiteral("the file is cut short at offset %1: the header of slot %2 needs 20 bytes, only %3 left")
+                          .arg(offset).arg(slot).arg(Count(Left(), "byte")));
+    return false;
+  }
+  if (!header) {
+    NoteEnd();
+    return false;
+  }
+  consumed_ += kEntryHeaderSize;
+  EntryInfo& entry = info_.entries.emplace_back(EntryInfo{slot, offset, *header, 0});
+  NoteHeader(entry);
+  return !header->HasImage() || ReadPixels(entry);
+}
+
+bool Inspector::ReadPixels(EntryInfo& entry) {
+  const EntryHeader& h = entry.header;
+  if (!ImageSizeFits(h.width, h.height)) {
+    UnpackStops(entry.slot, QStringLiteral("an image of %1 x %2 pixels, more than the %3 the program holds")
+                                .arg(h.width).arg(h.height).arg(kMaxImagePixels));
+  }
+  std::uint16_t words[4096];
+  try {
+    while (const std::size_t count = reader_.ReadWords(words, std::size(words))) {
+      // The unpack works out each word's column by dividing by the width.
+      if (h.width == 0) UnpackStops(entry.slot, QString::fromLatin1(texts::kDivisionByZero));
+      entry.wordsRead += std::int64_t(count);
+      consumed_ += std::int64_t(count * kPixelWordSize);
+    }
+  } catch (const IoError& e) {
+    if (!IsCut(e)) throw;
+    CutShort(entry.slot, e, QStringLiteral("the file is cut short at offset %1: a single byte where word %2 of slot %3 should be")
+                                .arg(consumed_).arg(entry.wordsRead + 1).arg(entry.slot));
+    return false;
+  }
+  if (entry.wordsRead < h.WordCount()) {
+    info_.odd << QStringLiteral("slot %1: the file ends at offset %2, after %3 of its %4")
+                     .arg(entry.slot).arg(consumed_).arg(entry.wordsRead).arg(Count(h.WordCount(), "word"));
+  }
+  return true;
+}
+
+void Inspector::NoteHeader(const EntryInfo& entry) {
+  const EntryHeader& h = entry.header;
+  const QString slot = QStringLiteral("slot %1: ").arg(entry.slot);
+  const std::int32_t kind = KindOfEntry(entry.slot - 1);
+  if (h.kind != kind) {
+    info_.odd << slot + QStringLiteral("kind is %1, the writer puts %2 here (the reader ignores it)").arg(h.kind).arg(kind);
+  }
+  if (!h.HasImage()) {
+    if (h.dataSize != 0) info_.odd << slot + QStringLiteral("no image, yet dataSize is %1 (no pixel data is read)").arg(h.dataSize);
+    return;
+  }
+  if (h.dataSize != std::int64_t{h.width} * h.height * 2) info_.odd << slot + DataSizeNote(h);
+}
+
+void Inspector::NoteEnd() {
+  const int entries = int(info_.entries.size());
+  if (entries < kSlotCount) {
+    const QString held = entries == 0 ? QStringLiteral("the file holds no entries")
+                                      : QStringLiteral("the file holds %1 of 8 entries").arg(entries);
+    info_.odd << held + QStringLiteral("; the unpack leaves ") + SlotsLeft(entries + 1);
+    return;
+  }
+  for (std::span<const std::uint8_t> bytes = in_.Peek(); !bytes.empty(); bytes = in_.Peek()) in_.Consume(bytes.size());
+  if (Left() > 0) {
+    info_.odd << QStringLiteral("%1 after the eighth entry, from offset %2, never read").arg(Count(Left(), "byte")).arg(consumed_);
+  }
+}
+
+void Inspector::CutShort(int slot, const IoError& e, const QString& where) {
+  info_.odd << where;
+  UnpackStops(slot, QString::fromStdString(e.what()));
+}
+
+// The first failure is where the unpack stops; later ones it never meets.
+void Inspector::UnpackStops(int slot, const QString& text) {
+  if (!info_.unpackError.isEmpty()) return;
+  info_.unpackError = text;
+  info_.unpackErrorSlot = slot;
+}
+
+// Columns right-aligned to their widest cell.
+void PrintTable(const std::vector<QStringList>& rows, std::ostream& out) {
+  std::vector<qsizetype> widths(rows.front().size(), 0);
+  for (const QStringList& row : rows) {
+    for (qsizetype c = 0; c < row.size(); ++c) widths[std::size_t(c)] = std::max(widths[std::size_t(c)], row[c].size());
+  }
+  for (const QStringList& row : rows) {
+    QStringList cells;
+    for (qsizetype c = 0; c < row.size(); ++c) cells << row[c].rightJustified(widths[std::size_t(c)]);
+    out << cells.join(QStringLiteral("  ")).toStdString() << '\n';
+  }
+}
+
+QStringList EntryRow(const EntryInfo& e) {
+  const EntryHeader& h = e.header;
+  return {QString::number(e.slot), QString::number(e.offset),   QString::number(h.kind),
+          QString::number(h.width), QString::number(h.height),  QString::number(h.dataSize),
+          QString::number(h.present), QString::number(e.wordsRead)};
+}
+
+}  // namespace
+
+ContainerInfo InspectContainer(ByteSource& file) { return Inspector(file).Run(); }
+
+void PrintContainerInfo(const QString& path, const ContainerInfo& info, std::ostream& out) {
+  out << path.toStdString() << ": " << info.fileSize << " bytes";
+  if (info.fileHeaderRead) out << ", entryCount " << info.entryCount;
+  out << '\n';
+  std::vector<QStringList> rows{{"slot", "offset", "kind", "width", "height", "dataSize", "present", "words"}};
+  for (const EntryInfo& entry : info.entries) rows.push_back(EntryRow(entry));
+  if (rows.size() > 1) PrintTable(rows, out);
+  if (info.odd.isEmpty()) out << "nothing odd\n";
+  for (const QString& note : info.odd) out << "odd: " << note.toStdString() << '\n';
+  if (info.unpackError.isEmpty()) {
+    out << "unpack: reads the file without error\n";
+  } else {
+    const QString where = info.unpackErrorSlot > 0 ? QStringLiteral(" at slot %1").arg(info.unpackErrorSlot) : QString();
+    out << "unpack: fails" << where.toStdString() << ": " << info.unpackError.toStdString() << '\n';
+  }
+}
+
+}  // namespace bootpane::cli

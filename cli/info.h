@@ -1,0 +1,42 @@
+// `bootpane-cli info`: a StartUpRes.dll as the reader sees it, entry by
+// entry, and what about it is odd, for checking a file before it goes onto a
+// device.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <ostream>
+#include <vector>
+
+#include "container/byte_stream.h"
+#include "container/startupres.h"
+
+namespace bootpane::cli {
+
+struct EntryInfo {
+  int slot = 0;               // 1..8
+  std::int64_t offset = 0;    // of the entry header
+  EntryHeader header;
+  std::int64_t wordsRead = 0;
+};
+
+struct ContainerInfo {
+  std::int64_t fileSize = 0;
+  bool fileHeaderRead = false;
+  std::int32_t entryCount = 0;
+  std::vector<EntryInfo> entries;
+  QStringList odd;       // in the order the reader meets it
+  // What stops the unpack, empty when it reads the whole file; the slot it
+  // stops at, 0 for the file header.
+  QString unpackError;
+  int unpackErrorSlot = 0;
+};
+
+// Walks the whole file with the container reader. Only a read past the end
+// is the file's own fault and becomes a note; other I/O errors are thrown.
+ContainerInfo InspectContainer(ByteSource& file);
+
+void PrintContainerInfo(const QString& path, const ContainerInfo& info, std::ostream& out);
+
+}  // namespace bootpane::cli
