@@ -12,6 +12,17 @@
 
 namespace bootpane {
 
+namespace {
+constexpr int kWindowsDeviceError = 1117;  // ERROR_IO_DEVICE
+SystemWrite systemWrite = &::write;
+}  // namespace
+
+SystemWrite ReplaceSystemWriteForTesting(SystemWrite write) {
+  const SystemWrite previous = systemWrite;
+  systemWrite = write ? write : &::write;
+  return previous;
+}
+
 int IoCodeForErrno(int err) {
   switch (err) {
     case ENOENT: return kIoFileNotFound;
@@ -32,6 +43,7 @@ int IoCodeForErrno(int err) {
     case EFBIG: return kIoDiskFull;
     case ENOSPC:
     case EDQUOT: return kIoFullDiskSystem;
+    case EIO: return kWindowsDeviceError;
     default: return err;
   }
 }
@@ -58,11 +70,16 @@ int OpenOrThrow(const std::filesystem::path& path, int flags, mode_t mode = 0) {
 }
 
 // Temporary names: the target's own name behind a dot, so a crash leaves a
-// hidden file that says what it was; pid and a counter keep names apart.
+// hidden file that says what it was; pid and a counter keep names apart. A
+// long target name is shortened there, so that any name the folder can hold
+// can also be written: the suffix must not push past the 255-byte limit.
+constexpr std::size_t kTemporaryNameKept = 200;
+
 std::filesystem::path TemporaryBeside(const std::filesystem::path& target, int attempt) {
   static std::atomic<unsigned> counter{0};
   std::filesystem::path name = target;
-  name.replace_filename("." + target.filename().string() + "." + std::to_string(::getpid()) +
+  name.replace_filename("." + target.filename().string().substr(0, kTemporaryNameKept) + "." +
+                        std::to_string(::getpid()) +
                         "-" + std::to_string(counter++) + "-" + std::to_string(attempt) + ".tmp");
   return name;
 }
@@ -113,7 +130,7 @@ void AtomicOutputFile::Discard() {
 
 void AtomicOutputFile::Write(const std::uint8_t* src, std::size_t size) {
   while (size > 0) {
-    const ssize_t count = ::write(fd_, src, size);
+    const ssize_t count = systemWrite(fd_, src, size);
     if (count < 0 && errno == EINTR) continue;
     if (count < 0) ThrowIoErrorForErrno(errno);
     if (count == 0) throw IoError(kIoDiskFull);

@@ -7,9 +7,15 @@
 //   refused, read-only file system, a folder       5  "File access denied"
 //   a write that completes short, a size limit   101  "Disk full"
 //   a full disk                                  112  "I/O error 112"
+//   a failing device (EIO)                      1117  "I/O error 1117"
 //   anything else                      the errno N    "I/O error N"
+// EIO is 5 on this system, which would read as "File access denied"; 1117
+// is the code the program's Windows users know for a device I/O error.
 #pragma once
 
+#include <sys/types.h>
+
+#include <cstddef>
 #include <filesystem>
 #include <string>
 
@@ -26,6 +32,12 @@ std::string SystemReason(int err);
 bool FileExists(const std::filesystem::path& path);
 // Removes a file; failures are the caller's to ignore.
 bool DeleteFileAt(const std::filesystem::path& path);
+
+// The call AtomicOutputFile writes with: ::write, unless a test puts a file
+// that fails at byte N in its place. Returns the one it replaces; nullptr
+// puts ::write back.
+using SystemWrite = ssize_t (*)(int fd, const void* data, std::size_t size);
+SystemWrite ReplaceSystemWriteForTesting(SystemWrite write);
 
 class InputFile : public ByteSource {
  public:
