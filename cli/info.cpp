@@ -126,7 +126,9 @@ bool Inspector::ReadEntry() {
 
 bool Inspector::ReadPixels(EntryInfo& entry) {
   const EntryHeader& h = entry.header;
-  if (!ImageSizeFits(h.width, h.height)) {
+  if (h.width < 0 || h.height < 0) {
+    UnpackStops(entry.slot, QStringLiteral("a negative size, %1 x %2").arg(h.width).arg(h.height));
+  } else if (!ImageSizeFits(h.width, h.height)) {
     UnpackStops(entry.slot, QStringLiteral("an image of %1 x %2 pixels, more than the %3 the program holds")
                                 .arg(h.width).arg(h.height).arg(kMaxImagePixels));
   }

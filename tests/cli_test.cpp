@@ -217,6 +217,8 @@ std::vector<InfoCase> InfoCases() {
       {"larger than the program holds", ContainerBytes().Header().Entry(1, 100000, 100000, 4, 1).Words({1, 2}).bytes, 1,
        {"1 4 1 100000 100000 4 1 2",
         "unpack: fails at slot 1: an image of 100000 x 100000 pixels, more than the 67108864 the program holds"}},
+      {"a negative height", ContainerBytes().Header().Entry(1, 2, -1, 4, 1).Words({1, 2}).bytes, 1,
+       {"1 4 1 2 -1 4 1 2", "unpack: fails at slot 1: a negative size, 2 x -1"}},
       {"the first failure is where the unpack stops",
        ContainerBytes().Header().Entry(1, 0, 1, 2, 1).Word(7).Entry(2, 1, 1, 2, 1).Byte(1).bytes, 1,
        {"odd: the file is cut short at offset 46: a single byte where word 1 of slot 2 should be",
