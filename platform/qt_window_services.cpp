@@ -34,6 +34,9 @@ void ConfigureFileDialog(QFileDialog& dialog, const FileDialogRequest& request,
   dialog.setOption(QFileDialog::DontUseNativeDialog, true);
   dialog.setAcceptMode(mode);
   dialog.setNameFilter(QtFilter(request));
+  // The list shows the description alone ("开机文件(*.DLL)"), as the
+  // description already names the pattern.
+  dialog.setOption(QFileDialog::HideNameFilterDetails, true);
   if (!request.initialName.isEmpty()) dialog.selectFile(request.initialName);
   const DialogOptions options = request.options;
   const bool mustExist = mode == QFileDialog::AcceptOpen && options.testFlag(DialogOption::FileMustExist);

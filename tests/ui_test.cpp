@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -492,7 +493,10 @@ class UiTest : public QObject {
     QCOMPARE(dialog.isSizeGripEnabled(), sizable);
     QCOMPARE(dialog.minimumSize() != dialog.maximumSize(), sizable);
     QCOMPARE(dialog.nameFilters(), QStringList{"开机文件(*.DLL) (StartUpRes.dll)"});
-    QCOMPARE(dialog.selectedNameFilter(), QStringLiteral("开机文件(*.DLL) (StartUpRes.dll)"));
+    // What the list shows is filtered by the pattern alone.
+    const auto* model = dialog.findChild<QFileSystemModel*>();
+    QVERIFY(model);
+    QCOMPARE(model->nameFilters(), QStringList{"StartUpRes.dll"});
     QCOMPARE(dialog.selectedFiles(), QStringList{File("StartUpRes.dll")});
     QCOMPARE(dialog.defaultSuffix(), QString());  // a name typed without .dll stays as typed
   }
