@@ -36,6 +36,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -506,6 +507,15 @@ TEST(FaultMatrix, EveryFaultLeavesEarlierOutputWholeAndSaysWhy) {
   QStringList skipped;
   for (const Case& c : Cases()) {
     SCOPED_TRACE(c.fault + " at " + c.strikes + (c.command == Command::kPack ? " (pack)" : " (unpack)"));
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer build checks every virtual call, and the check reads
+    // memory through a pipe of its own: with no descriptor free it reports
+    // sound objects as broken. The plain build runs these cases.
+    if (c.arrange == Arrange::kNoFreeDescriptors) {
+      std::printf("[   NOTE   ] not under the sanitizers: %s at %s\n", c.fault.c_str(), c.strikes.c_str());
+      continue;
+    }
+#endif
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString root = dir.path();
