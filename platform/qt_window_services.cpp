@@ -58,7 +58,8 @@ QString FileDialogRefusal(const QString& chosen, DialogOptions options) {
   if (options.testFlag(DialogOption::PathMustExist) && !info.absoluteDir().exists()) {
     return QObject::tr("%1\n路径不存在。\n请检查路径后重试。").arg(info.absolutePath());
   }
-  const bool readOnly = info.exists() && (!info.isWritable() || !(info.permissions() & QFileDevice::WriteOwner));
+  const bool readOnly =
+      info.exists() && (!info.isWritable() || !(info.permissions() & QFileDevice::WriteOwner));
   if (options.testFlag(DialogOption::NoReadOnlyReturn) && readOnly) {
     return QObject::tr("%1\n此文件为只读文件。\n请换一个文件名重试。").arg(info.fileName());
   }

@@ -220,7 +220,8 @@ class UiTest : public QObject {
     // Centred up to the few pixels of frame the offscreen platform adds;
     // window_check.sh checks the exact place under a real X server.
     const QPoint offCentre = fMain->geometry().center() - QGuiApplication::primaryScreen()->geometry().center();
-    QVERIFY2(offCentre.manhattanLength() <= 4, qPrintable(QStringLiteral("%1, %2 off centre").arg(offCentre.x()).arg(offCentre.y())));
+    QVERIFY2(offCentre.manhattanLength() <= 4,
+             qPrintable(QStringLiteral("%1, %2 off centre").arg(offCentre.x()).arg(offCentre.y())));
     QCOMPARE(fMain->palette().color(QPalette::Window), QColor(0xC0, 0xC0, 0xC0));
     QCOMPARE(fMain->Panel1->palette().color(QPalette::Window), QColor(Qt::white));
     QVERIFY(fMain->Panel1->autoFillBackground());
@@ -234,13 +235,14 @@ class UiTest : public QObject {
     // Whatever face stands in for 宋体 must have the captions' glyphs.
     const QFontMetrics metrics(font);
     for (const QChar c : QStringLiteral("指定合成分解点击显示此文件打开一个作为场合的背景图不存在")) {
-      QVERIFY2(metrics.inFont(c), qPrintable(QStringLiteral("%1 is missing from %2").arg(c).arg(QFontInfo(font).family())));
+      QVERIFY2(metrics.inFont(c),
+               qPrintable(QStringLiteral("%1 is missing from %2").arg(c).arg(QFontInfo(font).family())));
     }
   }
 
   void resizingKeepsThePanelOnTop() {
     fMain->resize(1000, 700);
-    QTRY_COMPARE(fMain->Panel1->geometry(), QRect(0, 0, 1000, 80));
+    QCOMPARE(fMain->Panel1->geometry(), QRect(0, 0, 1000, 80));
     QCOMPARE(fMain->Img->geometry(), QRect(0, 80, 1000, 620));
     QCOMPARE(fMain->btSave->geometry(), QRect(584, 8, 121, 25));
   }
@@ -280,7 +282,8 @@ class UiTest : public QObject {
                [picture](int x, int y) { return Quadrants(x, y, picture); });
       fMain->SlotFiles()[0] = File("picture.bmp");
       QTest::mouseClick(fMain->Label2, Qt::LeftButton);
-      QCOMPARE(fMain->Label2->text(), QStringLiteral("picture.bmp -> W:%1 x H:%2").arg(picture.width()).arg(picture.height()));
+      QCOMPARE(fMain->Label2->text(),
+               QStringLiteral("picture.bmp -> W:%1 x H:%2").arg(picture.width()).arg(picture.height()));
     }
     const QImage shot = fMain->grab().toImage();
     QCOMPARE(shot.pixelColor(point), colour);
@@ -454,7 +457,8 @@ class UiTest : public QObject {
     QFETCH(bool, error);
     QFETCH(int, icon);
     const QString text = QStringLiteral("StartUpRes.dll文件合成完成");
-    const std::unique_ptr<QMessageBox> box = error ? MakeErrorBox(fMain.get(), text) : MakeMessageBox(fMain.get(), text);
+    const std::unique_ptr<QMessageBox> box =
+        error ? MakeErrorBox(fMain.get(), text) : MakeMessageBox(fMain.get(), text);
     QCOMPARE(int(box->icon()), icon);
     QCOMPARE(box->windowTitle(), QStringLiteral("Bootpane"));
     QCOMPARE(box->text(), text);

@@ -78,8 +78,11 @@ int Tag(const QObject* control) {
 using namespace bootpane;
 
 TfMain::TfMain(QWidget* parent)
-    : TfMain([](TfMain& window) { return std::make_unique<QtWindowServices>(&window, window.Img, window.SlotLabels); },
-             parent) {}
+    : TfMain(
+          [](TfMain& window) {
+            return std::make_unique<QtWindowServices>(&window, window.Img, window.SlotLabels);
+          },
+          parent) {}
 
 TfMain::TfMain(const ServicesFactory& makeServices, QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("fMain"));
