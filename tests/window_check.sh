@@ -17,12 +17,26 @@ for tool in xwininfo import convert; do
   command -v "$tool" >/dev/null || { echo "missing $tool (x11-utils, imagemagick)"; exit 1; }
 done
 
-# Inside the X server: the same steps, with the display xvfb-run gives us.
+# Outside: start an X server and run this script again inside it. Other test
+# runs may start X servers at the same moment, and xvfb-run's choice of a free
+# display can race with theirs; a server we cannot reach is retried on
+# another display.
 if [ -z "${WINDOW_CHECK_INSIDE:-}" ]; then
-  # The tests run with QT_QPA_PLATFORM=offscreen; this one needs X itself.
-  exec env -u QT_QPA_PLATFORM WINDOW_CHECK_INSIDE=1 XDG_RUNTIME_DIR="$(mktemp -d)" \
-    xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$program" "$screenshot"
+  runtime=$(mktemp -d)
+  trap 'rm -rf "$runtime"' EXIT
+  for _ in 1 2 3 4 5; do
+    rc=0
+    # The tests run with QT_QPA_PLATFORM=offscreen; this one needs X itself.
+    env -u QT_QPA_PLATFORM WINDOW_CHECK_INSIDE=1 XDG_RUNTIME_DIR="$runtime" \
+      xvfb-run -a -n $((100 + RANDOM % 900)) -s "-screen 0 1024x768x24 -noreset" "$0" "$program" "$screenshot" || rc=$?
+    [ "$rc" -ne 75 ] && exit "$rc"
+    echo "the X server could not be reached; trying another display"
+  done
+  exit 1
 fi
+
+# -noreset keeps the server from restarting as this probe disconnects.
+xwininfo -root >/dev/null 2>&1 || exit 75
 
 "$program" &
 pid=$!
