@@ -7,19 +7,21 @@
 //           hold are written, one file per slot;
 //   pack:   the eight BMP files are read and the container's bytes written.
 //
-// Rows, for each picture size and direction:
-//   floor         the loop, with the fdatasync calls the command makes too
-//                 (one per slot file for unpack, one for the container for pack)
-//   floor_nosync  the loop alone, as cp would do it
-//   bootpane      the command, in a fresh window and working image, as right
-//                 after start-up
-// Counters: x_floor and x_nosync, the command's time over each floor's;
-// base_MiB, the resident memory when the case began; peak_MiB, the peak
-// resident memory during the case (getrusage, with the peak reset before
-// each case).
+// One row for each picture size and direction. Every iteration runs, one
+// after the other so that all three meet the same state of the machine:
+//   the floor          the loop, with the fdatasync calls the command makes
+//                      too (one per slot file for unpack, one for the
+//                      container for pack);
+//   the floor, nosync  the loop alone, as cp would do it;
+//   the command        in a fresh window and working image, as right after
+//                      start-up; its time is the row's time.
+// Counters: floor_ms and nosync_ms, the floors' mean times; x_floor and
+// x_nosync, the command's time over each floor's; base_MiB, the resident
+// memory when the row began; peak_MiB, the peak resident memory during the
+// row (getrusage, with the peak reset before each row).
 //
-// Output files are flushed with sync() after every iteration, outside the
-// timing, so one row's writeback does not land in the next row's time.
+// Output files are flushed with sync() after every step, outside the timing,
+// so one step's writeback does not land in the next one's time.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -37,7 +39,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -249,7 +250,7 @@ bool SameBytes(const QString& a, const QString& b) {
   return true;
 }
 
-// What a run gives back: whether it did the job, and why not.
+// Whether a run did the job: "" when it did, else what is wrong.
 std::string CheckUnpack(const Dataset& data, const Window& w) {
   if (w.fake.messages.size() != 1) return "unpack did not finish";
   for (int n = 1; n <= kSlotCount; ++n) {
@@ -271,19 +272,41 @@ std::string CheckPack(const Dataset& data, const Window& w) {
 // --- Running and reporting ------------------------------------------------------
 
 enum class Direction { kUnpack, kPack };
-enum class Row { kFloor, kFloorNoSync, kBootpane };
 
-std::map<std::string, double>& FloorSeconds() {
-  static std::map<std::string, double> seconds;
-  return seconds;
+std::string Name(Direction direction, const Case& c) {
+  return std::string(direction == Direction::kUnpack ? "unpack/" : "pack/") + c.name;
 }
 
-std::string Key(Direction direction, const Case& c, Row row) {
-  return std::string(direction == Direction::kUnpack ? "unpack/" : "pack/") + c.name +
-         (row == Row::kFloor ? "/floor" : row == Row::kFloorNoSync ? "/floor_nosync" : "/bootpane");
+template <typename Work>
+double Seconds(Work work) {
+  const Clock::time_point start = Clock::now();
+  work();
+  return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-void Run(benchmark::State& state, Direction direction, const Case& c, Row row) {
+void Floor(Direction direction, const Dataset& data, bool sync) {
+  if (direction == Direction::kUnpack) {
+    UnpackFloor(data, sync);
+  } else {
+    PackFloor(data, sync);
+  }
+}
+
+// The command's run in a fresh window; what went wrong, or "".
+std::string Command(Direction direction, const Dataset& data, double& seconds) {
+  Window window(data);
+  if (direction == Direction::kUnpack) {
+    window.fake.dialogAnswers.push_back(data.container);
+    seconds = Seconds([&] { UnpackCommand(window.slotSet); });
+    return CheckUnpack(data, window);
+  }
+  for (int i = 0; i < kSlotCount; ++i) window.slotSet.SlotFiles[std::size_t(i)] = data.bmps[std::size_t(i)];
+  window.fake.dialogAnswers.push_back(data.Out("StartUpRes.dll"));
+  seconds = Seconds([&] { PackCommand(window.slotSet); });
+  return CheckPack(data, window);
+}
+
+void Run(benchmark::State& state, Direction direction, const Case& c) {
   Dataset* data = nullptr;
   try {
     data = &DatasetFor(c);
@@ -295,75 +318,46 @@ void Run(benchmark::State& state, Direction direction, const Case& c, Row row) {
   ::sync();
   ResetPeak();
   const double base = ResidentMiB();
-  double total = 0;
+  double floor = 0, nosync = 0, command = 0;
   std::int64_t runs = 0;
   std::string problem;
   for (auto _ : state) {
     try {
-      if (row == Row::kBootpane) {
-        Window window(*data);
-        if (direction == Direction::kUnpack) {
-          window.fake.dialogAnswers.push_back(data->container);
-        } else {
-          for (int i = 0; i < kSlotCount; ++i) window.slotSet.SlotFiles[std::size_t(i)] = data->bmps[std::size_t(i)];
-          window.fake.dialogAnswers.push_back(data->Out("StartUpRes.dll"));
-        }
-        const Clock::time_point start = Clock::now();
-        if (direction == Direction::kUnpack) {
-          UnpackCommand(window.slotSet);
-        } else {
-          PackCommand(window.slotSet);
-        }
-        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        state.SetIterationTime(seconds);
-        total += seconds;
-        problem = direction == Direction::kUnpack ? CheckUnpack(*data, window) : CheckPack(*data, window);
-      } else {
-        const bool sync = row == Row::kFloor;
-        const Clock::time_point start = Clock::now();
-        if (direction == Direction::kUnpack) {
-          UnpackFloor(*data, sync);
-        } else {
-          PackFloor(*data, sync);
-        }
-        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        state.SetIterationTime(seconds);
-        total += seconds;
-      }
+      floor += Seconds([&] { Floor(direction, *data, true); });
+      ::sync();
+      nosync += Seconds([&] { Floor(direction, *data, false); });
+      ::sync();
+      double seconds = 0;
+      problem = Command(direction, *data, seconds);
+      state.SetIterationTime(seconds);
+      command += seconds;
     } catch (const std::exception& e) {
       problem = e.what();
     }
-    ++runs;
     ::sync();
+    ++runs;
     if (!problem.empty()) {
       state.SkipWithError(problem.c_str());
-      break;
+      return;
     }
   }
-  if (runs == 0 || !problem.empty()) return;
-  const double perRun = total / double(runs);
+  if (runs == 0) return;
+  state.counters["floor_ms"] = floor / double(runs) * 1e3;
+  state.counters["nosync_ms"] = nosync / double(runs) * 1e3;
+  state.counters["x_floor"] = command / floor;
+  state.counters["x_nosync"] = command / nosync;
   state.counters["base_MiB"] = base;
   state.counters["peak_MiB"] = PeakMiB();
-  if (row != Row::kBootpane) {
-    FloorSeconds()[Key(direction, c, row)] = perRun;
-    return;
-  }
-  for (const auto& [name, floorRow] : {std::pair{"x_floor", Row::kFloor}, std::pair{"x_nosync", Row::kFloorNoSync}}) {
-    const auto found = FloorSeconds().find(Key(direction, c, floorRow));
-    if (found != FloorSeconds().end()) state.counters[name] = perRun / found->second;
-  }
 }
 
 void RegisterAll() {
   for (const Case& c : kCases) {
     for (Direction direction : {Direction::kUnpack, Direction::kPack}) {
-      for (Row row : {Row::kFloor, Row::kFloorNoSync, Row::kBootpane}) {
-        benchmark::RegisterBenchmark(Key(direction, c, row).c_str(),
-                                     [direction, &c, row](benchmark::State& state) { Run(state, direction, c, row); })
-            ->UseManualTime()
-            ->Unit(benchmark::kMillisecond)
-            ->Iterations(c.iterations);
-      }
+      benchmark::RegisterBenchmark(Name(direction, c).c_str(),
+                                   [direction, &c](benchmark::State& state) { Run(state, direction, c); })
+          ->UseManualTime()
+          ->Unit(benchmark::kMillisecond)
+          ->Iterations(c.iterations);
     }
   }
 }

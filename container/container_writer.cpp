@@ -19,16 +19,7 @@ void ContainerWriter::WriteEntryHeader(const EntryHeader& header) {
 }
 
 void ContainerWriter::WriteWords(const std::uint16_t* words, std::size_t count) {
-  // Encoded straight into the stream's buffer, a bounded chunk at a time.
-  const std::size_t chunk = out_.capacity() / kPixelWordSize;
-  while (count > 0) {
-    const std::size_t n = count < chunk ? count : chunk;
-    std::uint8_t* dst = out_.Reserve(n * kPixelWordSize);
-    for (std::size_t i = 0; i < n; ++i) EncodeFixed16(dst + i * kPixelWordSize, words[i]);
-    out_.Advance(n * kPixelWordSize);
-    words += n;
-    count -= n;
-  }
+  WriteWordsOf(words, count, [](std::uint16_t word) { return word; });
 }
 
 void ContainerWriter::Finish() {

@@ -17,6 +17,10 @@ class ContainerWriter {
   void WriteFileHeader();
   void WriteEntryHeader(const EntryHeader& header);
   void WriteWords(const std::uint16_t* words, std::size_t count);
+  // One word per item, `toWord(item)`, encoded straight into the stream's
+  // buffer: pixels become words with no buffer of words in between.
+  template <typename Item, typename ToWord>
+  void WriteWordsOf(const Item* items, std::size_t count, ToWord toWord);
   // Flushes; a container with other than eight entries is a programming error.
   void Finish();
 
@@ -26,5 +30,19 @@ class ContainerWriter {
   BufferedWriter& out_;
   int entriesWritten_ = 0;
 };
+
+template <typename Item, typename ToWord>
+void ContainerWriter::WriteWordsOf(const Item* items, std::size_t count, ToWord toWord) {
+  // A bounded chunk at a time, so any count fits the buffer.
+  const std::size_t chunk = out_.capacity() / kPixelWordSize;
+  while (count > 0) {
+    const std::size_t n = count < chunk ? count : chunk;
+    std::uint8_t* dst = out_.Reserve(n * kPixelWordSize);
+    for (std::size_t i = 0; i < n; ++i) EncodeFixed16(dst + i * kPixelWordSize, toWord(items[i]));
+    out_.Advance(n * kPixelWordSize);
+    items += n;
+    count -= n;
+  }
+}
 
 }  // namespace bootpane

@@ -2,11 +2,16 @@
 
 #include <QFile>
 #include <QImageReader>
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cerrno>
-#include <optional>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
+#include <optional>
+#include <utility>
 
 #include "container/byte_stream.h"
 #include "container/error.h"
@@ -30,12 +35,28 @@ std::uint32_t Get32(const char* p) { return Get16(p) | (Get16(p + 2) << 16); }
 
 qint64 RowBytes(qint64 width, qint64 bitsPerPixel) { return (width * bitsPerPixel + 31) / 32 * 4; }
 
-// Qt's reader takes an uncompressed BMP whose pixel data ends early and
-// leaves the missing rows as whatever memory held. Such a file is refused
-// here, from its own header, before the reader sees it.
-bool PixelDataCutShort(QFile& file) {
+// What a BMP file's header says about its pixel data, before the reader
+// sees it.
+struct PixelData {
+  // Qt's reader takes an uncompressed BMP whose pixel data ends early and
+  // leaves the missing rows as whatever memory held; such a file is refused.
+  bool cutShort = false;
+  // The usual layout (the 40-byte header, uncompressed 24 or 32 bits, the
+  // pixels where the header says and all there): the reader sets every
+  // pixel itself, from dataOffset up to `end`, so nothing need be filled
+  // first. Anything else may leave pixels unset.
+  bool everyPixelRead = false;
+  qint64 end = 0;
+  // Of the usual layout only.
+  qint64 dataOffset = 0, rowBytes = 0;
+  int bytesPerPixel = 0;
+  bool topDown = false;
+  std::int32_t pixelsPerMetreX = 0, pixelsPerMetreY = 0;
+};
+
+PixelData InspectPixelData(QFile& file) {
   const QByteArray head = file.peek(kBmpFileHeaderSize + kBmpInfoHeaderSize);
-  if (head.size() < kBmpFileHeaderSize + 16 || !head.startsWith("BM")) return false;
+  if (head.size() < kBmpFileHeaderSize + 16 || !head.startsWith("BM")) return {};
   const char* p = head.constData();
   const qint64 dataOffset = Get32(p + 10);
   const std::uint32_t infoSize = Get32(p + 14);
@@ -55,8 +76,91 @@ bool PixelDataCutShort(QFile& file) {
   const bool plainDepth = bitsPerPixel == 1 || bitsPerPixel == 2 || bitsPerPixel == 4 ||
                           bitsPerPixel == 8 || bitsPerPixel == 16 || bitsPerPixel == 24 ||
                           bitsPerPixel == 32;
-  if (!uncompressed || !plainDepth || width <= 0 || width > kMaxImagePixels) return false;
-  return dataOffset + RowBytes(width, bitsPerPixel) * height > file.size();
+  if (!uncompressed || !plainDepth || width <= 0 || width > kMaxImagePixels) return {};
+  const qint64 end = dataOffset + RowBytes(width, bitsPerPixel) * height;
+  if (end > file.size()) return {.cutShort = true};
+  // Past the 40-byte header Qt reads masks or a palette for other layouts,
+  // and a dataOffset inside the headers would start the pixels elsewhere.
+  const bool usual = infoSize == kBmpInfoHeaderSize && head.size() == kBmpFileHeaderSize + kBmpInfoHeaderSize &&
+                     compression == 0 && (bitsPerPixel == 24 || bitsPerPixel == 32) &&
+                     dataOffset >= kBmpFileHeaderSize + kBmpInfoHeaderSize;
+  if (!usual) return {.end = end};
+  return {.everyPixelRead = true,
+          .end = end,
+          .dataOffset = dataOffset,
+          .rowBytes = RowBytes(width, bitsPerPixel),
+          .bytesPerPixel = int(bitsPerPixel / 8),
+          .topDown = static_cast<std::int32_t>(Get32(p + 22)) < 0,
+          .pixelsPerMetreX = static_cast<std::int32_t>(Get32(p + 38)),
+          .pixelsPerMetreY = static_cast<std::int32_t>(Get32(p + 42))};
+}
+
+// The usual layout is read here rather than by Qt's reader, which asks its
+// device for every row and takes every pixel through general channel masks:
+// a block of whole rows per read, and one pass from bytes to pixels. The
+// colours are Qt's own: blue, green and red bytes, opaque, a fourth byte
+// ignored. Rows longer than a block are left to Qt.
+constexpr qint64 kRowBlockBytes = qint64{256} * 1024;
+
+bool ReadsUsualPixelsHere(const PixelData& data, QImage::Format format) {
+  return data.everyPixelRead && format == QImage::Format_RGB32 && data.rowBytes <= kRowBlockBytes;
+}
+
+void ReadUsualPixels(QFile& file, const PixelData& data, QImage& target) {
+  const int width = target.width(), height = target.height();
+  const qint64 rowsPerBlock = kRowBlockBytes / data.rowBytes;
+  const std::unique_ptr<std::uint8_t[]> block(new std::uint8_t[std::size_t(rowsPerBlock * data.rowBytes)]);
+  uchar* const bits = target.bits();
+  const qsizetype bytesPerLine = target.bytesPerLine();
+  if (!file.seek(data.dataOffset)) throw Error(texts::kStreamReadError);
+  for (int first = 0; first < height;) {
+    const int rows = int(std::min<qint64>(rowsPerBlock, height - first));
+    const qint64 bytes = rows * data.rowBytes;
+    // Short only when the file shrank since its size was checked.
+    if (file.read(reinterpret_cast<char*>(block.get()), bytes) != bytes) throw Error(texts::kStreamReadError);
+    for (int r = 0; r < rows; ++r) {
+      const int y = data.topDown ? first + r : height - 1 - (first + r);  // rows run bottom-up unless told
+      const std::uint8_t* src = block.get() + r * data.rowBytes;
+      auto* dst = reinterpret_cast<std::uint32_t*>(bits + y * bytesPerLine);
+      for (int x = 0; x < width; ++x, src += data.bytesPerPixel) {
+        dst[x] = 0xFF000000u | (std::uint32_t{src[2]} << 16) | (std::uint32_t{src[1]} << 8) | src[0];
+      }
+    }
+    first += rows;
+  }
+  target.setDotsPerMeterX(data.pixelsPerMetreX);
+  target.setDotsPerMeterY(data.pixelsPerMetreY);
+}
+
+// Pictures of a MiB or more live in memory of their own, mapped in whole
+// 2 MiB units with a request for huge pages: on this kind of machine touching
+// fresh memory costs several milliseconds per MiB in 4 KiB pages and a
+// fraction of that in 2 MiB ones. Smaller ones come from the allocator.
+constexpr qsizetype kOwnMappingBytes = qsizetype{1} << 20;
+constexpr qsizetype kHugePageBytes = qsizetype{2} << 20;
+
+struct Mapping {
+  void* address;
+  std::size_t size;
+};
+
+void Unmap(void* info) {
+  const auto* mapping = static_cast<Mapping*>(info);
+  ::munmap(mapping->address, mapping->size);
+  delete mapping;
+}
+
+QImage NewImage(int width, int height, QImage::Format format) {
+  const qsizetype bytesPerLine = (qsizetype(width) * QImage::toPixelFormat(format).bitsPerPixel() + 31) / 32 * 4;
+  if (bytesPerLine * height < kOwnMappingBytes) return QImage(width, height, format);
+  const qsizetype bytes = (bytesPerLine * height + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes;
+  void* address = ::mmap(nullptr, std::size_t(bytes), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (address == MAP_FAILED) return QImage();
+  (void)::madvise(address, std::size_t(bytes), MADV_HUGEPAGE);  // a hint; without it, plain pages
+  auto* mapping = new Mapping{address, std::size_t(bytes)};
+  QImage image(static_cast<uchar*>(address), width, height, bytesPerLine, format, &Unmap, mapping);
+  if (image.isNull()) Unmap(mapping);
+  return image;
 }
 
 // Holds Qt's reader to the same bound as everything else, once per process.
@@ -68,7 +172,9 @@ void LimitReaderAllocation() {
   (void)done;
 }
 
-QImage ReadBmp(QFile& file) {
+// Reads the file into `target`, which is reused when its size and format
+// are the file's; on failure `target` holds no particular picture.
+void ReadBmp(QFile& file, const PixelData& pixelData, QImage& target) {
   LimitReaderAllocation();
   QImageReader reader(&file, "bmp");
   reader.setDecideFormatFromContent(false);
@@ -85,15 +191,25 @@ QImage ReadBmp(QFile& file) {
   // every pixel a damaged or cut RLE stream never reaches has a fixed value:
   // palette index 0, or white.
   const QImage::Format format = reader.imageFormat();
-  QImage image(width, height, format);
-  if (image.isNull()) throw Error(texts::kBitmapNotValid);
+  if (target.size() != QSize(width, height) || target.format() != format) {
+    target = QImage();  // let go of a buffer that does not fit before taking a new one
+    target = NewImage(width, height, format);
+  }
+  if (target.isNull()) throw Error(texts::kBitmapNotValid);
   const bool indexed = format == QImage::Format_Indexed8 || format == QImage::Format_Mono ||
                        format == QImage::Format_MonoLSB;
-  image.fill(indexed ? 0u : kWhite);
-  if (!reader.read(&image) || image.isNull()) throw Error(texts::kBitmapNotValid);
+  if (ReadsUsualPixelsHere(pixelData, format)) {
+    ReadUsualPixels(file, pixelData, target);
+    return;
+  }
+  if (!pixelData.everyPixelRead) target.fill(indexed ? 0u : kWhite);
+  if (!reader.read(&target) || target.isNull()) throw Error(texts::kBitmapNotValid);
+  // Without the fill, a read that stopped early (the file shrank, or the
+  // disk failed) would leave rows of the picture before; it is refused
+  // like a file that was short from the start.
+  if (pixelData.everyPixelRead && file.pos() < pixelData.end) throw Error(texts::kStreamReadError);
   // Alpha is dropped, not blended: Qt's ARGB32 -> RGB32 conversion masks it.
-  if (image.format() != QImage::Format_RGB32) image.convertTo(QImage::Format_RGB32);
-  return image;
+  if (target.format() != QImage::Format_RGB32) target.convertTo(QImage::Format_RGB32);
 }
 
 }  // namespace
@@ -103,34 +219,69 @@ bool ImageSizeFits(std::int64_t width, std::int64_t height) {
   return width == 0 || height <= kMaxImagePixels / width;
 }
 
-void WorkingImage::SetSize(int width, int height) {
-  if (width == width_ && height == height_) return;
+namespace {
+
+void CheckSize(int width, int height) {
   if (!ImageSizeFits(width, height)) {
     throw Error("Image size " + std::to_string(width) + " x " + std::to_string(height) +
                 " is not possible, at most " + std::to_string(kMaxImagePixels) + " pixels");
   }
+}
+
+}  // namespace
+
+// A buffer for a width x height picture (both > 0): the spare when it fits,
+// else a new one, taken only after a spare that does not fit is let go.
+QImage WorkingImage::TakeBuffer(int width, int height) {
+  QImage buffer = std::exchange(spare_, QImage());
+  if (buffer.size() != QSize(width, height) || buffer.format() != QImage::Format_RGB32) {
+    buffer = QImage();
+    buffer = NewImage(width, height, QImage::Format_RGB32);
+    if (buffer.isNull()) throw std::bad_alloc();
+  }
+  return buffer;
+}
+
+void WorkingImage::SetSize(int width, int height) {
+  if (width == width_ && height == height_) return;
+  CheckSize(width, height);
   QImage resized;
   if (width > 0 && height > 0) {
-    resized = QImage(width, height, QImage::Format_RGB32);
+    resized = TakeBuffer(width, height);
     resized.fill(kWhite);
     const int keepWidth = std::min(width, width_), keepHeight = std::min(height, height_);
     for (int y = 0; y < keepHeight && !image_.isNull(); ++y) {
       std::memcpy(resized.scanLine(y), image_.constScanLine(y), std::size_t(keepWidth) * 4);
     }
   }
-  image_ = resized;
+  spare_ = std::exchange(image_, std::move(resized));
   width_ = width;
   height_ = height;
 }
 
 void WorkingImage::ResetToWhite(int width, int height) {
-  if (width == width_ && height == height_) {
-    if (!image_.isNull()) image_.fill(kWhite);
-    return;
-  }
-  image_ = QImage();  // nothing to keep: let go of the old pixels first
+  ResizeForOverwrite(width, height);
+  if (!image_.isNull()) image_.fill(kWhite);
+}
+
+void WorkingImage::ResizeForOverwrite(int width, int height) {
+  if (width == width_ && height == height_) return;
+  CheckSize(width, height);
+  QImage old = std::exchange(image_, QImage());  // its pixels are not needed, its memory may be
   width_ = height_ = 0;
-  SetSize(width, height);
+  if (width > 0 && height > 0) image_ = TakeBuffer(width, height);
+  spare_ = std::move(old);
+  width_ = width;
+  height_ = height;
+}
+
+void WorkingImage::WhitenFrom(int x, int y) {
+  if (image_.isNull() || y >= height_) return;
+  if (x > 0) {
+    std::fill(ScanLine(y) + x, ScanLine(y) + width_, kWhite);
+    ++y;
+  }
+  for (; y < height_; ++y) std::fill(ScanLine(y), ScanLine(y) + width_, kWhite);
 }
 
 ColorValue WorkingImage::Pixel(int x, int y) const {
@@ -150,13 +301,15 @@ void WorkingImage::LoadFromFile(const QString& path) {
   }
   const qint64 size = file.size();
   if (size == 0) {
-    image_ = QImage();
+    spare_ = std::exchange(image_, QImage());
     width_ = height_ = 0;
     return;
   }
   if (size < kBmpFileHeaderSize) throw Error(texts::kStreamReadError);
-  if (PixelDataCutShort(file)) throw Error(texts::kStreamReadError);
-  image_ = ReadBmp(file);
+  const PixelData pixelData = InspectPixelData(file);
+  if (pixelData.cutShort) throw Error(texts::kStreamReadError);
+  ReadBmp(file, pixelData, spare_);
+  std::swap(image_, spare_);
   width_ = image_.width();
   height_ = image_.height();
 }

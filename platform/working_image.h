@@ -30,6 +30,12 @@ class WorkingImage {
   void SetSize(int width, int height);
   // A white picture of that size, whatever was there before.
   void ResetToWhite(int width, int height);
+  // A picture of that size whose every pixel the caller is about to set:
+  // the pixels keep what they held when the size stays, and are unspecified
+  // otherwise. WhitenFrom covers what the caller leaves out.
+  void ResizeForOverwrite(int width, int height);
+  // Whitens pixel (x, y) and every pixel after it in row-major order.
+  void WhitenFrom(int x, int y);
 
   // Outside the picture Pixel gives 0 and SetPixel does nothing.
   ColorValue Pixel(int x, int y) const;
@@ -51,7 +57,15 @@ class WorkingImage {
   const QImage& image() const { return image_; }
 
  private:
+  QImage TakeBuffer(int width, int height);
+
   QImage image_{};
+  // The picture this one replaced, kept for its memory: the next picture of
+  // the same size is loaded or built in it instead of in fresh pages, which
+  // cost far more to touch the first time than to fill. A load goes into the
+  // spare and is swapped in only once it succeeded, so a failed load leaves
+  // the picture as it was. At most two pictures' worth is ever held.
+  QImage spare_{};
   int width_ = 0;
   int height_ = 0;
 };

@@ -1,5 +1,3 @@
-#include <memory>
-
 #include "container/container_writer.h"
 #include "platform/file_io.h"
 #include "platform/paths.h"
@@ -9,18 +7,12 @@ namespace bootpane {
 
 namespace {
 
-constexpr int kPixelChunk = 64 * 1024;
-
-// Every pixel as the colour the working image reports, converted row by row.
+// Every pixel as the colour the working image reports, converted row by row
+// straight into the output buffer.
 void WriteImageWords(ContainerWriter& writer, const WorkingImage& image) {
-  auto words = std::make_unique<std::uint16_t[]>(kPixelChunk);
   for (int y = 0; y < image.Height(); ++y) {
-    const std::uint32_t* row = image.ScanLine(y);
-    for (int x0 = 0; x0 < image.Width(); x0 += kPixelChunk) {
-      const int count = std::min(kPixelChunk, image.Width() - x0);
-      for (int x = 0; x < count; ++x) words[x] = ColorToRgb565(ColorFromRgb32(row[x0 + x]));
-      writer.WriteWords(words.get(), std::size_t(count));
-    }
+    writer.WriteWordsOf(image.ScanLine(y), std::size_t(image.Width()),
+                        [](std::uint32_t pixel) { return ColorToRgb565(ColorFromRgb32(pixel)); });
   }
 }
 

@@ -1,4 +1,4 @@
-#include <memory>
+#include <algorithm>
 
 #include "container/error.h"
 #include "platform/file_io.h"
@@ -9,7 +9,9 @@ namespace bootpane {
 
 namespace {
 
-constexpr std::size_t kWordChunk = 64 * 1024;
+// Words are decoded a chunk at a time into a buffer on the stack, small
+// enough to stay in cache between decoding and converting.
+constexpr std::size_t kWordChunk = 8 * 1024;
 
 QString ContainerFilterName() { return QStringLiteral("开机文件(*.DLL)"); }
 
@@ -29,24 +31,32 @@ FileDialogRequest UnpackDialogRequest() {
 
 void ReadEntryImage(ContainerReader& reader, const EntryHeader& entry, int index, WorkingImage& image) {
   CheckEntrySize(entry, index);
-  image.ResetToWhite(entry.width, entry.height);
+  // Every pixel is set once: by its word, or white when the words end first
+  // (or the file does, or reading fails), never whitened and then overwritten.
+  image.ResizeForOverwrite(entry.width, entry.height);
   const int width = entry.width, height = entry.height;
-  auto words = std::make_unique<std::uint16_t[]>(kWordChunk);
+  std::uint16_t words[kWordChunk];
   int x = 0, y = 0;  // where word k lands: column k mod width, row k div width
-  while (const std::size_t count = reader.ReadWords(words.get(), kWordChunk)) {
-    // The device's own reader divides by the width for every word.
-    if (width == 0) throw Error(texts::kDivisionByZero);
-    for (std::size_t i = 0; i < count && y < height;) {
-      std::uint32_t* row = image.ScanLine(y);
-      const std::size_t run = std::min<std::size_t>(count - i, std::size_t(width - x));
-      for (std::size_t j = 0; j < run; ++j) row[x + j] = Rgb32FromColor(Rgb565ToColor(words[i + j]));
-      i += run;
-      x += int(run);
-      if (x == width) x = 0, ++y;
+  try {
+    while (const std::size_t count = reader.ReadWords(words, kWordChunk)) {
+      // The device's own reader divides by the width for every word.
+      if (width == 0) throw Error(texts::kDivisionByZero);
+      for (std::size_t i = 0; i < count && y < height;) {
+        std::uint32_t* row = image.ScanLine(y);
+        const std::size_t run = std::min<std::size_t>(count - i, std::size_t(width - x));
+        for (std::size_t j = 0; j < run; ++j) row[x + j] = Rgb32FromColor(Rgb565ToColor(words[i + j]));
+        i += run;
+        x += int(run);
+        if (x == width) x = 0, ++y;
+      }
+      // Words past the last row fall outside the picture; the reader still
+      // consumes them so the next entry starts where dataSize says.
     }
-    // Words past the last row fall outside the picture; the reader still
-    // consumes them so the next entry starts where dataSize says.
+  } catch (...) {
+    image.WhitenFrom(x, y);
+    throw;
   }
+  image.WhitenFrom(x, y);
 }
 
 void UnpackCommand(SlotSet& slotSet) {

@@ -265,6 +265,18 @@ TEST_F(SlotsTest, UnpackFillsUncoveredPixelsWhiteNotWithTheLastPicture) {
   }
 }
 
+TEST_F(SlotsTest, UnpackThatFailsInsideThePixelsLeavesTheRestOfThePictureWhite) {
+  WriteBmp(File("busy.bmp"), 4, 4, Busy);
+  slotSet.SlotFiles[0] = File("busy.bmp");
+  ASSERT_TRUE(slotSet.ShowSlot(0));
+  ContainerBytes b;
+  b.Header().Entry(1, 4, 4, 32, 1).Words({0x001F, 0x07E0, 0xF800}).Byte(0x12);  // a lone byte for word 3
+  ASSERT_EQ(Unpack(b), "Read beyond end of file");
+  EXPECT_EQ(image.Pixel(0, 0), Rgb565ToColor(0x001F));
+  EXPECT_EQ(image.Pixel(2, 0), Rgb565ToColor(0xF800));
+  for (int k = 3; k < 16; ++k) EXPECT_EQ(image.Pixel(k % 4, k / 4), kWhiteColor) << "pixel " << k;
+}
+
 TEST_F(SlotsTest, UnpackWritesSlotFilesAt24BitsWhateverWasShownBefore) {
   slotSet.SlotFiles[0] = QStringLiteral(BOOTPANE_CORPUS_DIR "/g/pal4.bmp");
   ASSERT_TRUE(slotSet.ShowSlot(0));
@@ -428,6 +440,26 @@ TEST_F(SlotsTest, UnpackThenPackGivesBackTheSameWords) {
   ASSERT_EQ(Unpack(File("in/StartUpRes.dll")), "");
   ASSERT_EQ(Pack(File("out.dll")), "");
   EXPECT_EQ(ReadBytes(File("out.dll")), ReadBytes(File("in/StartUpRes.dll")));
+}
+
+// Pictures of a MiB and more, in sizes that change and come back, so the
+// working image builds and loads into memory it used before for another
+// picture: nothing of that picture may show in the words.
+TEST_F(SlotsTest, UnpackThenPackOfLargePicturesGivesBackTheSameWords) {
+  const QSize sizes[] = {{800, 480}, {640, 480}, {800, 480}, {800, 480}, {}, {1, 1}, {800, 480}, {512, 1024}};
+  ContainerBytes b;
+  b.Header();
+  for (int i = 0; i < kSlotCount; ++i) {
+    if (sizes[i].isEmpty()) {
+      b.Absent(i);
+    } else {
+      b.Image(i, sizes[i].width(), sizes[i].height(), std::uint16_t(i * 7919 + 3));
+    }
+  }
+  WriteBytes(File("in/StartUpRes.dll"), b.bytes);
+  ASSERT_EQ(Unpack(File("in/StartUpRes.dll")), "");
+  ASSERT_EQ(Pack(File("out.dll")), "");
+  EXPECT_TRUE(ReadBytes(File("out.dll")) == ReadBytes(File("in/StartUpRes.dll")));
 }
 
 TEST_F(SlotsTest, PackRewritesWhatTheWriterFixes) {

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QTemporaryDir>
+#include <cstring>
 #include <set>
 
 #include "container/error.h"
@@ -116,6 +117,27 @@ TEST_F(WorkingImageTest, PaletteAndDeepFilesAreReadAsColours) {
             << name << " at " << x << "," << y;
       }
     }
+  }
+}
+
+TEST_F(WorkingImageTest, FailedLoadKeepsThePicture) {
+  WriteBmp(File("good.bmp"), 10, 10, Busy);
+  // 8 bits with 256 palette entries announced and the pixels where the
+  // palette should be: the header reads fine, the load fails inside the palette.
+  QByteArray palette = BmpHeader(10, 10, 8, 0, 120);
+  palette.remove(54, 4 << 8);
+  palette[10] = 54;
+  palette[11] = 0;
+  WriteBytes(File("palette.bmp"), palette);
+  WriteBytes(File("text.bmp"), Garbage(60));
+  WorkingImage image;
+  image.LoadFromFile(File("good.bmp"));
+  image.LoadFromFile(File("good.bmp"));  // a spare picture of the same size now exists
+  for (const char* name : {"palette.bmp", "text.bmp"}) {
+    EXPECT_EQ(LoadError(File(name)), "Bitmap image is not valid") << name;
+    EXPECT_THROW(image.LoadFromFile(File(name)), Error) << name;
+    ASSERT_EQ(QSize(image.Width(), image.Height()), QSize(10, 10)) << name;
+    for (int k = 0; k < 100; ++k) ASSERT_EQ(image.Pixel(k % 10, k / 10), Busy(k % 10, k / 10)) << name << " pixel " << k;
   }
 }
 
@@ -251,6 +273,73 @@ TEST(BmpSuite, OtherFilesLoadOrFailCleanlyAndTheSameEachTime) {
       first.LoadFromFile(path);
       second.LoadFromFile(path);
       EXPECT_EQ(PixelBytes(first), PixelBytes(second)) << context;
+    }
+  }
+}
+
+// Loading over a picture of the same size reuses its memory; what the file
+// does not set must still come out the same as in a fresh picture.
+TEST(BmpSuite, LoadingOverAPictureOfTheSameSizeLeavesNothingOfIt) {
+  for (const char* folder : {"q", "g"}) {
+    for (const QString& name : QDir(Corpus(folder)).entryList({"*.bmp"}, QDir::Files)) {
+      const QString path = Corpus(QString(folder) + u'/' + name);
+      const std::string context = std::string(folder) + "/" + name.toStdString();
+      if (!LoadError(path).empty()) continue;
+      WorkingImage fresh, used;
+      fresh.LoadFromFile(path);
+      for (int pass = 0; pass < 2; ++pass) {  // the first pass leaves a spare picture of this size
+        used.ResetToWhite(fresh.Width(), fresh.Height());
+        for (int y = 0; y < used.Height(); ++y) {
+          for (int x = 0; x < used.Width(); ++x) used.SetPixel(x, y, Busy(x, y));
+        }
+        used.LoadFromFile(path);
+        ASSERT_EQ(PixelBytes(used), PixelBytes(fresh)) << context << " pass " << pass;
+      }
+    }
+  }
+}
+
+// Files of the usual layout (40-byte header, 24 or 32 bits, uncompressed)
+// come out exactly as Qt's own reader gives them: row order, padding, a gap
+// before the pixels, rows in several blocks, rows longer than a block.
+TEST_F(WorkingImageTest, UsualFilesLoadAsQtReadsThem) {
+  struct Case {
+    const char* name;
+    QByteArray bytes;
+  };
+  QByteArray gap = BmpHeader(7, 3, 24, 0, 3 * 24);
+  gap.insert(54, Garbage(10));  // ten bytes between the headers and the pixels
+  gap[10] = 64;
+  const Case cases[] = {
+      {"bottom-up, padded rows", BmpHeader(7, 5, 24, 0, 5 * 24)},
+      {"top-down, padded rows", BmpHeader(5, -4, 24, 0, 4 * 16)},
+      {"32 bits, fourth byte set", BmpHeader(6, 3, 32, 0, 3 * 24)},
+      {"a gap before the pixels", gap},
+      {"rows in several blocks", BmpHeader(301, 1000, 24, 0, 1000 * 904)},
+      {"top-down in several blocks", BmpHeader(300, -1001, 24, 0, 1001 * 900)},
+      {"a row longer than a block", BmpHeader(100000, 2, 24, 0, 2 * 300000)},
+  };
+  for (const Case& c : cases) {
+    WriteBytes(File("case.bmp"), c.bytes);
+    const QImage reference = QImage(File("case.bmp"), "BMP").convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(reference.isNull()) << c.name;
+    WorkingImage image;
+    image.LoadFromFile(File("case.bmp"));
+    ASSERT_EQ(QSize(image.Width(), image.Height()), reference.size()) << c.name;
+    for (int y = 0; y < reference.height(); ++y) {
+      ASSERT_EQ(std::memcmp(image.ScanLine(y), reference.constScanLine(y), std::size_t(reference.width()) * 4), 0)
+          << c.name << " row " << y;
+    }
+  }
+  for (const char* name : {"g/rgb24.bmp", "g/rgb24pal.bmp", "g/rgb32.bmp", "q/rgb24largepal.bmp", "q/rgb32fakealpha.bmp"}) {
+    ASSERT_TRUE(QFile::exists(Corpus(name))) << name;
+    const QImage reference = QImage(Corpus(name), "BMP").convertToFormat(QImage::Format_RGB32);
+    WorkingImage image;
+    image.LoadFromFile(Corpus(name));
+    ASSERT_EQ(QSize(image.Width(), image.Height()), reference.size()) << name;
+    for (int y = 0; y < reference.height(); ++y) {
+      ASSERT_EQ(std::memcmp(image.ScanLine(y), reference.constScanLine(y), std::size_t(reference.width()) * 4), 0)
+          << name << " row " << y;
     }
   }
 }
