@@ -2,19 +2,22 @@
 // file header, then up to eight entries, the words of each present one placed
 // into the one working image by ReadEntryImage.
 //
-// A failure must be one of the program's errors. Anything else is a finding:
-// a crash, a sanitizer report, an allocation beyond -malloc_limit_mb (a
-// reader that trusts a hostile header), or a second reading that disagrees
-// with the first. The second reading goes through a 7-byte buffer, so words
-// straddle buffer ends and every refill path runs on every input.
-#include <QCryptographicHash>
+// Every result is checked against a plain reading of the same bytes by the
+// five reading rules, written out below without buffers: the same entries,
+// the same error, and each picture exactly its words from the top-left with
+// every other pixel white (never a pixel of the picture before). Anything
+// else is a finding too: a crash, a sanitizer report, or an allocation beyond
+// -malloc_limit_mb (a reader that trusts a hostile header). Each input is read
+// twice, the second time through a 7-byte buffer, so words straddle buffer
+// ends and every refill path runs.
 #include <QtGlobal>
-#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "container/container_reader.h"
 #include "container/error.h"
@@ -25,41 +28,105 @@ namespace {
 
 using namespace bootpane;
 
-// Everything the unpack would act on: each entry's header and picture, and
-// the text it would show.
-std::string ReadAsUnpackDoes(std::span<const std::uint8_t> bytes, std::size_t bufferSize) {
+// The reading rules, spelled out: what the unpack must see in `bytes`.
+struct Expected {
+  std::vector<EntryHeader> entries;
+  std::vector<std::vector<std::uint16_t>> words;  // per entry
+  bool cutShort = false;  // ends with "Read beyond end of file"
+};
+
+Expected ReadByTheRules(std::span<const std::uint8_t> bytes) {
+  Expected e;
+  std::size_t pos = 0;
+  if (bytes.size() < kFileHeaderSize) return e.cutShort = true, e;
+  pos = kFileHeaderSize;
+  for (int i = 0; i < kSlotCount && pos < bytes.size(); ++i) {
+    if (bytes.size() - pos < kEntryHeaderSize) return e.cutShort = true, e;
+    e.entries.push_back(DecodeEntryHeader(bytes.data() + pos));
+    pos += kEntryHeaderSize;
+    e.words.emplace_back();
+    const EntryHeader& h = e.entries.back();
+    if (!h.HasImage()) continue;
+    for (std::int64_t k = 0; k < (h.dataSize > 0 ? h.dataSize / 2 : 0) && pos < bytes.size(); ++k) {
+      if (bytes.size() - pos == 1) return e.cutShort = true, e;
+      e.words.back().push_back(DecodeFixed16(bytes.data() + pos));
+      pos += 2;
+    }
+  }
+  return e;
+}
+
+[[noreturn]] void Finding(const char* what, int entry) {
+  std::fprintf(stderr, "entry %d: %s\n", entry, what);
+  std::abort();
+}
+
+constexpr std::uint32_t kWhite = 0xFFFFFFFFu;
+
+// The picture holds `words` from the top-left and white everywhere else.
+void CheckPicture(const WorkingImage& image, const std::vector<std::uint16_t>& words, int entry) {
+  const std::int64_t width = image.Width(), height = image.Height();
+  const std::int64_t covered = std::min<std::int64_t>(std::int64_t(words.size()), width * height);
+  for (std::int64_t k = 0; k < covered; ++k) {
+    if (image.ScanLine(int(k / width))[k % width] != Rgb32FromColor(Rgb565ToColor(words[std::size_t(k)]))) {
+      Finding("a pixel is not its word", entry);
+    }
+  }
+  if (covered == width * height) return;
+  for (std::int64_t x = covered % width; x < width; ++x) {
+    if (image.ScanLine(int(covered / width))[x] != kWhite) Finding("a pixel no word reached is not white", entry);
+  }
+  // Whole rows no word reached, each compared with itself one pixel on: a
+  // picture the header claims huge is checked at memcmp's speed.
+  for (std::int64_t y = covered / width + 1; y < height; ++y) {
+    const std::uint32_t* row = image.ScanLine(int(y));
+    if (row[0] != kWhite || std::memcmp(row, row + 1, std::size_t(width - 1) * 4) != 0) {
+      Finding("a row no word reached is not white", entry);
+    }
+  }
+}
+
+void ReadAsUnpackDoes(std::span<const std::uint8_t> bytes, std::size_t bufferSize, const Expected& expected) {
   MemorySource source(bytes);
   BufferedReader in(source, bufferSize);
   ContainerReader reader(in);
-  WorkingImage image;
-  QCryptographicHash digest(QCryptographicHash::Sha256);
+  WorkingImage image;  // one for all entries, as in the unpack
+  std::size_t entries = 0;
   try {
     reader.ReadFileHeader();
     while (const std::optional<EntryHeader> entry = reader.NextEntry()) {
       const int index = reader.entriesRead() - 1;
-      digest.addData(QByteArrayView(reinterpret_cast<const char*>(&*entry), sizeof *entry));
+      if (entries >= expected.entries.size() || *entry != expected.entries[entries]) Finding("another header", index);
+      const std::vector<std::uint16_t>& words = expected.words[entries++];
       if (!entry->HasImage()) continue;
+      const bool fits = ImageSizeFits(entry->width, entry->height);
       ReadEntryImage(reader, *entry, index, image);
-      if (image.Width() != entry->width || image.Height() != entry->height) std::abort();
-      // Words land in the top rows only, and there are at most size / 2 of
-      // them: hashing those rows compares all that was read, without going
-      // over the white rest of a picture a short header claims huge.
-      const std::int64_t rowsReached = std::int64_t(bytes.size() / 2) / std::max(image.Width(), 1) + 1;
-      for (int y = 0; y < std::min<std::int64_t>(image.Height(), rowsReached); ++y) {
-        digest.addData(QByteArrayView(reinterpret_cast<const char*>(image.ScanLine(y)),
-                                      qsizetype(image.Width()) * 4));
-      }
+      if (!fits) Finding("a picture beyond the limit was accepted", index);
+      if (entry->width == 0 && !words.empty()) Finding("words for width 0 did not divide by zero", index);
+      if (image.Width() != entry->width || image.Height() != entry->height) Finding("another size", index);
+      CheckPicture(image, words, index);
     }
-    return digest.result().toHex().toStdString();
+    if (expected.cutShort) Finding("a file cut short read without error", int(entries));
+    if (entries != expected.entries.size()) Finding("fewer entries", int(entries));
   } catch (const Error& e) {
-    return digest.result().toHex().toStdString() + " " + e.what();
+    const std::string text = e.what();
+    const int index = int(entries) - 1;
+    const bool sizeRefused = text.rfind("Slot ", 0) == 0;
+    const bool divided = text == texts::kDivisionByZero;
+    const bool cut = text == IoErrorText(kIoReadBeyondEnd);
+    if (sizeRefused || divided) {
+      const EntryHeader& h = expected.entries.at(std::size_t(index));
+      if (sizeRefused && ImageSizeFits(h.width, h.height)) Finding("a picture that fits was refused", index);
+      if (divided && (h.width != 0 || expected.words[std::size_t(index)].empty())) Finding("a wrong division", index);
+    } else if (!cut || !expected.cutShort) {
+      Finding(("unexpected error: " + text).c_str(), index);
+    }
   }
 }
 
 }  // namespace
 
-// Qt's warnings about damaged files ("Index out of bound") would bury the
-// fuzzer's own output; they are not findings.
+// Qt's warnings would bury the fuzzer's own output; they are not findings.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
   return 0;
@@ -67,11 +134,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::span<const std::uint8_t> bytes(data, size);
-  const std::string whole = ReadAsUnpackDoes(bytes, kStreamBufferSize);
-  const std::string straddled = ReadAsUnpackDoes(bytes, 7);
-  if (whole != straddled) {
-    std::fprintf(stderr, "buffer size changes the result:\n  %s\n  %s\n", whole.c_str(), straddled.c_str());
-    std::abort();
-  }
+  const Expected expected = ReadByTheRules(bytes);
+  ReadAsUnpackDoes(bytes, kStreamBufferSize, expected);
+  ReadAsUnpackDoes(bytes, 7, expected);
   return 0;
 }
