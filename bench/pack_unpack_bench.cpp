@@ -8,17 +8,20 @@
 //   pack:   the eight BMP files are read and the container's bytes written.
 //
 // One row for each picture size and direction. Every iteration runs, one
-// after the other so that all three meet the same state of the machine:
-//   the floor          the loop, with the fdatasync calls the command makes
-//                      too (one per slot file for unpack, one for the
-//                      container for pack);
-//   the floor, nosync  the loop alone, as cp would do it;
-//   the command        in a fresh window and working image, as right after
-//                      start-up; its time is the row's time.
-// Counters: floor_ms and nosync_ms, the floors' mean times; x_floor and
-// x_nosync, the command's time over each floor's; base_MiB, the resident
-// memory when the row began; peak_MiB, the peak resident memory during the
-// row (getrusage, with the peak reset before each row).
+// after the other so that all of them meet the same state of the machine,
+// three floors and the command:
+//   floor     each output written as the command writes it: beside its
+//             target, fdatasync'd, renamed into place (one file per slot
+//             for unpack, the container for pack);
+//   inplace   each output overwritten in place and fdatasync'd;
+//   plain     each output overwritten in place, as cp does it;
+//   command   in a fresh window and working image, as right after start-up;
+//             its time is the row's time.
+// Counters: floor_ms, inplace_ms and plain_ms, the floors' mean times;
+// x_floor and x_plain, the command's time over the floor's and over plain's;
+// base_MiB, the resident memory when the row began; peak_MiB, the peak
+// resident memory during the row (getrusage, with the peak reset before each
+// row).
 //
 // Output files are flushed with sync() after every step, outside the timing,
 // so one step's writeback does not land in the next one's time.
@@ -205,30 +208,59 @@ void Stream(int in, std::int64_t readBytes, int out, std::int64_t writeBytes) {
   }
 }
 
-void Sync(int fd, bool sync) {
-  if (sync && ::fdatasync(fd) != 0) throw std::runtime_error("fdatasync failed");
-}
+enum class FloorKind { kFloor, kInPlace, kPlain };
 
-void UnpackFloor(const Dataset& data, bool sync) {
+// An output file of the floor, opened and closed the way `kind` says.
+class FloorOutput {
+ public:
+  FloorOutput(const QString& path, FloorKind kind)
+      : path_(QFile::encodeName(path).toStdString()), temporary_(path_ + ".floor.tmp"), kind_(kind) {
+    fd_ = kind == FloorKind::kFloor ? Open(temporary_, O_WRONLY | O_CREAT | O_EXCL)
+                                    : Open(path_, O_WRONLY | O_CREAT | O_TRUNC);
+  }
+  ~FloorOutput() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int fd() const { return fd_; }
+  void Finish() {
+    if (kind_ != FloorKind::kPlain && ::fdatasync(fd_) != 0) throw std::runtime_error("fdatasync failed");
+    ::close(fd_);
+    fd_ = -1;
+    if (kind_ == FloorKind::kFloor && ::rename(temporary_.c_str(), path_.c_str()) != 0) {
+      throw std::runtime_error("rename failed");
+    }
+  }
+
+ private:
+  static int Open(const std::string& path, int flags) {
+    const int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+    if (fd < 0) throw std::runtime_error("cannot open " + path);
+    return fd;
+  }
+
+  std::string path_, temporary_;
+  FloorKind kind_;
+  int fd_ = -1;
+};
+
+void UnpackFloor(const Dataset& data, FloorKind kind) {
   const int in = Open(data.container, O_RDONLY);
   for (int slot = 0; slot < kSlotCount; ++slot) {
-    const int out = Open(data.Out(QString::number(slot + 1) + ".bmp"), O_WRONLY | O_CREAT | O_TRUNC);
-    Stream(in, data.EntryBytes(slot), out, BmpFileBytes(data.width, data.height));
-    Sync(out, sync);
-    ::close(out);
+    FloorOutput out(data.Out(QString::number(slot + 1) + ".bmp"), kind);
+    Stream(in, data.EntryBytes(slot), out.fd(), BmpFileBytes(data.width, data.height));
+    out.Finish();
   }
   ::close(in);
 }
 
-void PackFloor(const Dataset& data, bool sync) {
-  const int out = Open(data.Out("StartUpRes.dll"), O_WRONLY | O_CREAT | O_TRUNC);
+void PackFloor(const Dataset& data, FloorKind kind) {
+  FloorOutput out(data.Out("StartUpRes.dll"), kind);
   for (int slot = 0; slot < kSlotCount; ++slot) {
     const int in = Open(data.bmps[std::size_t(slot)], O_RDONLY);
-    Stream(in, data.bmpBytes[std::size_t(slot)], out, data.EntryBytes(slot));
+    Stream(in, data.bmpBytes[std::size_t(slot)], out.fd(), data.EntryBytes(slot));
     ::close(in);
   }
-  Sync(out, sync);
-  ::close(out);
+  out.Finish();
 }
 
 // --- The commands -------------------------------------------------------------
@@ -242,12 +274,15 @@ struct Window {
 };
 
 bool SameBytes(const QString& a, const QString& b) {
+  static std::vector<char> bufferA(kFloorBufferSize), bufferB(kFloorBufferSize);
   QFile fa(a), fb(b);
   if (!fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly) || fa.size() != fb.size()) return false;
-  while (!fa.atEnd()) {
-    if (fa.read(1 << 20) != fb.read(1 << 20)) return false;
+  for (;;) {
+    const qint64 n = fa.read(bufferA.data(), qint64(bufferA.size()));
+    if (n < 0 || fb.read(bufferB.data(), qint64(bufferB.size())) != n) return false;
+    if (n == 0) return true;
+    if (std::memcmp(bufferA.data(), bufferB.data(), std::size_t(n)) != 0) return false;
   }
-  return true;
 }
 
 // Whether a run did the job: "" when it did, else what is wrong.
@@ -284,12 +319,17 @@ double Seconds(Work work) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-void Floor(Direction direction, const Dataset& data, bool sync) {
-  if (direction == Direction::kUnpack) {
-    UnpackFloor(data, sync);
-  } else {
-    PackFloor(data, sync);
-  }
+// One floor run, flushed afterwards outside its time.
+double Floor(Direction direction, const Dataset& data, FloorKind kind) {
+  const double seconds = Seconds([&] {
+    if (direction == Direction::kUnpack) {
+      UnpackFloor(data, kind);
+    } else {
+      PackFloor(data, kind);
+    }
+  });
+  ::sync();
+  return seconds;
 }
 
 // The command's run in a fresh window; what went wrong, or "".
@@ -318,15 +358,14 @@ void Run(benchmark::State& state, Direction direction, const Case& c) {
   ::sync();
   ResetPeak();
   const double base = ResidentMiB();
-  double floor = 0, nosync = 0, command = 0;
+  double floor = 0, inPlace = 0, plain = 0, command = 0;
   std::int64_t runs = 0;
   std::string problem;
   for (auto _ : state) {
     try {
-      floor += Seconds([&] { Floor(direction, *data, true); });
-      ::sync();
-      nosync += Seconds([&] { Floor(direction, *data, false); });
-      ::sync();
+      floor += Floor(direction, *data, FloorKind::kFloor);
+      inPlace += Floor(direction, *data, FloorKind::kInPlace);
+      plain += Floor(direction, *data, FloorKind::kPlain);
       double seconds = 0;
       problem = Command(direction, *data, seconds);
       state.SetIterationTime(seconds);
@@ -343,9 +382,10 @@ void Run(benchmark::State& state, Direction direction, const Case& c) {
   }
   if (runs == 0) return;
   state.counters["floor_ms"] = floor / double(runs) * 1e3;
-  state.counters["nosync_ms"] = nosync / double(runs) * 1e3;
+  state.counters["inplace_ms"] = inPlace / double(runs) * 1e3;
+  state.counters["plain_ms"] = plain / double(runs) * 1e3;
   state.counters["x_floor"] = command / floor;
-  state.counters["x_nosync"] = command / nosync;
+  state.counters["x_plain"] = command / plain;
   state.counters["base_MiB"] = base;
   state.counters["peak_MiB"] = PeakMiB();
 }
