@@ -68,9 +68,9 @@ struct Case {
 };
 
 constexpr Case kCases[] = {
-    {"800x480", 800, 480, 20},
-    {"2048x2048", 2048, 2048, 4},
-    {"4096x4096", 4096, 4096, 2},
+    {"800x480", 800, 480, 30},
+    {"2048x2048", 2048, 2048, 6},
+    {"4096x4096", 4096, 4096, 3},
 };
 
 // Every value of every channel occurs (x runs through all reds, y through all

@@ -129,6 +129,7 @@ void AtomicOutputFile::Discard() {
 }
 
 void AtomicOutputFile::Write(const std::uint8_t* src, std::size_t size) {
+  const off_t start = written_;
   while (size > 0) {
     const ssize_t count = systemWrite(fd_, src, size);
     if (count < 0 && errno == EINTR) continue;
@@ -136,7 +137,12 @@ void AtomicOutputFile::Write(const std::uint8_t* src, std::size_t size) {
     if (count == 0) throw IoError(kIoDiskFull);
     src += count;
     size -= static_cast<std::size_t>(count);
+    written_ += count;
   }
+  // Starts the disk on what was just written while the caller goes on making
+  // the next bytes, so that Commit's fdatasync waits only for the last ones.
+  // Only a hint: whatever goes wrong here, fdatasync reports.
+  if (written_ > start) (void)::sync_file_range(fd_, start, written_ - start, SYNC_FILE_RANGE_WRITE);
 }
 
 void AtomicOutputFile::Commit() {

@@ -73,6 +73,7 @@ class AtomicOutputFile : public ByteSink {
   std::filesystem::path target_;
   std::filesystem::path temporary_;
   int fd_ = -1;
+  off_t written_ = 0;
 };
 
 }  // namespace bootpane
