@@ -19,7 +19,9 @@ void ContainerWriter::WriteEntryHeader(const EntryHeader& header) {
 }
 
 void ContainerWriter::WriteWords(const std::uint16_t* words, std::size_t count) {
-  WriteWordsOf(words, count, [](std::uint16_t word) { return word; });
+  WriteWordsWith(count, [words](std::size_t first, std::size_t n, std::uint8_t* dst) {
+    for (std::size_t i = 0; i < n; ++i) EncodeFixed16(dst + i * kPixelWordSize, words[first + i]);
+  });
 }
 
 void ContainerWriter::Finish() {

@@ -17,10 +17,11 @@ class ContainerWriter {
   void WriteFileHeader();
   void WriteEntryHeader(const EntryHeader& header);
   void WriteWords(const std::uint16_t* words, std::size_t count);
-  // One word per item, `toWord(item)`, encoded straight into the stream's
-  // buffer: pixels become words with no buffer of words in between.
-  template <typename Item, typename ToWord>
-  void WriteWordsOf(const Item* items, std::size_t count, ToWord toWord);
+  // `count` words made straight in the stream's buffer, so that pixels become
+  // words with no buffer of words in between: encode(first, n, dst) puts
+  // words first .. first + n - 1 at dst as 2 * n little-endian bytes.
+  template <typename Encode>
+  void WriteWordsWith(std::size_t count, Encode encode);
   // Flushes; a container with other than eight entries is a programming error.
   void Finish();
 
@@ -31,17 +32,15 @@ class ContainerWriter {
   int entriesWritten_ = 0;
 };
 
-template <typename Item, typename ToWord>
-void ContainerWriter::WriteWordsOf(const Item* items, std::size_t count, ToWord toWord) {
+template <typename Encode>
+void ContainerWriter::WriteWordsWith(std::size_t count, Encode encode) {
   // A bounded chunk at a time, so any count fits the buffer.
   const std::size_t chunk = out_.capacity() / kPixelWordSize;
-  while (count > 0) {
-    const std::size_t n = count < chunk ? count : chunk;
-    std::uint8_t* dst = out_.Reserve(n * kPixelWordSize);
-    for (std::size_t i = 0; i < n; ++i) EncodeFixed16(dst + i * kPixelWordSize, toWord(items[i]));
+  for (std::size_t first = 0; first < count;) {
+    const std::size_t n = count - first < chunk ? count - first : chunk;
+    encode(first, n, out_.Reserve(n * kPixelWordSize));
     out_.Advance(n * kPixelWordSize);
-    items += n;
-    count -= n;
+    first += n;
   }
 }
 

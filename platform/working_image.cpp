@@ -106,6 +106,18 @@ bool ReadsUsualPixelsHere(const PixelData& data, QImage::Format format) {
   return data.everyPixelRead && format == QImage::Format_RGB32 && data.rowBytes <= kRowBlockBytes;
 }
 
+// One row of the file's blue, green, red (and ignored) bytes as pixels.
+BOOTPANE_PIXEL_LOOP void PixelsFrom24(const std::uint8_t* src, std::uint32_t* dst, int width) {
+  for (int x = 0; x < width; ++x, src += 3) {
+    dst[x] = 0xFF000000u | (std::uint32_t{src[2]} << 16) | (std::uint32_t{src[1]} << 8) | src[0];
+  }
+}
+BOOTPANE_PIXEL_LOOP void PixelsFrom32(const std::uint8_t* src, std::uint32_t* dst, int width) {
+  for (int x = 0; x < width; ++x, src += 4) {
+    dst[x] = 0xFF000000u | (std::uint32_t{src[2]} << 16) | (std::uint32_t{src[1]} << 8) | src[0];
+  }
+}
+
 void ReadUsualPixels(QFile& file, const PixelData& data, QImage& target) {
   const int width = target.width(), height = target.height();
   const qint64 rowsPerBlock = kRowBlockBytes / data.rowBytes;
@@ -122,8 +134,10 @@ void ReadUsualPixels(QFile& file, const PixelData& data, QImage& target) {
       const int y = data.topDown ? first + r : height - 1 - (first + r);  // rows run bottom-up unless told
       const std::uint8_t* src = block.get() + r * data.rowBytes;
       auto* dst = reinterpret_cast<std::uint32_t*>(bits + y * bytesPerLine);
-      for (int x = 0; x < width; ++x, src += data.bytesPerPixel) {
-        dst[x] = 0xFF000000u | (std::uint32_t{src[2]} << 16) | (std::uint32_t{src[1]} << 8) | src[0];
+      if (data.bytesPerPixel == 3) {
+        PixelsFrom24(src, dst, width);
+      } else {
+        PixelsFrom32(src, dst, width);
       }
     }
     first += rows;
@@ -325,6 +339,15 @@ void Put32(std::uint8_t*& p, std::uint32_t v) {
   Put16(p, v >> 16);
 }
 
+// Pixels as the file's blue, green, red bytes.
+BOOTPANE_PIXEL_LOOP void BgrFromPixels(const std::uint32_t* src, std::uint8_t* dst, int count) {
+  for (int x = 0; x < count; ++x) {
+    dst[3 * x] = std::uint8_t(src[x]);            // blue
+    dst[3 * x + 1] = std::uint8_t(src[x] >> 8);   // green
+    dst[3 * x + 2] = std::uint8_t(src[x] >> 16);  // red
+  }
+}
+
 void WriteBmpHeaders(BufferedWriter& out, int width, int height) {
   const std::uint32_t dataSize = std::uint32_t(RowBytes(width, kBmpBitsPerPixel) * height);
   std::uint8_t header[kBmpFileHeaderSize + kBmpInfoHeaderSize];
@@ -368,12 +391,7 @@ void WorkingImage::SaveToFile(const QString& path) const {
       const std::uint32_t* row = ScanLine(y);
       for (int x0 = 0; x0 < width_; x0 += chunk) {
         const int count = std::min(chunk, width_ - x0);
-        std::uint8_t* p = out.Reserve(std::size_t(count) * 3);
-        for (int x = x0; x < x0 + count; ++x) {
-          *p++ = std::uint8_t(row[x]);        // blue
-          *p++ = std::uint8_t(row[x] >> 8);   // green
-          *p++ = std::uint8_t(row[x] >> 16);  // red
-        }
+        BgrFromPixels(row + x0, out.Reserve(std::size_t(count) * 3), count);
         out.Advance(std::size_t(count) * 3);
       }
       out.Write(zeros, padding);

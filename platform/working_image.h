@@ -11,6 +11,15 @@
 
 #include "container/startupres.h"
 
+// Loops over the pixels of a row are built twice on x86-64, for AVX2 and for
+// the plain instruction set, and the loader picks one when the program
+// starts: with AVX2 they convert about twice the pixels per cycle.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define BOOTPANE_PIXEL_LOOP __attribute__((target_clones("avx2", "default")))
+#else
+#define BOOTPANE_PIXEL_LOOP
+#endif
+
 namespace bootpane {
 
 // The largest picture the program holds: 2^26 pixels (256 MiB at 32 bits),

@@ -7,12 +7,20 @@ namespace bootpane {
 
 namespace {
 
-// Every pixel as the colour the working image reports, converted row by row
-// straight into the output buffer.
+// Pixels as the colours the working image reports, as pixel words.
+BOOTPANE_PIXEL_LOOP void EncodePixels(const std::uint32_t* pixels, std::size_t count, std::uint8_t* dst) {
+  for (std::size_t i = 0; i < count; ++i) {
+    EncodeFixed16(dst + i * kPixelWordSize, ColorToRgb565(ColorFromRgb32(pixels[i])));
+  }
+}
+
+// Every pixel, converted row by row straight into the output buffer.
 void WriteImageWords(ContainerWriter& writer, const WorkingImage& image) {
   for (int y = 0; y < image.Height(); ++y) {
-    writer.WriteWordsOf(image.ScanLine(y), std::size_t(image.Width()),
-                        [](std::uint32_t pixel) { return ColorToRgb565(ColorFromRgb32(pixel)); });
+    const std::uint32_t* row = image.ScanLine(y);
+    writer.WriteWordsWith(std::size_t(image.Width()), [row](std::size_t first, std::size_t n, std::uint8_t* dst) {
+      EncodePixels(row + first, n, dst);
+    });
   }
 }
 

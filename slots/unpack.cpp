@@ -22,6 +22,11 @@ void CheckEntrySize(const EntryHeader& entry, int index) {
               std::to_string(kMaxImagePixels) + " pixels)");
 }
 
+// Pixel words as the colours the working image holds.
+BOOTPANE_PIXEL_LOOP void DecodePixels(const std::uint16_t* words, std::size_t count, std::uint32_t* dst) {
+  for (std::size_t i = 0; i < count; ++i) dst[i] = Rgb32FromColor(Rgb565ToColor(words[i]));
+}
+
 }  // namespace
 
 FileDialogRequest UnpackDialogRequest() {
@@ -44,7 +49,7 @@ void ReadEntryImage(ContainerReader& reader, const EntryHeader& entry, int index
       for (std::size_t i = 0; i < count && y < height;) {
         std::uint32_t* row = image.ScanLine(y);
         const std::size_t run = std::min<std::size_t>(count - i, std::size_t(width - x));
-        for (std::size_t j = 0; j < run; ++j) row[x + j] = Rgb32FromColor(Rgb565ToColor(words[i + j]));
+        DecodePixels(words + i, run, row + x);
         i += run;
         x += int(run);
         if (x == width) x = 0, ++y;
