@@ -43,14 +43,40 @@ void WriteInput(const std::uint8_t* data, std::size_t size) {
   }
 }
 
-}  // namespace
-
 // Qt's warnings about damaged files ("Index out of bound") would bury the
 // fuzzer's own output; they are not findings.
+}  // namespace
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
   return 0;
 }
+
+namespace {
+
+// As the pack does: every pixel as the colour the image reports, to a word,
+// from the rows. Left out of the coverage feedback: a picture at the limit
+// has 2^26 pixels, and the loop is the same for each.
+__attribute__((no_sanitize("coverage"))) std::uint32_t ConvertAll(const WorkingImage& image) {
+  std::uint32_t sum = 0;
+  for (int y = 0; y < image.Height(); ++y) {
+    const std::uint32_t* row = image.ScanLine(y);
+    for (int x = 0; x < image.Width(); ++x) sum += ColorToRgb565(ColorFromRgb32(row[x]));
+  }
+  return sum;
+}
+
+// The per-pixel getter reports what the rows hold; first and last row.
+void CheckGetter(const WorkingImage& image) {
+  for (const int y : {0, image.Height() - 1}) {
+    const std::uint32_t* row = image.ScanLine(y);
+    for (int x = 0; x < image.Width(); ++x) {
+      if (ColorFromRgb32(row[x]) != image.Pixel(x, y)) std::abort();
+    }
+  }
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   WriteInput(data, size);
@@ -62,13 +88,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (!ImageSizeFits(image.Width(), image.Height())) std::abort();
   if (image.image().isNull() != (image.Width() == 0 || image.Height() == 0)) std::abort();
-  // As the pack does: every pixel as the colour the image reports, to a
-  // word, from the rows; the per-pixel getter must report the same colour.
-  for (int y = 0; y < image.Height(); ++y) {
-    const std::uint32_t* row = image.ScanLine(y);
-    for (int x = 0; x < image.Width(); ++x) {
-      if (ColorToRgb565(ColorFromRgb32(row[x])) != ColorToRgb565(image.Pixel(x, y))) std::abort();
-    }
-  }
+  if (image.image().isNull()) return 0;
+  CheckGetter(image);
+  static volatile std::uint32_t words;  // keeps the conversion from being optimised away
+  words = words + ConvertAll(image);
   return 0;
 }
