@@ -49,6 +49,7 @@ namespace texts {
 inline constexpr const char* kDivisionByZero = "Division by zero";
 inline constexpr const char* kStreamReadError = "Stream read error";
 inline constexpr const char* kBitmapNotValid = "Bitmap image is not valid";
+inline constexpr const char* kOutOfMemory = "Out of memory";
 }  // namespace texts
 
 }  // namespace bootpane

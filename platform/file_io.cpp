@@ -77,10 +77,17 @@ constexpr std::size_t kTemporaryNameKept = 200;
 
 std::filesystem::path TemporaryBeside(const std::filesystem::path& target, int attempt) {
   static std::atomic<unsigned> counter{0};
+  std::string temporary = ".";
+  temporary += target.filename().string().substr(0, kTemporaryNameKept);
+  temporary += '.';
+  temporary += std::to_string(::getpid());
+  temporary += '-';
+  temporary += std::to_string(counter++);
+  temporary += '-';
+  temporary += std::to_string(attempt);
+  temporary += ".tmp";
   std::filesystem::path name = target;
-  name.replace_filename("." + target.filename().string().substr(0, kTemporaryNameKept) + "." +
-                        std::to_string(::getpid()) +
-                        "-" + std::to_string(counter++) + "-" + std::to_string(attempt) + ".tmp");
+  name.replace_filename(temporary);
   return name;
 }
 

@@ -164,9 +164,24 @@ void Unmap(void* info) {
   delete mapping;
 }
 
+// Under AddressSanitizer every picture comes from the allocator, so that its
+// checks, the fuzzers' allocation limit and the fill of new memory used by the
+// determinism check see the pictures too.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kOwnMappings = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kOwnMappings = false;
+#else
+constexpr bool kOwnMappings = true;
+#endif
+#else
+constexpr bool kOwnMappings = true;
+#endif
+
 QImage NewImage(int width, int height, QImage::Format format) {
   const qsizetype bytesPerLine = (qsizetype(width) * QImage::toPixelFormat(format).bitsPerPixel() + 31) / 32 * 4;
-  if (bytesPerLine * height < kOwnMappingBytes) return QImage(width, height, format);
+  if (!kOwnMappings || bytesPerLine * height < kOwnMappingBytes) return QImage(width, height, format);
   const qsizetype bytes = (bytesPerLine * height + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes;
   void* address = ::mmap(nullptr, std::size_t(bytes), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (address == MAP_FAILED) return QImage();
@@ -251,7 +266,7 @@ QImage WorkingImage::TakeBuffer(int width, int height) {
   if (buffer.size() != QSize(width, height) || buffer.format() != QImage::Format_RGB32) {
     buffer = QImage();
     buffer = NewImage(width, height, QImage::Format_RGB32);
-    if (buffer.isNull()) throw std::bad_alloc();
+    if (buffer.isNull()) throw Error(texts::kOutOfMemory);
   }
   return buffer;
 }
