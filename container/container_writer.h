@@ -25,8 +25,6 @@ class ContainerWriter {
   // Flushes; a container with other than eight entries is a programming error.
   void Finish();
 
-  BufferedWriter& stream() { return out_; }
-
  private:
   BufferedWriter& out_;
   int entriesWritten_ = 0;

@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <new>
 #include <optional>
 #include <utility>
 
@@ -28,10 +27,11 @@ constexpr qint64 kBmpInfoHeaderSize = 40;
 constexpr int kBmpBitsPerPixel = 24;
 constexpr std::int32_t kBmpPixelsPerMetre = 2835;  // 72 dpi
 
-std::uint32_t Get16(const char* p) {
-  return std::uint32_t(std::uint8_t(p[0])) | (std::uint32_t(std::uint8_t(p[1])) << 8);
+// BMP headers are little-endian like the container: the same helpers read them.
+std::uint32_t Get16(const char* p) { return DecodeFixed16(reinterpret_cast<const std::uint8_t*>(p)); }
+std::uint32_t Get32(const char* p) {
+  return static_cast<std::uint32_t>(DecodeFixed32(reinterpret_cast<const std::uint8_t*>(p)));
 }
-std::uint32_t Get32(const char* p) { return Get16(p) | (Get16(p + 2) << 16); }
 
 qint64 RowBytes(qint64 width, qint64 bitsPerPixel) { return (width * bitsPerPixel + 31) / 32 * 4; }
 
@@ -346,12 +346,12 @@ void WorkingImage::LoadFromFile(const QString& path) {
 namespace {
 
 void Put16(std::uint8_t*& p, std::uint32_t v) {
-  *p++ = std::uint8_t(v);
-  *p++ = std::uint8_t(v >> 8);
+  EncodeFixed16(p, static_cast<std::uint16_t>(v));
+  p += 2;
 }
 void Put32(std::uint8_t*& p, std::uint32_t v) {
-  Put16(p, v & 0xFFFF);
-  Put16(p, v >> 16);
+  EncodeFixed32(p, static_cast<std::int32_t>(v));
+  p += 4;
 }
 
 // Pixels as the file's blue, green, red bytes.
