@@ -7,7 +7,7 @@
 namespace bootpane {
 
 // The largest picture the program holds: 2^26 pixels (256 MiB at 32 bits),
-// far beyond any screen a picture is made for, small enough that a hostile
+// far beyond the size of any screen, small enough that a hostile
 // header can never make us allocate without bound.
 inline constexpr std::int64_t kMaxImagePixels = std::int64_t{1} << 26;
 

@@ -4,8 +4,9 @@
 // them, so they are built twice on x86-64, for AVX2 and for the plain
 // instruction set, and the loader picks one when the program starts: with
 // AVX2 they convert about twice the pixels per cycle. Their bodies are in
-// pixel_rows.cpp, as a function built for several targets has one definition
-// that the loader resolves; a call costs one indirect jump per row.
+// pixel_rows.cpp: a function built for several targets has one definition,
+// which the loader resolves, and a call per run of pixels costs one
+// indirect jump.
 //
 // The RGB565 rules themselves are the container's (container/startupres.h).
 #pragma once

@@ -196,6 +196,29 @@ TEST_F(WorkingImageTest, SavesEveryConvertedColourExactlyAt24Bits) {
   }
 }
 
+// The headers of a saved 5 x 3 picture byte for byte, so that a field put at
+// the wrong offset shows even where a reader would forgive it.
+TEST_F(WorkingImageTest, SavedHeadersAreTheUsualLayoutByteForByte) {
+  WorkingImage image;
+  image.SetSize(5, 3);
+  image.SaveToFile(File("five.bmp"));
+  const unsigned char expected[] = {
+      'B', 'M', 102, 0, 0, 0,  // file size: the headers and 3 rows of 16 bytes
+      0, 0, 0, 0,              // reserved
+      54, 0, 0, 0,             // pixels right after the headers
+      40, 0, 0, 0,             // info header size
+      5, 0, 0, 0, 3, 0, 0, 0,  // width, height (positive: bottom-up)
+      1, 0, 24, 0,             // planes, bits per pixel
+      0, 0, 0, 0,              // uncompressed
+      48, 0, 0, 0,             // bytes of pixel data
+      0x13, 0x0B, 0, 0, 0x13, 0x0B, 0, 0,  // 2835 pixels per metre (72 dpi) both ways
+      0, 0, 0, 0, 0, 0, 0, 0,              // colours used, important
+  };
+  const QByteArray bytes = ReadBytes(File("five.bmp"));
+  ASSERT_EQ(bytes.size(), 102);
+  EXPECT_EQ(bytes.left(sizeof expected), QByteArray(reinterpret_cast<const char*>(expected), sizeof expected));
+}
+
 TEST_F(WorkingImageTest, EmptyPictureSavesAnEmptyFileInPlaceOfTheOld) {
   WriteBytes(File("1.bmp"), Garbage(100));
   WorkingImage image;
