@@ -1,4 +1,4 @@
-// Reads a StartUpRes container strictly forwards, as the device does:
+// Reads a StartUpRes container strictly forwards, by these rules:
 //
 //  1. the 4-byte file header must be there in full;
 //  2. before each of the eight entries, end of file ends the container quietly;

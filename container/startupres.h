@@ -6,7 +6,8 @@
 //   offset  size  field
 //   0       4     entryCount   always written as 8; the reader ignores it
 //   then up to eight entries, entry i belonging to slot index i:
-//   +0      4     kind         (i mod 2) + 1; the device expects the alternation
+//   +0      4     kind         (i mod 2) + 1, with an image or without:
+//                              1, 2, 1, 2 ...; the reader ignores it
 //   +4      4     width        pixels
 //   +8      4     height       pixels
 //   +12     4     dataSize     bytes of pixel data that follow; width*height*2,
@@ -15,13 +16,16 @@
 //   +20     dataSize bytes     RGB565 words, row-major from the top-left,
 //                              rows unpadded
 //
-// An absent entry is written with width 0x00403374 and height 0x004020C4:
-// files from the device carry exactly these values, so we write them too.
+// An absent entry is written with width 0x00403374 and height 0x004020C4, not
+// 0, and dataSize 0; every absent entry carries these same two values, and the
+// reader never looks at them.
 // Eight absent entries make the smallest file: 4 + 8 * 20 = 164 bytes.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+
+#include "container/little_endian.h"
 
 namespace bootpane {
 
@@ -32,6 +36,13 @@ inline constexpr std::size_t kPixelWordSize = 2;
 inline constexpr std::int32_t kWrittenEntryCount = kSlotCount;
 inline constexpr std::int32_t kAbsentWidth = 0x00403374;   // 4207476
 inline constexpr std::int32_t kAbsentHeight = 0x004020C4;  // 4202692
+
+// Where each field of an entry header sits, from the start of the entry.
+inline constexpr std::size_t kKindOffset = 0;
+inline constexpr std::size_t kWidthOffset = 4;
+inline constexpr std::size_t kHeightOffset = 8;
+inline constexpr std::size_t kDataSizeOffset = 12;
+inline constexpr std::size_t kPresentOffset = 16;
 
 constexpr std::int32_t KindOfEntry(int index) { return index % 2 + 1; }
 
@@ -53,31 +64,6 @@ struct EntryHeader {
 EntryHeader PresentEntry(int index, std::int32_t width, std::int32_t height);
 EntryHeader AbsentEntry(int index);
 
-// Fixed-width little-endian coding, byte by byte so that host order and
-// alignment never matter.
-inline void EncodeFixed16(std::uint8_t* dst, std::uint16_t value) {
-  dst[0] = static_cast<std::uint8_t>(value);
-  dst[1] = static_cast<std::uint8_t>(value >> 8);
-}
-
-inline std::uint16_t DecodeFixed16(const std::uint8_t* src) {
-  return static_cast<std::uint16_t>(src[0] | (src[1] << 8));
-}
-
-inline void EncodeFixed32(std::uint8_t* dst, std::int32_t value) {
-  const auto bits = static_cast<std::uint32_t>(value);
-  dst[0] = static_cast<std::uint8_t>(bits);
-  dst[1] = static_cast<std::uint8_t>(bits >> 8);
-  dst[2] = static_cast<std::uint8_t>(bits >> 16);
-  dst[3] = static_cast<std::uint8_t>(bits >> 24);
-}
-
-inline std::int32_t DecodeFixed32(const std::uint8_t* src) {
-  const std::uint32_t bits = std::uint32_t{src[0]} | (std::uint32_t{src[1]} << 8) |
-                             (std::uint32_t{src[2]} << 16) | (std::uint32_t{src[3]} << 24);
-  return static_cast<std::int32_t>(bits);
-}
-
 void EncodeEntryHeader(std::uint8_t* dst, const EntryHeader& header);
 EntryHeader DecodeEntryHeader(const std::uint8_t* src);
 
@@ -89,8 +75,8 @@ constexpr ColorValue MakeColor(std::uint8_t red, std::uint8_t green, std::uint8_
 }
 
 // Keeps the top 5, 6 and 5 bits of red, green and blue. Truncation, not
-// rounding: the device's own tools convert this way, so a picture packed here
-// matches one packed there bit for bit.
+// rounding or dithering: the format drops the low bits, and so every colour
+// Rgb565ToColor gives comes back as the word it came from.
 constexpr std::uint16_t ColorToRgb565(ColorValue c) {
   return static_cast<std::uint16_t>(((c << 8) & 0xF800) | ((c >> 5) & 0x07E0) |
                                     ((c >> 19) & 0x001F));

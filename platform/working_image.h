@@ -3,6 +3,9 @@
 // Pixels are held as 32-bit RGB (QImage::Format_RGB32) whatever file they came
 // from, so a palette BMP is read as colours, never as palette indices, and
 // every colour survives a save: slot files are always written at 24 bits.
+// The BMP layout, its reader and writer, the pictures' memory and the row
+// loops live beside it (bmp_format.h, bmp_reader.h, bmp_writer.h,
+// picture_memory.h, pixel_rows.h); this class holds the one picture.
 #pragma once
 
 #include <QImage>
@@ -10,24 +13,10 @@
 #include <cstdint>
 
 #include "container/startupres.h"
-
-// Loops over the pixels of a row are built twice on x86-64, for AVX2 and for
-// the plain instruction set, and the loader picks one when the program
-// starts: with AVX2 they convert about twice the pixels per cycle.
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define BOOTPANE_PIXEL_LOOP __attribute__((target_clones("avx2", "default")))
-#else
-#define BOOTPANE_PIXEL_LOOP
-#endif
+#include "platform/picture_memory.h"
+#include "platform/pixel_rows.h"
 
 namespace bootpane {
-
-// The largest picture the program holds: 2^26 pixels (256 MiB at 32 bits),
-// far beyond any screen a device has, small enough that a hostile header can
-// never make us allocate without bound.
-inline constexpr std::int64_t kMaxImagePixels = std::int64_t{1} << 26;
-
-bool ImageSizeFits(std::int64_t width, std::int64_t height);
 
 class WorkingImage {
  public:
@@ -57,7 +46,7 @@ class WorkingImage {
   }
 
   // Loads any BMP the reader understands, whatever the file's extension.
-  // A 0-byte file gives an empty picture; see the .cpp for the error texts.
+  // A 0-byte file gives an empty picture; bmp_reader.h has the error texts.
   void LoadFromFile(const QString& path);
   // Writes a 24-bit BMP, replacing the file atomically; an empty picture
   // writes an empty file.
@@ -78,13 +67,5 @@ class WorkingImage {
   int width_ = 0;
   int height_ = 0;
 };
-
-// QImage pixel <-> colour value (red in the low byte).
-inline ColorValue ColorFromRgb32(std::uint32_t argb) {
-  return ((argb >> 16) & 0xFF) | (argb & 0xFF00) | ((argb & 0xFF) << 16);
-}
-inline std::uint32_t Rgb32FromColor(ColorValue c) {
-  return 0xFF000000u | ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
-}
 
 }  // namespace bootpane

@@ -1,25 +1,19 @@
 #include "container/container_writer.h"
 #include "platform/file_io.h"
 #include "platform/paths.h"
+#include "platform/pixel_rows.h"
 #include "slots/commands.h"
 
 namespace bootpane {
 
 namespace {
 
-// Pixels as the colours the working image reports, as pixel words.
-BOOTPANE_PIXEL_LOOP void EncodePixels(const std::uint32_t* pixels, std::size_t count, std::uint8_t* dst) {
-  for (std::size_t i = 0; i < count; ++i) {
-    EncodeFixed16(dst + i * kPixelWordSize, ColorToRgb565(ColorFromRgb32(pixels[i])));
-  }
-}
-
 // Every pixel, converted row by row straight into the output buffer.
 void WriteImageWords(ContainerWriter& writer, const WorkingImage& image) {
   for (int y = 0; y < image.Height(); ++y) {
     const std::uint32_t* row = image.ScanLine(y);
     writer.WriteWordsWith(std::size_t(image.Width()), [row](std::size_t first, std::size_t n, std::uint8_t* dst) {
-      EncodePixels(row + first, n, dst);
+      WordBytesFromPixels(row + first, n, dst);
     });
   }
 }

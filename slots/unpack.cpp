@@ -3,6 +3,7 @@
 #include "container/error.h"
 #include "platform/file_io.h"
 #include "platform/paths.h"
+#include "platform/pixel_rows.h"
 #include "slots/commands.h"
 
 namespace bootpane {
@@ -20,11 +21,6 @@ void CheckEntrySize(const EntryHeader& entry, int index) {
   throw Error("Slot " + std::to_string(index + 1) + ": an image of " + std::to_string(entry.width) +
               " x " + std::to_string(entry.height) + " pixels cannot be held (at most " +
               std::to_string(kMaxImagePixels) + " pixels)");
-}
-
-// Pixel words as the colours the working image holds.
-BOOTPANE_PIXEL_LOOP void DecodePixels(const std::uint16_t* words, std::size_t count, std::uint32_t* dst) {
-  for (std::size_t i = 0; i < count; ++i) dst[i] = Rgb32FromColor(Rgb565ToColor(words[i]));
 }
 
 }  // namespace
@@ -49,7 +45,7 @@ void ReadEntryImage(ContainerReader& reader, const EntryHeader& entry, int index
       for (std::size_t i = 0; i < count && y < height;) {
         std::uint32_t* row = image.ScanLine(y);
         const std::size_t run = std::min<std::size_t>(count - i, std::size_t(width - x));
-        DecodePixels(words + i, run, row + x);
+        PixelsFromWords(words + i, run, row + x);
         i += run;
         x += int(run);
         if (x == width) x = 0, ++y;

@@ -80,12 +80,14 @@ ReadResult ReadAll(const std::vector<std::uint8_t>& bytes, std::size_t bufferSiz
   return result;
 }
 
-ContainerBytes AllAbsent() {
+ContainerBytes EightAbsentAfter(std::int32_t entryCount) {
   ContainerBytes b;
-  b.Header();
+  b.Header(entryCount);
   for (int i = 0; i < kSlotCount; ++i) b.Absent(i);
   return b;
 }
+
+ContainerBytes AllAbsent() { return EightAbsentAfter(8); }
 
 // Entries 0-2 hold 2x1, 1x1 and 2x2 images; the file ends after entry 2.
 ContainerBytes ThreeImages() { return ContainerBytes().Header().Image(0, 2, 1, 10).Image(1, 1, 1, 20).Image(2, 2, 2, 30); }
@@ -109,7 +111,8 @@ std::vector<ReadCase> ReadCases() {
       {"header only", ContainerBytes().Header().bytes, 0, {}, ""},
       {"entryCount 0 still reads entries", ContainerBytes().Header(0).Image(0, 1, 1).bytes, 1, {1}, ""},
       {"entryCount -1", ContainerBytes().Header(-1).Image(0, 1, 1).bytes, 1, {1}, ""},
-      {"entryCount 1000", AllAbsent().Cut(164).bytes, 8, {0, 0, 0, 0, 0, 0, 0, 0}, ""},
+      {"entryCount 1000 still reads the eight entries there are", EightAbsentAfter(1000).bytes, 8,
+       {0, 0, 0, 0, 0, 0, 0, 0}, ""},
       {"164-byte all absent", AllAbsent().bytes, 8, {0, 0, 0, 0, 0, 0, 0, 0}, ""},
       {"ends after entry 2's pixels", ThreeImages().bytes, 3, {2, 1, 4}, ""},
       {"cut inside entry 4's header",
@@ -159,6 +162,25 @@ TEST(ContainerReader, DecodesFieldsAndWords) {
   // The odd byte became the low byte of the next entry's kind.
   EXPECT_EQ(odd.entries[1].header.kind, 2 | (5 << 8));
   EXPECT_EQ(odd.entries[0].words, (std::vector<std::uint16_t>{0x1234}));
+}
+
+// entryCount is read and handed back, and nothing else depends on it: a
+// header that claims 1000 entries gives the same eight as one that says 8.
+TEST(ContainerReader, EntryCountIsReadAndIgnored) {
+  for (const std::int32_t entryCount : {1000, 8, 0}) {
+    const std::vector<std::uint8_t> bytes = EightAbsentAfter(entryCount).bytes;
+    MemorySource source(bytes);
+    BufferedReader in(source);
+    ContainerReader reader(in);
+    EXPECT_EQ(reader.ReadFileHeader(), entryCount);
+    for (int i = 0; i < kSlotCount; ++i) {
+      const std::optional<EntryHeader> entry = reader.NextEntry();
+      ASSERT_TRUE(entry) << entryCount << ", entry " << i;
+      EXPECT_EQ(*entry, AbsentEntry(i)) << entryCount << ", entry " << i;
+    }
+    EXPECT_FALSE(reader.NextEntry()) << entryCount;
+    EXPECT_EQ(reader.entriesRead(), kSlotCount) << entryCount;
+  }
 }
 
 TEST(ContainerReader, SkipsWordsTheCallerDidNotTake) {

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "container/error.h"
+#include "platform/bmp_format.h"
 #include "platform/working_image.h"
 #include "tests/test_files.h"
 
@@ -39,10 +40,11 @@ QByteArray BmpHeader(int width, int height, int bitsPerPixel, int compression, i
   auto put16 = [&](int v) { b.append(char(v & 0xFF)).append(char((v >> 8) & 0xFF)); };
   auto put32 = [&](std::uint32_t v) { put16(int(v & 0xFFFF)); put16(int(v >> 16)); };
   b.append("BM");
-  put32(54 + pixelBytes);
+  const int paletteBytes = bitsPerPixel <= 8 ? 4 << bitsPerPixel : 0;
+  put32(std::uint32_t(bmp::kHeadersSize + pixelBytes));
   put32(0);
-  put32(54 + (bitsPerPixel <= 8 ? 4 << bitsPerPixel : 0));
-  put32(40);
+  put32(std::uint32_t(bmp::kHeadersSize + paletteBytes));
+  put32(bmp::kInfoHeaderSize);
   put32(std::uint32_t(width));
   put32(std::uint32_t(height));
   put16(1);
@@ -53,7 +55,7 @@ QByteArray BmpHeader(int width, int height, int bitsPerPixel, int compression, i
   put32(2835);
   put32(0);
   put32(0);
-  if (bitsPerPixel <= 8) b.append(QByteArray(4 << bitsPerPixel, '\x40'));
+  b.append(QByteArray(paletteBytes, '\x40'));
   b.append(Garbage(pixelBytes));
   return b;
 }
@@ -125,9 +127,9 @@ TEST_F(WorkingImageTest, FailedLoadKeepsThePicture) {
   // 8 bits with 256 palette entries announced and the pixels where the
   // palette should be: the header reads fine, the load fails inside the palette.
   QByteArray palette = BmpHeader(10, 10, 8, 0, 120);
-  palette.remove(54, 4 << 8);
-  palette[10] = 54;
-  palette[11] = 0;
+  palette.remove(bmp::kHeadersSize, 4 << 8);
+  palette[bmp::kDataOffset] = char(bmp::kHeadersSize);
+  palette[bmp::kDataOffset + 1] = 0;
   WriteBytes(File("palette.bmp"), palette);
   WriteBytes(File("text.bmp"), Garbage(60));
   WorkingImage image;
@@ -175,8 +177,8 @@ TEST_F(WorkingImageTest, SavesEveryConvertedColourExactlyAt24Bits) {
   for (int w = 0; w < 65536; ++w) image.SetPixel(w % 256, w / 256, Rgb565ToColor(std::uint16_t(w)));
   image.SaveToFile(File("all.bmp"));
   const QByteArray bytes = ReadBytes(File("all.bmp"));
-  ASSERT_EQ(bytes.size(), 54 + 256 * 256 * 3);
-  EXPECT_EQ(bytes[28], 24);  // bits per pixel
+  ASSERT_EQ(bytes.size(), qsizetype(bmp::kHeadersSize) + 256 * 256 * 3);
+  EXPECT_EQ(bytes[bmp::kBitCount], 24);
   WorkingImage loaded;
   loaded.LoadFromFile(File("all.bmp"));
   for (int w = 0; w < 65536; ++w) {
@@ -187,11 +189,34 @@ TEST_F(WorkingImageTest, SavesEveryConvertedColourExactlyAt24Bits) {
   odd.SetSize(5, 3);
   for (int y = 0; y < 3; ++y) for (int x = 0; x < 5; ++x) odd.SetPixel(x, y, Busy(x, y));
   odd.SaveToFile(File("odd.bmp"));
-  EXPECT_EQ(ReadBytes(File("odd.bmp")).size(), 54 + 3 * 16);
+  EXPECT_EQ(ReadBytes(File("odd.bmp")).size(), qsizetype(bmp::kHeadersSize) + 3 * 16);
   const QImage reference(File("odd.bmp"), "BMP");  // Qt's reader agrees with ours
   for (int y = 0; y < 3; ++y) {
     for (int x = 0; x < 5; ++x) EXPECT_EQ(reference.pixel(x, y) & 0xFFFFFF, Rgb32FromColor(Busy(x, y)) & 0xFFFFFF);
   }
+}
+
+// The headers of a saved 5 x 3 picture byte for byte, so that a field put at
+// the wrong offset shows even where a reader would forgive it.
+TEST_F(WorkingImageTest, SavedHeadersAreTheUsualLayoutByteForByte) {
+  WorkingImage image;
+  image.SetSize(5, 3);
+  image.SaveToFile(File("five.bmp"));
+  const unsigned char expected[] = {
+      'B', 'M', 102, 0, 0, 0,  // file size: the headers and 3 rows of 16 bytes
+      0, 0, 0, 0,              // reserved
+      54, 0, 0, 0,             // pixels right after the headers
+      40, 0, 0, 0,             // info header size
+      5, 0, 0, 0, 3, 0, 0, 0,  // width, height (positive: bottom-up)
+      1, 0, 24, 0,             // planes, bits per pixel
+      0, 0, 0, 0,              // uncompressed
+      48, 0, 0, 0,             // bytes of pixel data
+      0x13, 0x0B, 0, 0, 0x13, 0x0B, 0, 0,  // 2835 pixels per metre (72 dpi) both ways
+      0, 0, 0, 0, 0, 0, 0, 0,              // colours used, important
+  };
+  const QByteArray bytes = ReadBytes(File("five.bmp"));
+  ASSERT_EQ(bytes.size(), 102);
+  EXPECT_EQ(bytes.left(sizeof expected), QByteArray(reinterpret_cast<const char*>(expected), sizeof expected));
 }
 
 TEST_F(WorkingImageTest, EmptyPictureSavesAnEmptyFileInPlaceOfTheOld) {
@@ -308,8 +333,8 @@ TEST_F(WorkingImageTest, UsualFilesLoadAsQtReadsThem) {
     QByteArray bytes;
   };
   QByteArray gap = BmpHeader(7, 3, 24, 0, 3 * 24);
-  gap.insert(54, Garbage(10));  // ten bytes between the headers and the pixels
-  gap[10] = 64;
+  gap.insert(bmp::kHeadersSize, Garbage(10));  // ten bytes between the headers and the pixels
+  gap[bmp::kDataOffset] = char(bmp::kHeadersSize + 10);
   const Case cases[] = {
       {"bottom-up, padded rows", BmpHeader(7, 5, 24, 0, 5 * 24)},
       {"top-down, padded rows", BmpHeader(5, -4, 24, 0, 4 * 16)},
