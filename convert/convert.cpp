@@ -12,7 +12,7 @@
 #include "container/error.h"
 #include "platform/file_io.h"
 #include "platform/paths.h"
-#include "convert/box_resample.h"
+#include "convert/placement.h"
 
 namespace bootpane {
 
@@ -38,8 +38,8 @@ void CheckSize(QSize size) {
 
 // libjpeg decodes at 1/2, 1/4 or 1/8 for a fraction of the full decode's
 // time, and its reduced decode averages the pixels it drops. The largest of
-// these that still leaves at least the placed size on both sides, so the box
-// filter only ever reduces further.
+// these that still leaves at least the placed size on both sides, so the
+// scaling after it only ever reduces further.
 int JpegReduction(QSize upright, QSize placed) {
   for (int reduction : {8, 4, 2}) {
     if (upright.width() >= placed.width() * reduction && upright.height() >= placed.height() * reduction) {
@@ -87,8 +87,9 @@ void ToSrgb(QImage& image, const QString& path) {
   if (image.isNull()) OutOfMemory(path);
 }
 
-// The two formats the box filter reads: opaque, or alpha premultiplied so
-// that averaging weighs each colour by how much of it shows.
+// Opaque, or alpha premultiplied so that averaging weighs each colour by how
+// much of it shows (a transparent pixel's colour never bleeds in); the two
+// formats Qt's scaling and painting work in without a further copy.
 void ToFilterFormat(QImage& image, const QString& path) {
   const QImage::Format format = image.format();
   if (format == QImage::Format_RGB32 || format == QImage::Format_ARGB32_Premultiplied) return;
@@ -108,7 +109,7 @@ QImage SizePicture(const QString& inputPath, const ConvertOptions& options) {
     ToSrgb(picture.image, inputPath);
     ToFilterFormat(picture.image, inputPath);
     const Placement placement = PlacePicture(picture.size, options.size, options.fit);
-    QImage sized = BoxResample(picture.image, options.size, placement, options.background.rgb());
+    QImage sized = PlaceOnBackground(picture.image, options.size, placement, options.background.rgb());
     if (sized.isNull()) OutOfMemory(inputPath);
     return sized;
   } catch (const std::bad_alloc&) {

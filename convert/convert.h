@@ -6,8 +6,8 @@
 //   read        QImageReader, turned upright by its EXIF orientation; a JPEG
 //               much larger than the target is decoded at 1/2, 1/4 or 1/8
 //   sRGB        converted where the file carries a colour profile
-//   size        box-filtered onto the target by the fit (cover, contain,
-//               stretch), alpha composited over the background colour
+//   size        scaled by the fit (cover, contain, stretch), averaging the
+//               pixels it drops; alpha composited over the background colour
 //   device      each pixel truncated to RGB565 and back, with or without
 //               dithering, into the working image (the one BMP writer)
 #pragma once

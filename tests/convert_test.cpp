@@ -79,33 +79,34 @@ class ConvertTest : public ::testing::Test {
   QTemporaryDir dir;
 };
 
-// Each fit on a 40 x 20 picture of four 10-pixel bands, at sizes where the
-// scale is exact, so every pixel's colour is known.
+// Each fit on pictures of four bands, at sizes where the scale is exact, so
+// every pixel's colour is known.
 TEST_F(ConvertTest, EachFitPlacesThePictureWhereTheWindowWould) {
-  constexpr ColorValue kNavy = MakeColor(0, 0, 128);
   struct Case {
     const char* name;
-    int sourceWidth;
+    QSize source;
     ConvertOptions options;
     // The colour each output pixel must hold, before truncation.
     std::function<ColorValue(int x, int y)> expected;
   };
   const Case cases[] = {
-      {"cover crops the sides around the centre", 40, {QSize(20, 20), Fit::kCover, Qt::black, Dither::kNone},
+      {"cover crops the sides around the centre", {40, 20}, {QSize(20, 20), Fit::kCover, Qt::black, Dither::kNone},
        [](int x, int y) { return Bands(x + 10, y, 40, 20); }},
-      {"cover of an odd excess drops the last column", 41, {QSize(40, 20), Fit::kCover, Qt::black, Dither::kNone},
-       [](int x, int y) { return Bands(x, y, 41, 20); }},
-      {"cover scales up to fill the height", 40, {QSize(40, 40), Fit::kCover, Qt::black, Dither::kNone},
-       [](int x, int y) { return Bands(x / 2 + 10, y / 2, 40, 20); }},
-      {"contain puts bars above and below", 40, {QSize(20, 20), Fit::kContain, QColor("navy"), Dither::kNone},
-       [=](int x, int y) { return y < 5 || y >= 15 ? kNavy : Bands(x * 2, (y - 5) * 2, 40, 20); }},
-      {"contain puts bars left and right", 40, {QSize(60, 20), Fit::kContain, QColor("white"), Dither::kNone},
+      {"cover of an odd excess drops the last column", {41, 20},
+       {QSize(40, 20), Fit::kCover, Qt::black, Dither::kNone}, [](int x, int y) { return Bands(x, y, 41, 20); }},
+      {"cover of an odd excess in height drops the last row", {20, 43},
+       {QSize(20, 40), Fit::kCover, Qt::black, Dither::kNone}, [](int x, int y) { return Bands(x, y + 1, 20, 43); }},
+      {"cover scales down to fill the height", {80, 40}, {QSize(20, 20), Fit::kCover, Qt::black, Dither::kNone},
+       [](int x, int y) { return Bands(2 * x + 20, 2 * y, 80, 40); }},
+      {"contain puts bars above and below", {40, 20}, {QSize(20, 20), Fit::kContain, QColor("navy"), Dither::kNone},
+       [](int x, int y) { return y < 5 || y >= 15 ? MakeColor(0, 0, 128) : Bands(x * 2, (y - 5) * 2, 40, 20); }},
+      {"contain puts bars left and right", {40, 20}, {QSize(60, 20), Fit::kContain, QColor("white"), Dither::kNone},
        [](int x, int y) { return x < 10 || x >= 50 ? kWhiteColor : Bands(x - 10, y, 40, 20); }},
-      {"stretch scales each side on its own", 40, {QSize(20, 40), Fit::kStretch, Qt::black, Dither::kNone},
-       [](int x, int y) { return Bands(x * 2, y / 2, 40, 20); }},
+      {"stretch scales each side on its own", {40, 20}, {QSize(20, 10), Fit::kStretch, Qt::black, Dither::kNone},
+       [](int x, int y) { return Bands(x * 2, y * 2, 40, 20); }},
   };
   for (const Case& c : cases) {
-    const QString input = BandsPng(c.sourceWidth, 20);
+    const QString input = BandsPng(c.source.width(), c.source.height());
     WorkingImage out;
     ConvertPicture(input, c.options, out);
     ASSERT_EQ(out.Width(), c.options.size.width()) << c.name;
@@ -116,6 +117,25 @@ TEST_F(ConvertTest, EachFitPlacesThePictureWhereTheWindowWould) {
       }
     }
   }
+}
+
+// A picture enlarged is interpolated, not repeated in blocks: a two-pixel
+// ramp made eight times wider rises in small steps from one end to the other.
+TEST_F(ConvertTest, EnlargingInterpolates) {
+  const QString input = Png(QStringLiteral("two.png"), MakeImage(2, 1, [](int x, int) {
+                              return x ? kWhiteColor : MakeColor(0, 0, 0);
+                            }));
+  const QImage sized = SizePicture(input, {QSize(16, 1), Fit::kStretch, Qt::black, Dither::kNone});
+  EXPECT_LE(qGreen(sized.pixel(0, 0)), 8);
+  EXPECT_GE(qGreen(sized.pixel(15, 0)), 247);
+  int steps = 0;
+  for (int x = 1; x < 16; ++x) {
+    const int rise = qGreen(sized.pixel(x, 0)) - qGreen(sized.pixel(x - 1, 0));
+    EXPECT_GE(rise, 0) << x;
+    EXPECT_LE(rise, 64) << x;
+    steps += rise > 0;
+  }
+  EXPECT_GE(steps, 6);
 }
 
 // Single-pixel black and white squares reduced tenfold: every output pixel

@@ -1,5 +1,4 @@
-// Where a picture lands on the target, and an area-averaging resampler that
-// puts it there.
+// Where a picture lands on the target, and the picture put there.
 #pragma once
 
 #include <QImage>
@@ -23,11 +22,12 @@ struct Placement {
 // halves truncate toward zero, so an odd excess loses its last column or row.
 Placement PlacePicture(QSize source, QSize target, Fit fit);
 
-// The target picture, Format_RGB32: `source` (Format_RGB32 or
+// The target picture, Format_RGB32: `picture` (Format_RGB32 or
 // Format_ARGB32_Premultiplied, any size: it may be a reduced decode of the
-// picture `placement` was made for) box-filtered onto placement's rectangle
-// and composited over `background`, which also fills what it leaves.
-// Returns a null image when memory runs out.
-QImage BoxResample(const QImage& source, QSize target, const Placement& placement, QRgb background);
+// picture `placement` was made for) scaled to placement's rectangle,
+// averaging where it shrinks and interpolating where it grows, and painted
+// over `background`, which also fills what it leaves. A null image when
+// memory runs out.
+QImage PlaceOnBackground(const QImage& picture, QSize target, const Placement& placement, QRgb background);
 
 }  // namespace bootpane
