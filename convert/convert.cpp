@@ -65,12 +65,11 @@ UprightPicture ReadUpright(const QString& path, const ConvertOptions& options) {
   }
   if (upright && reader.format() == "jpeg") {
     const int reduction = JpegReduction(*upright, PlacePicture(*upright, options.size, options.fit).scaled);
-    // The reader asks libjpeg for the scale that reaches this size; where a
-    // side does not divide, Qt takes the last pixel off with its own scaling.
-    if (reduction > 1) {
-      reader.setScaledSize(QSize((stored.width() + reduction - 1) / reduction,
-                                 (stored.height() + reduction - 1) / reduction));
-    }
+    // Qt's reader asks libjpeg for the smallest scale that reaches this size.
+    // Where a side does not divide, libjpeg rounds it up and Qt scales the one
+    // pixel off; rounding down here keeps libjpeg at 1/reduction, where
+    // rounding up would make Qt choose the next larger, slower scale.
+    if (reduction > 1) reader.setScaledSize(QSize(stored.width() / reduction, stored.height() / reduction));
   }
   QImage image = reader.read();
   if (image.isNull()) Fail(path, reader.errorString());
