@@ -92,8 +92,8 @@ void ToSrgb(QImage& image, const QString& path) {
 void ToFilterFormat(QImage& image, const QString& path) {
   const QImage::Format format = image.format();
   if (format == QImage::Format_RGB32 || format == QImage::Format_ARGB32_Premultiplied) return;
-  image = std::move(image).convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
-                                                                  : QImage::Format_RGB32);
+  const QImage::Format wanted = image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+  image = std::move(image).convertToFormat(wanted);
   if (image.isNull()) OutOfMemory(path);
 }
 

@@ -46,7 +46,8 @@ struct ConvertOptions {
 void ConvertPicture(const QString& inputPath, const ConvertOptions& options, WorkingImage& out);
 
 // The two halves of ConvertPicture. The sized picture (Format_RGB32, opaque)
-// is what plain truncation packs from and what dithering is measured against.
+// is what plain truncation packs from and what dithering is measured against;
+// ToDeviceColours takes any picture, as opaque RGB.
 QImage SizePicture(const QString& inputPath, const ConvertOptions& options);
 void ToDeviceColours(const QImage& sized, Dither dither, WorkingImage& out);
 

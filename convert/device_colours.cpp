@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "container/error.h"
 #include "convert/convert.h"
 
 namespace bootpane {
@@ -112,12 +113,14 @@ void DiffuseError(const QImage& sized, WorkingImage& out) {
 }  // namespace
 
 void ToDeviceColours(const QImage& sized, Dither dither, WorkingImage& out) {
-  Q_ASSERT(sized.format() == QImage::Format_RGB32);
-  out.ResizeForOverwrite(sized.width(), sized.height());
+  // SizePicture's pictures are RGB32 already; any other is made so, opaque.
+  const QImage rgb = sized.format() == QImage::Format_RGB32 ? sized : sized.convertToFormat(QImage::Format_RGB32);
+  if (rgb.isNull() && !sized.isNull()) throw Error(texts::kOutOfMemory);
+  out.ResizeForOverwrite(rgb.width(), rgb.height());
   switch (dither) {
-    case Dither::kNone: return Truncate(sized, out);
-    case Dither::kOrdered: return OrderedDither(sized, out);
-    case Dither::kDiffusion: return DiffuseError(sized, out);
+    case Dither::kNone: return Truncate(rgb, out);
+    case Dither::kOrdered: return OrderedDither(rgb, out);
+    case Dither::kDiffusion: return DiffuseError(rgb, out);
   }
 }
 

@@ -302,6 +302,36 @@ TEST_F(ConvertTest, DitheringMeetsItsGoalOnAGradient) {
   EXPECT_LE(diffusion, truncation / 8) << "diffusion " << diffusion << ", truncation " << truncation;
 }
 
+// On a flat colour each dither must average to the colour itself: ordered
+// exactly over every 8 x 8 tile, diffusion over the picture.
+TEST(DeviceColours, DitheringKeepsTheMeanOfAFlatColour) {
+  const ColorValue colours[] = {MakeColor(100, 101, 102), MakeColor(3, 1, 6), MakeColor(200, 130, 77),
+                                MakeColor(247, 251, 0)};
+  for (const ColorValue colour : colours) {
+    const QImage flat = MakeImage(64, 48, [&](int, int) { return colour; });
+    WorkingImage ordered, diffused;
+    ToDeviceColours(flat, Dither::kOrdered, ordered);
+    ToDeviceColours(flat, Dither::kDiffusion, diffused);
+    for (int ch = 0; ch < 3; ++ch) {
+      for (int ty = 0; ty < 48; ty += 8) {
+        for (int tx = 0; tx < 64; tx += 8) {
+          int sum = 0;
+          for (int y = ty; y < ty + 8; ++y) {
+            for (int x = tx; x < tx + 8; ++x) sum += Channel(ordered.Pixel(x, y), ch);
+          }
+          ASSERT_EQ(sum, 64 * Channel(colour, ch)) << "colour " << std::hex << colour << " channel " << ch
+                                                   << " tile " << std::dec << tx << "," << ty;
+        }
+      }
+      double sum = 0;
+      for (int y = 0; y < 48; ++y) {
+        for (int x = 0; x < 64; ++x) sum += Channel(diffused.Pixel(x, y), ch);
+      }
+      EXPECT_NEAR(sum / (64 * 48), Channel(colour, ch), 0.1) << "colour " << std::hex << colour << " channel " << ch;
+    }
+  }
+}
+
 TEST_F(ConvertTest, SizeOfAContainerEntry) {
   ContainerBytes bytes;
   bytes.Header().Image(0, 6, 4).Absent(1).Image(2, 3, 5);
