@@ -138,6 +138,40 @@ TEST_F(ConvertTest, EnlargingInterpolates) {
   EXPECT_GE(steps, 6);
 }
 
+// Every format the README names, written by Qt's own writers where it has
+// one (WebP and TIFF come from qt6-image-formats-plugins); a GIF by hand, as
+// Qt reads GIF but does not write it.
+TEST_F(ConvertTest, ReadsEachFormat) {
+  const QImage bands = MakeImage(40, 20, [](int x, int y) { return Bands(x, y, 40, 20); });
+  for (const char* format : {"png", "jpeg", "bmp", "webp", "tiff"}) {
+    const QString path = File(QStringLiteral("bands.") + QLatin1String(format));
+    QImageWriter writer(path, format);
+    writer.setQuality(100);  // lossless for WebP
+    ASSERT_TRUE(writer.write(bands)) << format << ": " << writer.errorString().toStdString();
+    const QImage sized = SizePicture(path, {QSize(20, 10), Fit::kStretch, Qt::black, Dither::kNone});
+    ASSERT_EQ(sized.size(), QSize(20, 10)) << format;
+    for (int x : {2, 7, 12, 17}) {
+      for (int y : {2, 7}) {
+        const ColorValue got = ColorFromRgb32(sized.pixel(x, y)), want = Bands(x * 2, y * 2, 40, 20);
+        for (int ch = 0; ch < 3; ++ch) {
+          EXPECT_NEAR(Channel(got, ch), Channel(want, ch), 16) << format << " at " << x << "," << y;
+        }
+      }
+    }
+  }
+  // One red pixel: a two-colour table, then the LZW codes clear, 0, end.
+  const QByteArray gif("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\x00\x00\x00\x00\x00"
+                       ",\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00;",
+                       35);
+  const QString path = File(QStringLiteral("red.gif"));
+  WriteBytes(path, gif);
+  WorkingImage out;
+  ConvertPicture(path, {QSize(4, 2), Fit::kCover, Qt::black, Dither::kNone}, out);
+  for (int y = 0; y < 2; ++y) {
+    for (int x = 0; x < 4; ++x) EXPECT_EQ(out.Pixel(x, y), Device(kRed)) << "gif at " << x << "," << y;
+  }
+}
+
 // Single-pixel black and white squares reduced tenfold: every output pixel
 // averages a hundred of them, where a sampling filter would give black,
 // white or a moire of the two.
