@@ -1,0 +1,219 @@
+// Pictures to device colours: the speed of the whole job beside ImageMagick's,
+// and how much of truncation's error each dither takes away.
+//
+// convert/jpeg_4000x3000_to_800x480/DITHER
+//   A 4000 x 3000 JPEG (a corpus photo enlarged, with grain so it decodes like
+//   a camera's) read, cropped to 800 x 480 and written as a BMP, exactly as
+//   the command does it. The photo carries an Adobe RGB profile, which ours
+//   converts to sRGB and ImageMagick, not asked to, ignores. In the same
+//   iterations ImageMagick does the same job:
+//     convert IN -resize 800x480^ -gravity center -extent 800x480 BMP3:OUT
+//   run as a process. Counters: magick_ms, ImageMagick's mean time, and
+//   x_magick, ours over ImageMagick's (below 1: ours is faster). Without
+//   `convert` on the PATH the row says so and has no such counters.
+//
+// dither/PICTURE
+//   The error a 5 x 5 box blur leaves, against the sized picture, for each
+//   dither (none_err, ordered_err, diffusion_err, in 8-bit levels) and
+//   truncation's over each dither's (ordered_gain, goal at least 4;
+//   diffusion_gain, goal at least 8). The row's time means nothing.
+//
+// The rows register themselves, so they run in the same program as the pack
+// and unpack rows: `./dev bench --benchmark_filter=convert|dither`.
+
+#include <benchmark/benchmark.h>
+
+#include <QFileInfo>
+#include <QImageWriter>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <optional>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+#include "container/error.h"
+#include "convert/convert.h"
+#include "convert/dither_measure.h"
+#include "platform/working_image.h"
+
+namespace bootpane {
+namespace {
+
+constexpr QSize kCameraSize(4000, 3000);
+constexpr QSize kDeviceSize(800, 480);
+
+QString Photo(const char* name) { return QStringLiteral(BOOTPANE_PHOTOS_DIR "/") + QLatin1String(name); }
+
+// The grain a camera's sensor leaves: without it the enlarged photo would be
+// smoother than any real one, and its JPEG would decode faster.
+QImage WithGrain(QImage image) {
+  std::uint32_t state = 12345;
+  for (int y = 0; y < image.height(); ++y) {
+    auto* row = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
+    for (int x = 0; x < image.width(); ++x) {
+      state = state * 1664525u + 1013904223u;
+      const int grain = int(state >> 28) - 8;
+      const auto shift = [&](int v) { return std::clamp(v + grain, 0, 255); };
+      const QRgb p = row[x];
+      row[x] = qRgb(shift(qRed(p)), shift(qGreen(p)), shift(qBlue(p)));
+    }
+  }
+  return image;
+}
+
+void WriteCameraJpeg(const QString& path) {
+  QImage photo(Photo("rocket.jpg"));
+  if (photo.isNull()) throw std::runtime_error("cannot read the corpus photo rocket.jpg");
+  photo = WithGrain(photo.convertToFormat(QImage::Format_RGB32)
+                        .scaled(kCameraSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+  QImageWriter writer(path, "jpeg");
+  writer.setQuality(90);
+  if (!writer.write(photo)) throw std::runtime_error("cannot write " + path.toStdString());
+}
+
+double MillisecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+class CameraJpeg : public benchmark::Fixture {
+ public:
+  // Made once, at the first row's start, and kept for the others.
+  void SetUp(const benchmark::State&) override {
+    if (!dir) dir.emplace();
+    input = dir->filePath(QStringLiteral("camera.jpg"));
+    if (!QFileInfo::exists(input)) WriteCameraJpeg(input);
+    magick = QStandardPaths::findExecutable(QStringLiteral("convert"));
+  }
+
+  // ImageMagick's time for the same job, in ms; throws if it fails.
+  double RunImageMagick() const {
+    const QStringList arguments = {input,
+                                   QStringLiteral("-resize"),
+                                   QStringLiteral("800x480^"),
+                                   QStringLiteral("-gravity"),
+                                   QStringLiteral("center"),
+                                   QStringLiteral("-extent"),
+                                   QStringLiteral("800x480"),
+                                   QStringLiteral("BMP3:") + dir->filePath(QStringLiteral("magick.bmp"))};
+    QProcess process;
+    const auto start = std::chrono::steady_clock::now();
+    process.start(magick, arguments);
+    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit ||
+        process.exitCode() != 0) {
+      throw std::runtime_error("ImageMagick failed: " + process.readAllStandardError().toStdString());
+    }
+    return MillisecondsSince(start);
+  }
+
+  std::optional<QTemporaryDir> dir;
+  QString input;
+  QString magick;
+};
+
+BENCHMARK_DEFINE_F(CameraJpeg, Convert)(benchmark::State& state) {
+  const ConvertOptions options{kDeviceSize, Fit::kCover, Qt::black, Dither(state.range(0))};
+  const QString output = dir->filePath(QStringLiteral("ours.bmp"));
+  double oursTotal = 0, magickTotal = 0;
+  try {
+    for (auto _ : state) {
+      const auto start = std::chrono::steady_clock::now();
+      WorkingImage image;
+      ConvertPicture(input, options, image);
+      image.SaveToFile(output);
+      const double ours = MillisecondsSince(start);
+      state.SetIterationTime(ours / 1000);
+      oursTotal += ours;
+      if (!magick.isEmpty()) magickTotal += RunImageMagick();
+    }
+  } catch (const std::exception& e) {
+    state.SkipWithError(e.what());
+    return;
+  }
+  if (magick.isEmpty()) {
+    state.SetLabel("ImageMagick's convert is not on the PATH: not compared");
+    return;
+  }
+  state.counters["magick_ms"] = magickTotal / double(state.iterations());
+  state.counters["x_magick"] = oursTotal / magickTotal;
+}
+
+void DitherErrors(benchmark::State& state, const QString& input, QSize size) {
+  const QImage sized = SizePicture(input, {size, Fit::kCover, Qt::black, Dither::kNone});
+  double errors[3] = {};
+  for (auto _ : state) {
+    for (Dither dither : {Dither::kNone, Dither::kOrdered, Dither::kDiffusion}) {
+      WorkingImage out;
+      ToDeviceColours(sized, dither, out);
+      errors[int(dither)] = BlurredMeanError(sized, out.image());
+    }
+  }
+  state.counters["none_err"] = errors[0];
+  state.counters["ordered_err"] = errors[1];
+  state.counters["diffusion_err"] = errors[2];
+  state.counters["ordered_gain"] = errors[0] / errors[1];
+  state.counters["diffusion_gain"] = errors[0] / errors[2];
+  const bool met = errors[1] * 4 <= errors[0] && errors[2] * 8 <= errors[0];
+  state.SetLabel(met ? "goals met" : "GOAL MISSED");
+}
+
+// Smooth gradients, the pictures that band on the device: a sky, a dark
+// ramp across the full width, and a soft round shadow.
+QImage Gradient(const std::string& kind) {
+  QImage image(kDeviceSize, QImage::Format_RGB32);
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      const double u = double(x) / (image.width() - 1), v = double(y) / (image.height() - 1);
+      if (kind == "sky") {
+        image.setPixel(x, y, qRgb(int(70 + 110 * v), int(130 + 90 * v), int(235 - 20 * u)));
+      } else if (kind == "dark_ramp") {
+        image.setPixel(x, y, qRgb(int(16 + 48 * u), int(16 + 48 * u), int(24 + 48 * u)));
+      } else {
+        const double d = std::hypot(u - 0.5, (v - 0.5) * 0.6) * 2;
+        const int grey = int(250 - 90 * std::exp(-d * d * 4));
+        image.setPixel(x, y, qRgb(grey, grey, grey));
+      }
+    }
+  }
+  return image;
+}
+
+void DitherOnGradient(benchmark::State& state, const char* kind) {
+  const QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("gradient.png"));
+  if (!Gradient(kind).save(path)) {
+    state.SkipWithError("cannot write the gradient");
+    return;
+  }
+  DitherErrors(state, path, kDeviceSize);
+}
+
+// The photos reduced to a device-like 400 x 240, so the sized picture is
+// smooth the way a reduced photo is.
+void DitherOnPhoto(benchmark::State& state, const char* name) { DitherErrors(state, Photo(name), QSize(400, 240)); }
+
+BENCHMARK_CAPTURE(DitherOnGradient, sky, "sky")->Name("dither/sky")->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DitherOnGradient, dark_ramp, "dark_ramp")->Name("dither/dark_ramp")->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DitherOnGradient, soft_shadow, "soft_shadow")->Name("dither/soft_shadow")->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DitherOnPhoto, astronaut, "astronaut.png")->Name("dither/astronaut.png")->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DitherOnPhoto, chelsea, "chelsea.png")->Name("dither/chelsea.png")->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DitherOnPhoto, coffee, "coffee.png")->Name("dither/coffee.png")->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DitherOnPhoto, rocket, "rocket.jpg")->Name("dither/rocket.jpg")->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_REGISTER_F(CameraJpeg, Convert)
+    ->Name("convert/jpeg_4000x3000_to_800x480")
+    ->ArgName("dither")
+    ->Arg(int(Dither::kNone))
+    ->Arg(int(Dither::kOrdered))
+    ->Arg(int(Dither::kDiffusion))
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace bootpane

@@ -1,0 +1,203 @@
+#include "convert/convert.h"
+
+#include <QColorSpace>
+#include <QImageReader>
+#include <QRegularExpression>
+
+#include <new>
+#include <optional>
+
+#include "container/byte_stream.h"
+#include "container/container_reader.h"
+#include "container/error.h"
+#include "platform/file_io.h"
+#include "platform/paths.h"
+#include "convert/placement.h"
+
+namespace bootpane {
+
+namespace {
+
+// Every error names what it is about first, as the command line prints it:
+// "bootpane-cli: photo.jpg: Out of memory".
+[[noreturn]] void Fail(const QString& about, const QString& reason) {
+  throw Error((about + QStringLiteral(": ") + reason).toStdString());
+}
+
+[[noreturn]] void OutOfMemory(const QString& path) { Fail(path, QString::fromUtf8(texts::kOutOfMemory)); }
+
+void CheckSize(QSize size) {
+  if (size.width() < 1 || size.height() < 1 || !ImageSizeFits(size.width(), size.height())) {
+    throw Error(QStringLiteral("size %1 x %2: each side must be at least 1 and the picture at most %3 pixels")
+                    .arg(size.width())
+                    .arg(size.height())
+                    .arg(kMaxImagePixels)
+                    .toStdString());
+  }
+}
+
+// libjpeg decodes at 1/2, 1/4 or 1/8 for a fraction of the full decode's
+// time, and its reduced decode averages the pixels it drops. The largest of
+// these that still leaves at least the placed size on both sides, so the
+// scaling after it only ever reduces further.
+int JpegReduction(QSize upright, QSize placed) {
+  for (int reduction : {8, 4, 2}) {
+    if (upright.width() >= placed.width() * reduction && upright.height() >= placed.height() * reduction) {
+      return reduction;
+    }
+  }
+  return 1;
+}
+
+struct UprightPicture {
+  QImage image;  // possibly a reduced decode
+  QSize size;    // the picture's own size, upright
+};
+
+UprightPicture ReadUpright(const QString& path, const ConvertOptions& options) {
+  QImageReader reader(path);
+  reader.setAutoTransform(true);
+  const QSize stored = reader.size();
+  std::optional<QSize> upright;
+  if (stored.isValid()) {
+    const bool turned = reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
+    upright = turned ? stored.transposed() : stored;
+  }
+  if (upright && reader.format() == "jpeg") {
+    const int reduction = JpegReduction(*upright, PlacePicture(*upright, options.size, options.fit).scaled);
+    // Qt's reader asks libjpeg for the smallest scale that reaches this size.
+    // Where a side does not divide, libjpeg rounds it up and Qt scales the one
+    // pixel off; rounding down here keeps libjpeg at 1/reduction, where
+    // rounding up would make Qt choose the next larger, slower scale.
+    if (reduction > 1) reader.setScaledSize(QSize(stored.width() / reduction, stored.height() / reduction));
+  }
+  QImage image = reader.read();
+  if (image.isNull()) Fail(path, reader.errorString());
+  const QSize size = upright.value_or(image.size());
+  return {std::move(image), size};
+}
+
+// Colours from a file that carries a colour profile mean what the profile
+// says; the device shows sRGB.
+void ToSrgb(QImage& image, const QString& path) {
+  const QColorSpace srgb(QColorSpace::SRgb);
+  if (!image.colorSpace().isValid() || image.colorSpace() == srgb) return;
+  image.convertToColorSpace(srgb);
+  if (image.isNull()) OutOfMemory(path);
+}
+
+// Opaque, or alpha premultiplied so that averaging weighs each colour by how
+// much of it shows (a transparent pixel's colour never bleeds in); the two
+// formats Qt's scaling and painting work in without a further copy.
+void ToFilterFormat(QImage& image, const QString& path) {
+  const QImage::Format format = image.format();
+  if (format == QImage::Format_RGB32 || format == QImage::Format_ARGB32_Premultiplied) return;
+  const QImage::Format wanted = image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+  image = std::move(image).convertToFormat(wanted);
+  if (image.isNull()) OutOfMemory(path);
+}
+
+QString Lower(const QString& text) { return text.trimmed().toLower(); }
+
+}  // namespace
+
+QImage SizePicture(const QString& inputPath, const ConvertOptions& options) {
+  CheckSize(options.size);
+  try {
+    UprightPicture picture = ReadUpright(inputPath, options);
+    ToSrgb(picture.image, inputPath);
+    ToFilterFormat(picture.image, inputPath);
+    const Placement placement = PlacePicture(picture.size, options.size, options.fit);
+    QImage sized = PlaceOnBackground(picture.image, options.size, placement, options.background.rgb());
+    if (sized.isNull()) OutOfMemory(inputPath);
+    return sized;
+  } catch (const std::bad_alloc&) {
+    OutOfMemory(inputPath);
+  }
+}
+
+void ConvertPicture(const QString& inputPath, const ConvertOptions& options, WorkingImage& out) {
+  const QImage sized = SizePicture(inputPath, options);
+  try {
+    ToDeviceColours(sized, options.dither, out);
+  } catch (const std::bad_alloc&) {
+    OutOfMemory(inputPath);
+  }
+}
+
+QSize ParseSize(const QString& text) {
+  static const QRegularExpression form(QStringLiteral("^\\s*(\\d{1,9})\\s*[xX]\\s*(\\d{1,9})\\s*$"));
+  const QRegularExpressionMatch match = form.match(text);
+  if (!match.hasMatch()) {
+    Fail(QStringLiteral("size \"%1\"").arg(text), QStringLiteral("expected WIDTHxHEIGHT, such as 800x480"));
+  }
+  const QSize size(match.captured(1).toInt(), match.captured(2).toInt());
+  CheckSize(size);
+  return size;
+}
+
+Fit ParseFit(const QString& text) {
+  const QString value = Lower(text);
+  if (value == QLatin1String("cover")) return Fit::kCover;
+  if (value == QLatin1String("contain")) return Fit::kContain;
+  if (value == QLatin1String("stretch")) return Fit::kStretch;
+  Fail(QStringLiteral("fit \"%1\"").arg(text), QStringLiteral("expected cover, contain or stretch"));
+}
+
+Dither ParseDither(const QString& text) {
+  const QString value = Lower(text);
+  if (value == QLatin1String("none")) return Dither::kNone;
+  if (value == QLatin1String("ordered")) return Dither::kOrdered;
+  if (value == QLatin1String("diffusion")) return Dither::kDiffusion;
+  Fail(QStringLiteral("dither \"%1\"").arg(text), QStringLiteral("expected none, ordered or diffusion"));
+}
+
+// QColor's own parser: the SVG colour names and #rgb, #rrggbb and longer
+// hexadecimal forms. The output is opaque, so an alpha part is not used.
+QColor ParseColour(const QString& text) {
+  const QColor colour = QColor::fromString(text.trimmed());
+  if (!colour.isValid()) {
+    Fail(QStringLiteral("colour \"%1\"").arg(text),
+         QStringLiteral("expected a colour name such as black or navy, or #rrggbb"));
+  }
+  return colour;
+}
+
+QSize SizeOfEntry(const QString& containerPath, int slotNumber) {
+  const QString slot = QStringLiteral("slot %1").arg(slotNumber);
+  if (slotNumber < 1 || slotNumber > kSlotCount) {
+    Fail(slot, QStringLiteral("slots are numbered 1 to %1").arg(kSlotCount));
+  }
+  const QString about = containerPath + QStringLiteral(": ") + slot;
+  try {
+    InputFile file(ToPath(containerPath));
+    BufferedReader in(file);
+    ContainerReader reader(in);
+    reader.ReadFileHeader();
+    while (const std::optional<EntryHeader> entry = reader.NextEntry()) {
+      if (reader.entriesRead() < slotNumber) continue;
+      if (!entry->HasImage()) Fail(about, QStringLiteral("the entry holds no picture"));
+      const QSize size(entry->width, entry->height);
+      if (entry->width < 1 || entry->height < 1 || !ImageSizeFits(entry->width, entry->height)) {
+        Fail(about, QStringLiteral("the entry's size %1 x %2 is not a picture's").arg(size.width()).arg(size.height()));
+      }
+      return size;
+    }
+    Fail(about, QStringLiteral("the file holds only %1 entries").arg(reader.entriesRead()));
+  } catch (const IoError& e) {
+    QString reason = QString::fromStdString(e.what());
+    if (e.systemError() != 0) reason += QStringLiteral(" (%1)").arg(QString::fromStdString(SystemReason(e.systemError())));
+    Fail(containerPath, reason);
+  }
+}
+
+QSize SizeLike(const QString& containerAndSlot) {
+  static const QRegularExpression withSlot(QStringLiteral("^(.+):(\\d+)$"));
+  const QRegularExpressionMatch match = withSlot.match(containerAndSlot);
+  if (!match.hasMatch()) return SizeOfEntry(containerAndSlot, 1);
+  bool ok = false;
+  const int slot = match.captured(2).toInt(&ok);
+  return SizeOfEntry(match.captured(1), ok ? slot : 0);
+}
+
+}  // namespace bootpane

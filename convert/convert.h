@@ -1,0 +1,71 @@
+// Any picture Qt can read, made into one of exactly the device's size whose
+// every pixel is already a device colour, so that the window shows what the
+// device will show and packing it loses nothing further.
+//
+// The road of one picture:
+//   read        QImageReader, turned upright by its EXIF orientation; a JPEG
+//               much larger than the target is decoded at 1/2, 1/4 or 1/8
+//   sRGB        converted where the file carries a colour profile
+//   size        scaled by the fit (cover, contain, stretch), averaging the
+//               pixels it drops; alpha composited over the background colour
+//   device      each pixel truncated to RGB565 and back, with or without
+//               dithering, into the working image (the one BMP writer)
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+#include "platform/working_image.h"
+
+namespace bootpane {
+
+enum class Fit {
+  kCover,    // fill the size, crop the rest around the centre, as the window crops
+  kContain,  // the whole picture, bars in the background colour
+  kStretch,  // the whole picture, each side scaled on its own
+};
+
+enum class Dither {
+  kNone,       // plain truncation: packs to the words the sized picture would
+  kOrdered,    // an 8 x 8 Bayer matrix scaled to each channel's step
+  kDiffusion,  // Floyd-Steinberg, serpentine
+};
+
+struct ConvertOptions {
+  QSize size;                     // the output's size, both sides > 0
+  Fit fit = Fit::kCover;
+  QColor background = Qt::black;  // behind transparent pixels and the bars of kContain
+  Dither dither = Dither::kNone;
+};
+
+// Reads `inputPath` and fills `out` with the converted picture; out.SaveToFile
+// writes the 24-bit BMP. Errors are Error exceptions whose text begins with the
+// file's path: "photo.heic: Unsupported image format", "a.png: Out of memory".
+void ConvertPicture(const QString& inputPath, const ConvertOptions& options, WorkingImage& out);
+
+// The two halves of ConvertPicture. The sized picture (Format_RGB32, opaque)
+// is what plain truncation packs from and what dithering is measured against;
+// ToDeviceColours takes any picture, as opaque RGB.
+QImage SizePicture(const QString& inputPath, const ConvertOptions& options);
+void ToDeviceColours(const QImage& sized, Dither dither, WorkingImage& out);
+
+// Command-line values, each refused with a text that names what was given.
+// "800x480" (also "800X480"): both sides at least 1, within the working
+// image's limit.
+QSize ParseSize(const QString& text);
+// "cover", "contain", "stretch"; "none", "ordered", "diffusion".
+Fit ParseFit(const QString& text);
+Dither ParseDither(const QString& text);
+// A colour name Qt knows ("black", "navy") or #rgb / #rrggbb.
+QColor ParseColour(const QString& text);
+
+// The size of the picture in a container's entry, for "CONTAINER[:SLOT]"
+// (slot 1 to 8, 1 when not given); a path that itself ends in ":N" can be
+// given as "PATH:N" with the slot spelt out. Refused when the entry is
+// missing, holds no picture or has no size a picture can have.
+QSize SizeOfEntry(const QString& containerPath, int slotNumber);
+QSize SizeLike(const QString& containerAndSlot);
+
+}  // namespace bootpane

@@ -1,0 +1,463 @@
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QColorSpace>
+#include <QImageWriter>
+#include <QTemporaryDir>
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+#include "container/error.h"
+#include "convert/convert.h"
+#include "convert/dither_measure.h"
+#include "platform/working_image.h"
+#include "tests/container_bytes.h"
+#include "tests/test_files.h"
+
+namespace bootpane {
+namespace {
+
+using namespace bootpane::testing;
+
+constexpr ColorValue Device(ColorValue c) { return Rgb565ToColor(ColorToRgb565(c)); }
+
+int Channel(ColorValue c, int channel) { return int((c >> (8 * channel)) & 0xFF); }
+
+std::string ErrorOf(const std::function<void()>& run) {
+  try {
+    run();
+  } catch (const Error& e) {
+    return e.what();
+  }
+  return "no error";
+}
+
+// Four bands of colour side by side and a top half that differs from the
+// bottom one: no symmetry, so a crop off centre, a flip or a turn shows.
+ColorValue Bands(int x, int y, int width, int height) {
+  static constexpr ColorValue top[4] = {kRed, kGreen, kBlue, kWhiteColor};
+  static constexpr ColorValue bottom[4] = {MakeColor(128, 0, 0), MakeColor(0, 128, 0), MakeColor(0, 0, 128),
+                                           MakeColor(64, 64, 64)};
+  const int band = x * 4 / width;
+  return y * 2 < height ? top[band] : bottom[band];
+}
+
+// A JPEG with an EXIF APP1 segment holding one Orientation tag, put right
+// after the start-of-image marker of what Qt's writer gives (which writes no
+// EXIF of its own).
+QByteArray JpegWithOrientation(const QImage& image, int orientation) {
+  QByteArray jpeg;
+  QBuffer buffer(&jpeg);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, "jpeg");
+  writer.setQuality(95);
+  if (!writer.write(image)) throw std::runtime_error("cannot write test JPEG");
+  QByteArray tiff("II\x2A\x00\x08\x00\x00\x00", 8);  // little-endian, first IFD at 8
+  tiff.append("\x01\x00", 2);                        // one entry:
+  tiff.append("\x12\x01\x03\x00\x01\x00\x00\x00", 8);  //   Orientation, SHORT, count 1
+  tiff.append(char(orientation)).append("\x00\x00\x00", 3);
+  tiff.append("\x00\x00\x00\x00", 4);  // no next IFD
+  const QByteArray payload = QByteArray("Exif\x00\x00", 6) + tiff;
+  const int length = int(payload.size()) + 2;
+  QByteArray app1("\xFF\xE1", 2);
+  app1.append(char(length >> 8)).append(char(length & 0xFF)).append(payload);
+  return jpeg.left(2) + app1 + jpeg.mid(2);
+}
+
+class ConvertTest : public ::testing::Test {
+ protected:
+  QString File(const QString& name) const { return dir.filePath(name); }
+  QString Png(const QString& name, const QImage& image) const {
+    if (!image.save(File(name), "PNG")) throw std::runtime_error("cannot write test PNG");
+    return File(name);
+  }
+  QString BandsPng(int width, int height) const {
+    return Png(QStringLiteral("bands.png"),
+               MakeImage(width, height, [&](int x, int y) { return Bands(x, y, width, height); }));
+  }
+  QTemporaryDir dir;
+};
+
+// Each fit on pictures of four bands, at sizes where the scale is exact, so
+// every pixel's colour is known.
+TEST_F(ConvertTest, EachFitPlacesThePictureWhereTheWindowWould) {
+  struct Case {
+    const char* name;
+    QSize source;
+    ConvertOptions options;
+    // The colour each output pixel must hold, before truncation.
+    std::function<ColorValue(int x, int y)> expected;
+  };
+  const Case cases[] = {
+      {"cover crops the sides around the centre", {40, 20}, {QSize(20, 20), Fit::kCover, Qt::black, Dither::kNone},
+       [](int x, int y) { return Bands(x + 10, y, 40, 20); }},
+      {"cover of an odd excess drops the last column", {41, 20},
+       {QSize(40, 20), Fit::kCover, Qt::black, Dither::kNone}, [](int x, int y) { return Bands(x, y, 41, 20); }},
+      {"cover of an odd excess in height drops the last row", {20, 43},
+       {QSize(20, 40), Fit::kCover, Qt::black, Dither::kNone}, [](int x, int y) { return Bands(x, y + 1, 20, 43); }},
+      {"cover scales down to fill the height", {80, 40}, {QSize(20, 20), Fit::kCover, Qt::black, Dither::kNone},
+       [](int x, int y) { return Bands(2 * x + 20, 2 * y, 80, 40); }},
+      {"contain puts bars above and below", {40, 20}, {QSize(20, 20), Fit::kContain, QColor("navy"), Dither::kNone},
+       [](int x, int y) { return y < 5 || y >= 15 ? MakeColor(0, 0, 128) : Bands(x * 2, (y - 5) * 2, 40, 20); }},
+      {"contain puts bars left and right", {40, 20}, {QSize(60, 20), Fit::kContain, QColor("white"), Dither::kNone},
+       [](int x, int y) { return x < 10 || x >= 50 ? kWhiteColor : Bands(x - 10, y, 40, 20); }},
+      {"stretch scales each side on its own", {40, 20}, {QSize(20, 10), Fit::kStretch, Qt::black, Dither::kNone},
+       [](int x, int y) { return Bands(x * 2, y * 2, 40, 20); }},
+  };
+  for (const Case& c : cases) {
+    const QString input = BandsPng(c.source.width(), c.source.height());
+    WorkingImage out;
+    ConvertPicture(input, c.options, out);
+    ASSERT_EQ(out.Width(), c.options.size.width()) << c.name;
+    ASSERT_EQ(out.Height(), c.options.size.height()) << c.name;
+    for (int y = 0; y < out.Height(); ++y) {
+      for (int x = 0; x < out.Width(); ++x) {
+        ASSERT_EQ(out.Pixel(x, y), Device(c.expected(x, y))) << c.name << " at " << x << "," << y;
+      }
+    }
+  }
+}
+
+// A picture enlarged is interpolated, not repeated in blocks: a two-pixel
+// ramp made eight times wider rises in small steps from one end to the other.
+TEST_F(ConvertTest, EnlargingInterpolates) {
+  const QString input = Png(QStringLiteral("two.png"), MakeImage(2, 1, [](int x, int) {
+                              return x ? kWhiteColor : MakeColor(0, 0, 0);
+                            }));
+  const QImage sized = SizePicture(input, {QSize(16, 1), Fit::kStretch, Qt::black, Dither::kNone});
+  EXPECT_LE(qGreen(sized.pixel(0, 0)), 8);
+  EXPECT_GE(qGreen(sized.pixel(15, 0)), 247);
+  int steps = 0;
+  for (int x = 1; x < 16; ++x) {
+    const int rise = qGreen(sized.pixel(x, 0)) - qGreen(sized.pixel(x - 1, 0));
+    EXPECT_GE(rise, 0) << x;
+    EXPECT_LE(rise, 64) << x;
+    steps += rise > 0;
+  }
+  EXPECT_GE(steps, 6);
+}
+
+// Every format the README names, written by Qt's own writers where it has
+// one (WebP and TIFF come from qt6-image-formats-plugins); a GIF by hand, as
+// Qt reads GIF but does not write it.
+TEST_F(ConvertTest, ReadsEachFormat) {
+  const QImage bands = MakeImage(40, 20, [](int x, int y) { return Bands(x, y, 40, 20); });
+  for (const char* format : {"png", "jpeg", "bmp", "webp", "tiff"}) {
+    const QString path = File(QStringLiteral("bands.") + QLatin1String(format));
+    QImageWriter writer(path, format);
+    writer.setQuality(100);  // lossless for WebP
+    ASSERT_TRUE(writer.write(bands)) << format << ": " << writer.errorString().toStdString();
+    const QImage sized = SizePicture(path, {QSize(20, 10), Fit::kStretch, Qt::black, Dither::kNone});
+    ASSERT_EQ(sized.size(), QSize(20, 10)) << format;
+    for (int x : {2, 7, 12, 17}) {
+      for (int y : {2, 7}) {
+        const ColorValue got = ColorFromRgb32(sized.pixel(x, y)), want = Bands(x * 2, y * 2, 40, 20);
+        for (int ch = 0; ch < 3; ++ch) {
+          EXPECT_NEAR(Channel(got, ch), Channel(want, ch), 16) << format << " at " << x << "," << y;
+        }
+      }
+    }
+  }
+  // One red pixel: a two-colour table, then the LZW codes clear, 0, end.
+  const QByteArray gif("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\x00\x00\x00\x00\x00"
+                       ",\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00;",
+                       35);
+  const QString path = File(QStringLiteral("red.gif"));
+  WriteBytes(path, gif);
+  WorkingImage out;
+  ConvertPicture(path, {QSize(4, 2), Fit::kCover, Qt::black, Dither::kNone}, out);
+  for (int y = 0; y < 2; ++y) {
+    for (int x = 0; x < 4; ++x) EXPECT_EQ(out.Pixel(x, y), Device(kRed)) << "gif at " << x << "," << y;
+  }
+}
+
+// Single-pixel black and white squares reduced tenfold: every output pixel
+// averages a hundred of them, where a sampling filter would give black,
+// white or a moire of the two.
+TEST_F(ConvertTest, DownscalingAveragesThePixelsItDrops) {
+  const QString input = Png(QStringLiteral("checks.png"), MakeImage(400, 300, [](int x, int y) {
+                              return (x + y) % 2 ? kWhiteColor : MakeColor(0, 0, 0);
+                            }));
+  for (Fit fit : {Fit::kCover, Fit::kStretch}) {
+    const QImage sized = SizePicture(input, {QSize(40, 30), fit, Qt::black, Dither::kNone});
+    for (int y = 0; y < sized.height(); ++y) {
+      for (int x = 0; x < sized.width(); ++x) {
+        const QRgb p = sized.pixel(x, y);
+        ASSERT_NEAR(qGreen(p), 128, 1) << int(fit) << " at " << x << "," << y;
+        ASSERT_EQ(qRed(p), qGreen(p));
+        ASSERT_EQ(qBlue(p), qGreen(p));
+      }
+    }
+  }
+}
+
+// A JPEG stored sideways with its EXIF orientation, read at full size and at
+// the reduced sizes the decoder makes (1/2, 1/4, 1/8 of the stored sides).
+TEST_F(ConvertTest, JpegIsTurnedUprightByItsOrientation) {
+  // Stored 256 x 128: red, green on top, blue, white below.
+  const QImage stored = MakeImage(256, 128, [](int x, int y) {
+    return y < 64 ? (x < 128 ? kRed : kGreen) : (x < 128 ? kBlue : kWhiteColor);
+  });
+  struct Case {
+    const char* name;
+    int orientation;
+    ColorValue topLeft, topRight, bottomLeft, bottomRight;
+  };
+  const Case cases[] = {
+      {"as stored", 1, kRed, kGreen, kBlue, kWhiteColor},
+      {"turned 180", 3, kWhiteColor, kBlue, kGreen, kRed},
+      {"turned 90 clockwise", 6, kBlue, kRed, kWhiteColor, kGreen},
+      {"turned 90 anticlockwise", 8, kGreen, kWhiteColor, kRed, kBlue},
+      {"mirrored", 2, kGreen, kRed, kWhiteColor, kBlue},
+  };
+  for (const Case& c : cases) {
+    const QString input = File(QStringLiteral("turned%1.jpg").arg(c.orientation));
+    WriteBytes(input, JpegWithOrientation(stored, c.orientation));
+    const bool sideways = c.orientation >= 5;
+    const QSize upright = sideways ? QSize(128, 256) : QSize(256, 128);
+    for (int reduction : {1, 2, 4, 8}) {
+      const QSize size = upright / reduction;
+      const QImage sized = SizePicture(input, {size, Fit::kStretch, Qt::black, Dither::kNone});
+      ASSERT_EQ(sized.size(), size) << c.name;
+      const int w = size.width(), h = size.height();
+      const struct {
+        int x, y;
+        ColorValue colour;
+      } probes[] = {{w / 4, h / 4, c.topLeft},
+                    {w * 3 / 4, h / 4, c.topRight},
+                    {w / 4, h * 3 / 4, c.bottomLeft},
+                    {w * 3 / 4, h * 3 / 4, c.bottomRight}};
+      for (const auto& probe : probes) {
+        const ColorValue got = ColorFromRgb32(sized.pixel(probe.x, probe.y));
+        for (int ch = 0; ch < 3; ++ch) {
+          EXPECT_NEAR(Channel(got, ch), Channel(probe.colour, ch), 24)
+              << c.name << " at 1/" << reduction << ", " << probe.x << "," << probe.y << " channel " << ch;
+        }
+      }
+    }
+  }
+}
+
+// Alpha is averaged premultiplied and then put over the background: a
+// transparent pixel's colour never shows, however it is stored.
+TEST_F(ConvertTest, AlphaIsCompositedOverTheBackground) {
+  QImage picture(40, 20, QImage::Format_ARGB32);
+  for (int y = 0; y < 20; ++y) {
+    for (int x = 0; x < 40; ++x) {
+      // Left half: opaque blue beside fully transparent green, in pairs;
+      // right half: white at half alpha.
+      picture.setPixel(x, y, x < 20 ? (x % 2 ? qRgba(0, 255, 0, 0) : qRgba(0, 0, 255, 255)) : qRgba(255, 255, 255, 128));
+    }
+  }
+  const QString input = Png(QStringLiteral("alpha.png"), picture);
+  const QImage sized = SizePicture(input, {QSize(20, 10), Fit::kStretch, QColor("#ff0000"), Dither::kNone});
+  for (int y = 0; y < 10; ++y) {
+    for (int x = 0; x < 20; ++x) {
+      const QRgb p = sized.pixel(x, y);
+      if (x < 10) {  // half blue, half the red background
+        EXPECT_NEAR(qRed(p), 128, 1) << x << "," << y;
+        EXPECT_EQ(qGreen(p), 0) << x << "," << y;
+        EXPECT_NEAR(qBlue(p), 128, 1) << x << "," << y;
+      } else {  // white at 128/255 over red
+        EXPECT_EQ(qRed(p), 255) << x << "," << y;
+        EXPECT_NEAR(qGreen(p), 128, 1) << x << "," << y;
+        EXPECT_NEAR(qBlue(p), 128, 1) << x << "," << y;
+      }
+    }
+  }
+}
+
+// A file with a colour profile is shown in sRGB: Display P3's own values
+// would come out too dull.
+TEST_F(ConvertTest, ColourProfilesAreConvertedToSrgb) {
+  QImage picture(8, 8, QImage::Format_RGB32);
+  picture.fill(qRgb(40, 200, 60));
+  picture.setColorSpace(QColorSpace(QColorSpace::DisplayP3));
+  const QString input = Png(QStringLiteral("p3.png"), picture);
+  const QColor expected =
+      QColorSpace(QColorSpace::DisplayP3).transformationToColorSpace(QColorSpace::SRgb).map(QColor(40, 200, 60));
+  const QImage sized = SizePicture(input, {QSize(8, 8), Fit::kStretch, Qt::black, Dither::kNone});
+  const QRgb p = sized.pixel(4, 4);
+  EXPECT_NEAR(qRed(p), expected.red(), 1);
+  EXPECT_NEAR(qGreen(p), expected.green(), 1);
+  EXPECT_NEAR(qBlue(p), expected.blue(), 1);
+  EXPECT_GT(std::abs(qGreen(p) - 200) + std::abs(qRed(p) - 40), 8) << "the profile was ignored";
+}
+
+TEST_F(ConvertTest, EveryOutputPixelIsADeviceColour) {
+  const QString photo = QStringLiteral(BOOTPANE_PHOTOS_DIR "/chelsea.png");
+  const QString gradient = Png(QStringLiteral("gradient.png"), MakeImage(300, 200, [](int x, int y) {
+                                 return MakeColor(std::uint8_t(x * 255 / 299), std::uint8_t(y * 255 / 199),
+                                                  std::uint8_t((x + y) * 255 / 498));
+                               }));
+  for (const QString& input : {photo, gradient}) {
+    for (Dither dither : {Dither::kNone, Dither::kOrdered, Dither::kDiffusion}) {
+      const ConvertOptions options{QSize(160, 96), Fit::kCover, Qt::black, dither};
+      WorkingImage out;
+      ConvertPicture(input, options, out);
+      const QImage sized = SizePicture(input, options);
+      for (int y = 0; y < out.Height(); ++y) {
+        for (int x = 0; x < out.Width(); ++x) {
+          const ColorValue c = out.Pixel(x, y);
+          ASSERT_EQ(Device(c), c) << input.toStdString() << " dither " << int(dither) << " at " << x << "," << y;
+          // Without dithering the pixel packs to the very word the sized
+          // picture would.
+          if (dither == Dither::kNone) {
+            ASSERT_EQ(ColorToRgb565(c), ColorToRgb565(ColorFromRgb32(sized.pixel(x, y))));
+          }
+        }
+      }
+    }
+  }
+}
+
+// A smooth gradient in all three channels, blurred: truncation leaves its
+// bias, dithering must take most of it away.
+TEST_F(ConvertTest, DitheringMeetsItsGoalOnAGradient) {
+  const QString input = Png(QStringLiteral("sky.png"), MakeImage(400, 240, [](int x, int y) {
+                              return MakeColor(std::uint8_t(20 + x * 200 / 399), std::uint8_t(60 + y * 150 / 239),
+                                               std::uint8_t(250 - x * 120 / 399 - y * 60 / 239));
+                            }));
+  const ConvertOptions options{QSize(400, 240), Fit::kStretch, Qt::black, Dither::kNone};
+  const QImage sized = SizePicture(input, options);
+  EXPECT_EQ(BlurredMeanError(sized, sized), 0.0);
+  auto errorWith = [&](Dither dither) {
+    WorkingImage out;
+    ToDeviceColours(sized, dither, out);
+    return BlurredMeanError(sized, out.image());
+  };
+  const double truncation = errorWith(Dither::kNone);
+  const double ordered = errorWith(Dither::kOrdered);
+  const double diffusion = errorWith(Dither::kDiffusion);
+  // Truncation drops 3.5, 1.5 and 3.5 levels on average on such a gradient.
+  EXPECT_NEAR(truncation, 2.83, 0.3);
+  EXPECT_LE(ordered, truncation / 4) << "ordered " << ordered << ", truncation " << truncation;
+  EXPECT_LE(diffusion, truncation / 8) << "diffusion " << diffusion << ", truncation " << truncation;
+}
+
+// On a flat colour each dither must average to the colour itself: ordered
+// exactly over every 8 x 8 tile, diffusion over the picture.
+TEST(DeviceColours, DitheringKeepsTheMeanOfAFlatColour) {
+  const ColorValue colours[] = {MakeColor(100, 101, 102), MakeColor(3, 1, 6), MakeColor(200, 130, 77),
+                                MakeColor(247, 251, 0)};
+  for (const ColorValue colour : colours) {
+    const QImage flat = MakeImage(64, 48, [&](int, int) { return colour; });
+    WorkingImage ordered, diffused;
+    ToDeviceColours(flat, Dither::kOrdered, ordered);
+    ToDeviceColours(flat, Dither::kDiffusion, diffused);
+    for (int ch = 0; ch < 3; ++ch) {
+      for (int ty = 0; ty < 48; ty += 8) {
+        for (int tx = 0; tx < 64; tx += 8) {
+          int sum = 0;
+          for (int y = ty; y < ty + 8; ++y) {
+            for (int x = tx; x < tx + 8; ++x) sum += Channel(ordered.Pixel(x, y), ch);
+          }
+          ASSERT_EQ(sum, 64 * Channel(colour, ch)) << "colour " << std::hex << colour << " channel " << ch
+                                                   << " tile " << std::dec << tx << "," << ty;
+        }
+      }
+      double sum = 0;
+      for (int y = 0; y < 48; ++y) {
+        for (int x = 0; x < 64; ++x) sum += Channel(diffused.Pixel(x, y), ch);
+      }
+      EXPECT_NEAR(sum / (64 * 48), Channel(colour, ch), 0.1) << "colour " << std::hex << colour << " channel " << ch;
+    }
+  }
+}
+
+TEST_F(ConvertTest, SizeOfAContainerEntry) {
+  ContainerBytes bytes;
+  bytes.Header().Image(0, 6, 4).Absent(1).Image(2, 3, 5);
+  for (int i = 3; i < 8; ++i) bytes.Absent(i);
+  const QString container = File(QStringLiteral("StartUpRes.dll"));
+  WriteBytes(container, bytes.bytes);
+  ContainerBytes shortOne;
+  shortOne.Header().Image(0, 2, 2);
+  const QString shortContainer = File(QStringLiteral("short.dll"));
+  WriteBytes(shortContainer, shortOne.bytes);
+
+  EXPECT_EQ(SizeLike(container), QSize(6, 4));
+  EXPECT_EQ(SizeLike(container + ":1"), QSize(6, 4));
+  EXPECT_EQ(SizeLike(container + ":3"), QSize(3, 5));
+  EXPECT_EQ(SizeOfEntry(container, 3), QSize(3, 5));
+
+  struct Case {
+    QString spec;
+    std::string error;
+  };
+  const std::string path = container.toStdString();
+  const Case cases[] = {
+      {container + ":2", path + ": slot 2: the entry holds no picture"},
+      {container + ":9", "slot 9: slots are numbered 1 to 8"},
+      {container + ":0", "slot 0: slots are numbered 1 to 8"},
+      {shortContainer + ":4", shortContainer.toStdString() + ": slot 4: the file holds only 1 entries"},
+      {File(QStringLiteral("missing.dll")),
+       File(QStringLiteral("missing.dll")).toStdString() + ": File not found (No such file or directory)"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ErrorOf([&] { SizeLike(c.spec); }), c.error) << c.spec.toStdString();
+  }
+
+  // The size taken from an entry makes a picture that fits it exactly.
+  WorkingImage out;
+  ConvertPicture(BandsPng(40, 20), {SizeLike(container + ":3"), Fit::kCover, Qt::black, Dither::kNone}, out);
+  EXPECT_EQ(QSize(out.Width(), out.Height()), QSize(3, 5));
+}
+
+TEST_F(ConvertTest, UnreadableInputNamesTheFileAndTheReason) {
+  const QString text = File(QStringLiteral("notes.png"));
+  WriteBytes(text, QByteArray("these are not pixels\n"));
+  const QString empty = File(QStringLiteral("empty.jpg"));
+  WriteBytes(empty, QByteArray());
+  const QString missing = File(QStringLiteral("missing.png"));
+  const ConvertOptions options{QSize(10, 10), Fit::kCover, Qt::black, Dither::kNone};
+  for (const QString& input : {text, empty, missing}) {
+    WorkingImage out;
+    const std::string error = ErrorOf([&] { ConvertPicture(input, options, out); });
+    const std::string prefix = input.toStdString() + ": ";
+    EXPECT_EQ(error.substr(0, prefix.size()), prefix) << error;
+    EXPECT_GT(error.size(), prefix.size() + 5) << error;
+  }
+  WorkingImage out;
+  EXPECT_EQ(ErrorOf([&] { ConvertPicture(missing, options, out); }), missing.toStdString() + ": File not found");
+}
+
+TEST(ConvertArguments, ValuesAndTheirErrors) {
+  EXPECT_EQ(ParseSize("800x480"), QSize(800, 480));
+  EXPECT_EQ(ParseSize(" 1X1 "), QSize(1, 1));
+  EXPECT_EQ(ParseFit("cover"), Fit::kCover);
+  EXPECT_EQ(ParseFit("Contain"), Fit::kContain);
+  EXPECT_EQ(ParseFit("stretch"), Fit::kStretch);
+  EXPECT_EQ(ParseDither("none"), Dither::kNone);
+  EXPECT_EQ(ParseDither("ordered"), Dither::kOrdered);
+  EXPECT_EQ(ParseDither("diffusion"), Dither::kDiffusion);
+  EXPECT_EQ(ParseColour("navy"), QColor(0, 0, 128));
+  EXPECT_EQ(ParseColour("#102030"), QColor(0x10, 0x20, 0x30));
+  EXPECT_EQ(ParseColour("#fff"), QColor(255, 255, 255));
+
+  struct Case {
+    const char* name;
+    std::function<void()> parse;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"no height", [] { ParseSize("800"); }, "size \"800\": expected WIDTHxHEIGHT, such as 800x480"},
+      {"a star", [] { ParseSize("800*480"); }, "size \"800*480\": expected WIDTHxHEIGHT, such as 800x480"},
+      {"negative", [] { ParseSize("-8x4"); }, "size \"-8x4\": expected WIDTHxHEIGHT, such as 800x480"},
+      {"zero", [] { ParseSize("0x480"); },
+       "size 0 x 480: each side must be at least 1 and the picture at most 67108864 pixels"},
+      {"too many pixels", [] { ParseSize("100000x100000"); },
+       "size 100000 x 100000: each side must be at least 1 and the picture at most 67108864 pixels"},
+      {"fit", [] { ParseFit("fill"); }, "fit \"fill\": expected cover, contain or stretch"},
+      {"dither", [] { ParseDither("random"); }, "dither \"random\": expected none, ordered or diffusion"},
+      {"colour", [] { ParseColour("blurple"); },
+       "colour \"blurple\": expected a colour name such as black or navy, or #rrggbb"},
+      {"short hex", [] { ParseColour("#12"); },
+       "colour \"#12\": expected a colour name such as black or navy, or #rrggbb"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ErrorOf(c.parse), c.error) << c.name;
+}
+
+}  // namespace
+}  // namespace bootpane
