@@ -20,7 +20,7 @@ skip() { echo "SKIPPED: $*"; exit 77; }
 
 if [ -z "${PACKAGE_CHECK_INSIDE:-}" ]; then
   [ "$(id -u)" -eq 0 ] || skip "installing a package needs root"
-  for tool in dpkg dpkg-query apt-get cpack runuser xvfb-run xdotool openbox convert xwininfo; do
+  for tool in dpkg dpkg-query apt-get cpack runuser xvfb-run xdotool openbox convert import xwininfo; do
     command -v "$tool" >/dev/null || skip "$tool is not installed; ./dev test installs it"
   done
   id nobody >/dev/null 2>&1 || skip "there is no user nobody"
@@ -93,6 +93,10 @@ if [ -z "${PACKAGE_CHECK_INSIDE:-}" ]; then
     echo "the X server could not be reached; trying another display"
   done
   [ "$rc" -eq 0 ] || fail "the window's unpack (exit $rc)"
+  if [ -f "$home/window.png" ]; then
+    cp "$home/window.png" "$build/tests/installed_window.png"
+    echo "screenshot: $build/tests/installed_window.png"
+  fi
 
   # What the window wrote: the two pictures in nobody's data folder, nothing
   # beside the installed program, and packing them again gives the container
@@ -146,11 +150,15 @@ xdotool type --delay 10 "$HOME/StartUpRes.dll"
 xdotool key Return
 
 # The unpack ends with its message box; the window's title then names the
-# slot file it shows last.
+# slot file it shows last. The screen is kept either way: on a failure it
+# shows the error box.
 shows_slot_four() { xdotool getwindowname "$main" | grep -qF "$HOME/.local/share/Bootpane/4.bmp"; }
 if wait_for 20 shows_slot_four; then
+  sleep 0.5  # the message box's first frame
+  import -window root "$HOME/window.png"
   echo "ok: the window shows $(xdotool getwindowname "$main")"
 else
+  import -window root "$HOME/window.png"
   echo "the window's title is '$(xdotool getwindowname "$main")'"
   cat "$HOME/bootpane.log"
   exit 1
