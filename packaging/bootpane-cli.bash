@@ -61,7 +61,6 @@ _bootpane_cli() {
             help) options='--help' ;;
         esac
         COMPREPLY=($(compgen -W "$options" -- "$cur"))
-        [[ ${COMPREPLY-} == *= ]] && compopt -o nospace
         return
     fi
 

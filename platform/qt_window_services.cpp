@@ -140,7 +140,9 @@ QString SlotFolder(const QString& programFolder, const QString& dataFolder,
   const auto withSeparator = [](const QString& folder) {
     return folder.endsWith(u'/') ? folder : folder + u'/';
   };
-  if (canWrite(programFolder)) return withSeparator(programFolder);
+  // Without a data folder (no home to put it in), the program's folder and
+  // the unpack's error naming it, rather than a path from the file system's root.
+  if (dataFolder.isEmpty() || canWrite(programFolder)) return withSeparator(programFolder);
   // A folder that cannot be made shows up as the unpack's own error naming
   // 1.bmp there, which says more than anything we could report here.
   QDir().mkpath(dataFolder);

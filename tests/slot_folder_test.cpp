@@ -69,5 +69,13 @@ TEST(SlotFolderTest, EndsInExactlyOneSeparator) {
   EXPECT_EQ(SlotFolder(QStringLiteral("/"), {}, writable), QStringLiteral("/"));
 }
 
+// Where the user has no data folder (no home), the slots stay with the
+// program, and the unpack's error names that folder: never the root of the
+// file system.
+TEST(SlotFolderTest, NoDataFolderKeepsTheProgramFolder) {
+  const auto readOnly = [](const QString&) { return false; };
+  EXPECT_EQ(SlotFolder(QStringLiteral("/usr/bin"), QString(), readOnly), QStringLiteral("/usr/bin/"));
+}
+
 }  // namespace
 }  // namespace bootpane
