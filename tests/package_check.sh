@@ -45,6 +45,7 @@ if [ -z "${PACKAGE_CHECK_INSIDE:-}" ]; then
     exit "$rc"
   }
   trap clean_up EXIT
+  trap 'exit 143' TERM INT HUP  # so that a stopped check cleans up as well
 
   package=${BOOTPANE_PACKAGE:-}
   if [ -z "$package" ]; then
@@ -139,12 +140,17 @@ find_main() { main=$(xdotool search --onlyvisible --name '^Bootpane$' | head -1)
 wait_for 30 find_main || { echo "no window titled Bootpane appeared"; cat "$HOME/bootpane.log"; exit 1; }
 echo "ok: the installed window is up"
 
-# 分解 StartUpRes, at (584, 40) in the window, 121 x 25: a click in its middle.
-xdotool windowactivate --sync "$main" mousemove --window "$main" 644 52 click 1
+# 分解 StartUpRes, at (584, 40) in the window, 121 x 25: a click in its
+# middle. A window that has only just appeared may not take the first click
+# yet; the dialog is modal, so a second click can open no second one.
+other_window() { [ "$(xdotool getactivewindow)" != "$main" ]; }
+for _ in 1 2 3; do
+  xdotool windowactivate --sync "$main" mousemove --window "$main" 644 52 click 1
+  wait_for 5 other_window && break
+done
+other_window || { echo "no dialog opened"; exit 1; }
 # The open dialog takes the keyboard with its file name box focused: the
 # whole path typed there replaces the suggested name.
-other_window() { [ "$(xdotool getactivewindow)" != "$main" ]; }
-wait_for 10 other_window || { echo "no dialog opened"; exit 1; }
 xdotool key --clearmodifiers ctrl+a
 xdotool type --delay 10 "$HOME/StartUpRes.dll"
 xdotool key Return
