@@ -109,6 +109,10 @@ int Dispatch(const Invocation& invocation, std::ostream& out) {
 
 // The one place where errors meet the user: the program's text on stderr.
 int Run(const QStringList& arguments, std::ostream& out, std::ostream& err) {
+  if (arguments == QStringList{QStringLiteral("--version")}) {
+    out << "bootpane-cli " BOOTPANE_VERSION "\n";
+    return 0;
+  }
   try {
     return Dispatch(ParseArguments(arguments), out);
   } catch (const UsageError& e) {

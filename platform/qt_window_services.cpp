@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
+#include <QStandardPaths>
 
 namespace bootpane {
 
@@ -134,8 +135,24 @@ void QtWindowServices::ProcessPendingEvents() {
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
+QString SlotFolder(const QString& programFolder, const QString& dataFolder,
+                   const std::function<bool(const QString&)>& canWrite) {
+  const auto withSeparator = [](const QString& folder) {
+    return folder.endsWith(u'/') ? folder : folder + u'/';
+  };
+  // Without a data folder (no home to put it in), the program's folder and
+  // the unpack's error naming it, rather than a path from the file system's root.
+  if (dataFolder.isEmpty() || canWrite(programFolder)) return withSeparator(programFolder);
+  // A folder that cannot be made shows up as the unpack's own error naming
+  // 1.bmp there, which says more than anything we could report here.
+  QDir().mkpath(dataFolder);
+  return withSeparator(dataFolder);
+}
+
 QString QtWindowServices::ProgramDirectory() const {
-  return QCoreApplication::applicationDirPath() + u'/';
+  const auto canWrite = [](const QString& folder) { return QFileInfo(folder).isWritable(); };
+  return SlotFolder(QCoreApplication::applicationDirPath(),
+                    QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation), canWrite);
 }
 
 }  // namespace bootpane

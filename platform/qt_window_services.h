@@ -8,6 +8,7 @@
 #include <QFileDialog>
 #include <QPointer>
 #include <array>
+#include <functional>
 #include <memory>
 
 #include "container/startupres.h"
@@ -71,5 +72,13 @@ QString FileDialogRefusal(const QString& chosen, DialogOptions options);
 // application's name as their title.
 std::unique_ptr<QMessageBox> MakeMessageBox(QWidget* parent, const QString& text);
 std::unique_ptr<QMessageBox> MakeErrorBox(QWidget* parent, const QString& text);
+
+// The folder the unpack writes 1.bmp ... 8.bmp into, with its trailing
+// separator: the program's own folder when `canWrite` says the user may write
+// there (a copy run from the folder it was unpacked into), otherwise
+// `dataFolder`, the user's own, made if it does not exist yet. An installed
+// copy lives in a folder only root may write.
+QString SlotFolder(const QString& programFolder, const QString& dataFolder,
+                   const std::function<bool(const QString&)>& canWrite);
 
 }  // namespace bootpane

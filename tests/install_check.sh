@@ -1,0 +1,101 @@
+#!/usr/bin/env bash
+# Installs the build into a folder of its own (`cmake --install --prefix`)
+# and checks what a desktop and a shell find there: both programs, a desktop
+# entry and AppStream data that their validators accept, an icon of the size
+# its folder names, manual pages man reads without a warning, a completion
+# that completes, and one version everywhere.
+#   install_check.sh BUILD_DIR VERSION
+# Exits 77 (ctest: skipped) when a validator is not installed.
+set -euo pipefail
+
+build=$1
+version=$2
+
+for tool in desktop-file-validate appstreamcli man; do
+  command -v "$tool" >/dev/null || { echo "SKIPPED: $tool is not installed; ./dev test installs it"; exit 77; }
+done
+completion_library=/usr/share/bash-completion/bash_completion
+[ -r "$completion_library" ] || { echo "SKIPPED: bash-completion is not installed"; exit 77; }
+
+prefix=$(mktemp -d)
+trap 'rm -rf "$prefix"' EXIT
+cmake --install "$build" --prefix "$prefix" >/dev/null
+
+failed=0
+fail() { echo "FAIL: $*"; failed=1; }
+ok() { echo "ok: $*"; }
+
+for program in bin/bootpane bin/bootpane-cli; do
+  [ -x "$prefix/$program" ] && ok "$program" || fail "$program is not installed as a program"
+done
+
+desktop=$prefix/share/applications/bootpane.desktop
+metainfo=$prefix/share/metainfo/io.github.bootpane.bootpane.metainfo.xml
+if out=$(desktop-file-validate "$desktop" 2>&1) && [ -z "$out" ]; then
+  ok "desktop-file-validate"
+else
+  fail "desktop-file-validate: $out"
+fi
+grep -qx 'Exec=bootpane' "$desktop" || fail "the desktop entry does not start bootpane"
+if out=$(appstreamcli validate --no-net --pedantic "$metainfo" 2>&1); then
+  ok "appstreamcli validate"
+else
+  fail "appstreamcli validate: $out"
+fi
+grep -q '<launchable type="desktop-id">bootpane.desktop</launchable>' "$metainfo" ||
+  fail "the AppStream data does not launch bootpane.desktop"
+
+# Each PNG's width and height, read from its header, match its folder's name.
+icons=$prefix/share/icons/hicolor
+[ -f "$icons/scalable/apps/bootpane.svg" ] || fail "no scalable icon"
+pngs=0
+for png in "$icons"/*x*/apps/bootpane.png; do
+  folder=$(basename "$(dirname "$(dirname "$png")")")
+  read -r width height < <(od -An -tu1 -j16 -N8 "$png" |
+    awk '{ print $1 * 16777216 + $2 * 65536 + $3 * 256 + $4, $5 * 16777216 + $6 * 65536 + $7 * 256 + $8 }')
+  [ "${width}x${height}" = "$folder" ] || fail "$folder/bootpane.png is ${width}x${height}"
+  pngs=$((pngs + 1))
+done
+[ "$pngs" -ge 6 ] && ok "$pngs PNG icons of their folders' sizes" || fail "only $pngs PNG icons"
+
+for page in bootpane bootpane-cli; do
+  file=$prefix/share/man/man1/$page.1.gz
+  if [ ! -f "$file" ]; then fail "no manual page $page.1.gz"; continue; fi
+  warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$file" 2>&1 >/dev/null) || true
+  [ -z "$warnings" ] && ok "man $page reads cleanly" || fail "man $page: $warnings"
+  zcat "$file" | grep -q "^\.TH .* \"Bootpane $version\"" || fail "$page.1 does not name version $version"
+done
+
+[ "$("$prefix/bin/bootpane-cli" --version)" = "bootpane-cli $version" ] || fail "bootpane-cli --version is not $version"
+zcat "$prefix/share/doc/bootpane/changelog.gz" | head -1 | grep -q "^bootpane ($version)" ||
+  fail "the changelog's newest entry is not $version"
+grep -q "<release version=\"$version\"" "$metainfo" || fail "the AppStream data has no release $version"
+[ -f "$prefix/share/doc/bootpane/copyright" ] || fail "no copyright file"
+
+# complete WORDS...: what bash offers for the last word after the others.
+complete_words() {
+  bash -c '
+    source "$1"; source "$2"; shift 2
+    COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1))
+    COMP_LINE="$*"; COMP_POINT=${#COMP_LINE}
+    _bootpane_cli bootpane-cli "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
+    printf "%s\n" "${COMPREPLY[@]}" | LC_ALL=C sort | xargs' \
+    _ "$completion_library" "$prefix/share/bash-completion/completions/bootpane-cli" "$@"
+}
+check_completion() {  # check_completion EXPECTED WORDS...
+  local expected=$1 got; shift
+  got=$(cd "$prefix" && complete_words "$@")
+  [ "$got" = "$expected" ] && ok "completion of '$*': $got" || fail "completion of '$*': '$got', not '$expected'"
+}
+check_completion "convert help info pack unpack" bootpane-cli ""
+check_completion "--help --version" bootpane-cli --
+check_completion "contain cover stretch" bootpane-cli convert photo.jpg --fit ""
+check_completion "diffusion none ordered" bootpane-cli convert --dither ""
+check_completion "--directory --help --quiet -C -q" bootpane-cli unpack -
+check_completion "--help --json --quiet -q" bootpane-cli info -
+check_completion "unpack" bootpane-cli help un
+mkdir -p "$prefix/pics" && touch "$prefix/pics/boot.bmp" "$prefix/pics/notes.txt"
+check_completion "4=pics/boot.bmp" bootpane-cli pack -o out.dll 4=pics/
+check_completion "bin" bootpane-cli unpack -C bi
+
+exit $failed
