@@ -6,7 +6,7 @@
 
 #include "container/container_reader.h"
 #include "container/error.h"
-#include "platform/working_image.h"
+#include "slots/commands.h"
 
 namespace bootpane::cli {
 
@@ -126,11 +126,8 @@ bool Inspector::ReadEntry() {
 
 bool Inspector::ReadPixels(EntryInfo& entry) {
   const EntryHeader& h = entry.header;
-  if (h.width < 0 || h.height < 0) {
-    UnpackStops(entry.slot, QStringLiteral("a negative size, %1 x %2").arg(h.width).arg(h.height));
-  } else if (!ImageSizeFits(h.width, h.height)) {
-    UnpackStops(entry.slot, QStringLiteral("an image of %1 x %2 pixels, more than the %3 the program holds")
-                                .arg(h.width).arg(h.height).arg(kMaxImagePixels));
+  if (const std::optional<std::string> refusal = EntrySizeRefusal(h)) {
+    UnpackStops(entry.slot, QString::fromStdString(*refusal));
   }
   std::uint16_t words[4096];
   try {

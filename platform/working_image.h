@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "container/startupres.h"
+#include "platform/file_system.h"
 
 // Loops over the pixels of a row are built twice on x86-64, for AVX2 and for
 // the plain instruction set, and the loader picks one when the program
@@ -59,9 +60,9 @@ class WorkingImage {
   // Loads any BMP the reader understands, whatever the file's extension.
   // A 0-byte file gives an empty picture; see the .cpp for the error texts.
   void LoadFromFile(const QString& path);
-  // Writes a 24-bit BMP, replacing the file atomically; an empty picture
-  // writes an empty file.
-  void SaveToFile(const QString& path) const;
+  // Writes a 24-bit BMP as a replacement of the file in `files`; an empty
+  // picture writes an empty file.
+  void SaveToFile(const QString& path, FileSystem& files) const;
 
   const QImage& image() const { return image_; }
 

@@ -6,9 +6,10 @@
 
 #include "container/container_reader.h"
 #include "container/error.h"
+#include "platform/file_io.h"
 #include "slots/commands.h"
 #include "tests/container_bytes.h"
-#include "tests/fake_window.h"
+#include "tests/support/fake_window.h"
 #include "tests/test_files.h"
 
 namespace bootpane {
@@ -24,7 +25,7 @@ class SlotsTest : public ::testing::Test {
   QString File(const QString& name) const { return Dir() + name; }
   QString Slot(int number) const { return File(QString::number(number) + ".bmp"); }
 
-  std::string Run(void (*command)(SlotSet&)) {
+  std::string Run(CommandReport (*command)(SlotSet&)) {
     try {
       command(slotSet);
     } catch (const Error& e) {
@@ -49,7 +50,8 @@ class SlotsTest : public ::testing::Test {
   QTemporaryDir dir;
   FakeWindow window{Dir()};
   WorkingImage image;
-  SlotSet slotSet{window, image};
+  PosixFileSystem files;
+  SlotSet slotSet{window, image, files};
 };
 
 // --- ShowSlot ---------------------------------------------------------------
@@ -315,7 +317,7 @@ TEST_F(SlotsTest, UnpackOfAFolderFailsBeforeAnythingChanges) {
 TEST_F(SlotsTest, UnpackIntoANonAsciiProgramDirectory) {
   ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("导航 工具")));
   FakeWindow other(File(QStringLiteral("导航 工具/")));
-  SlotSet otherSlots(other, image);
+  SlotSet otherSlots(other, image, files);
   WriteBytes(File(QStringLiteral("in/启动.dll")), SlotsOneAndFour().bytes);
   other.dialogAnswers.push_back(File(QStringLiteral("in/启动.dll")));
   UnpackCommand(otherSlots);
