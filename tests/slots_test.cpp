@@ -559,24 +559,19 @@ TEST_F(SlotsTest, CommandsReportWhatTheyDidSlotBySlot) {
     std::vector<std::string> perSlot;
     QString completion;
   };
+  const auto unpackOf = [&](const ContainerBytes& bytes) {
+    return [&, bytes] {
+      WriteBytes(File("in/StartUpRes.dll"), bytes.bytes);
+      window.dialogAnswers.push_back(File("in/StartUpRes.dll"));
+      return UnpackCommand(slotSet);
+    };
+  };
   const Case cases[] = {
-      {"unpack",
-       [&] {
-         WriteBytes(File("in/StartUpRes.dll"), SlotsOneAndFour().bytes);
-         window.dialogAnswers.push_back(File("in/StartUpRes.dll"));
-         return UnpackCommand(slotSet);
-       },
-       Dir(),
+      {"unpack", unpackOf(SlotsOneAndFour()), Dir(),
        {"written 1.bmp 2x2", "removed 2.bmp", "removed 3.bmp", "written 4.bmp 3x1", "removed 5.bmp", "removed 6.bmp",
         "removed 7.bmp", "removed 8.bmp"},
        "StartUpRes.dll文件分解完成"},
-      {"unpack of a file that ends after entry 2",
-       [&] {
-         WriteBytes(File("in/StartUpRes.dll"), endsAfterTwo.bytes);
-         window.dialogAnswers.push_back(File("in/StartUpRes.dll"));
-         return UnpackCommand(slotSet);
-       },
-       Dir(),
+      {"unpack of a file that ends after entry 2", unpackOf(endsAfterTwo), Dir(),
        {"written 1.bmp 1x1", "removed 2.bmp", "not reached", "not reached", "not reached", "not reached",
         "not reached", "not reached"},
        "StartUpRes.dll文件分解完成"},
