@@ -53,6 +53,14 @@ QString SlotLine(int index, const SlotReport& slot) {
   return QStringLiteral("slot %1: ").arg(index + 1) + text;
 }
 
+// The line of each slot the command reached; with `unreached`, of the others too.
+void PrintSlots(const CommandReport& report, bool unreached, std::ostream& out) {
+  for (int i = 0; i < kSlotCount; ++i) {
+    const SlotReport& slot = report.perSlot[std::size_t(i)];
+    if (unreached || slot.result != SlotResult::kNotReached) out << SlotLine(i, slot).toStdString() << '\n';
+  }
+}
+
 // Runs the command and prints what it did. A command that failed prints
 // the slots it reached, and its error goes on to the caller; one that ended
 // early (a file of fewer than eight entries) names the slots it left.
@@ -61,13 +69,10 @@ int RunAndPrint(CommandReport (*command)(SlotSet&), SlotSet& slotSet, std::ostre
   try {
     report = command(slotSet);
   } catch (const CommandError& e) {
-    for (int i = 0; i < kSlotCount; ++i) {
-      const SlotReport& slot = e.report().perSlot[std::size_t(i)];
-      if (slot.result != SlotResult::kNotReached) out << SlotLine(i, slot).toStdString() << '\n';
-    }
+    PrintSlots(e.report(), false, out);
     throw;
   }
-  for (int i = 0; i < kSlotCount; ++i) out << SlotLine(i, report.perSlot[std::size_t(i)]).toStdString() << '\n';
+  PrintSlots(report, true, out);
   if (!report.completion.isEmpty()) out << report.completion.toStdString() << '\n';
   return 0;
 }
