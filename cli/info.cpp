@@ -132,8 +132,9 @@ bool Inspector::ReadPixels(EntryInfo& entry) {
   std::uint16_t words[4096];
   try {
     while (const std::size_t count = reader_.ReadWords(words, std::size(words))) {
-      // The unpack works out each word's column by dividing by the width.
-      if (h.width == 0) UnpackStops(entry.slot, QString::fromLatin1(texts::kDivisionByZero));
+      if (const std::optional<std::string> refusal = WordPlacementRefusal(h)) {
+        UnpackStops(entry.slot, QString::fromStdString(*refusal));
+      }
       entry.wordsRead += std::int64_t(count);
       consumed_ += std::int64_t(count * kPixelWordSize);
     }

@@ -27,6 +27,11 @@ CommandReport PackCommand(SlotSet& slotSet);
 // it (the side lengths alone decide), or nothing when it can be held.
 std::optional<std::string> EntrySizeRefusal(const EntryHeader& entry);
 
+// Why the unpack stops once an entry's words arrive, or nothing: word k
+// goes to column k mod width, row k div width, and with a width of 0 that
+// division has no answer.
+std::optional<std::string> WordPlacementRefusal(const EntryHeader& entry);
+
 // One present entry's pixels into the working image: a white picture of the
 // entry's size, then word k at column k mod width, row k div width, words
 // outside the picture ignored. `index` names the slot in errors.

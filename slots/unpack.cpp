@@ -24,6 +24,11 @@ std::optional<std::string> EntrySizeRefusal(const EntryHeader& entry) {
   return ImageTooLargeText(entry.width, entry.height);
 }
 
+std::optional<std::string> WordPlacementRefusal(const EntryHeader& entry) {
+  if (entry.width != 0) return std::nullopt;
+  return texts::kDivisionByZero;
+}
+
 FileDialogRequest UnpackDialogRequest() {
   return {ContainerFilterName(), ContainerFileName(), ContainerFileName(),
           DialogOption::PathMustExist | DialogOption::FileMustExist};
@@ -39,8 +44,7 @@ void ReadEntryImage(ContainerReader& reader, const EntryHeader& entry, int index
   int x = 0, y = 0;  // where word k lands: column k mod width, row k div width
   try {
     while (const std::size_t count = reader.ReadWords(words, kWordChunk)) {
-      // The device's own reader divides by the width for every word.
-      if (width == 0) throw Error(texts::kDivisionByZero);
+      if (const std::optional<std::string> refusal = WordPlacementRefusal(entry)) throw Error(*refusal);
       for (std::size_t i = 0; i < count && y < height;) {
         std::uint32_t* row = image.ScanLine(y);
         const std::size_t run = std::min<std::size_t>(count - i, std::size_t(width - x));
