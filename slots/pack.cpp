@@ -50,7 +50,7 @@ CommandReport PackCommand(SlotSet& slotSet) {
     for (int i = 0; i < kSlotCount; ++i) {
       const bool loaded = slotSet.ShowSlot(i);
       report.perSlot[i] = {loaded ? SlotResult::kPacked : SlotResult::kEmpty, slotSet.SlotFiles[i],
-                         loaded ? std::optional(QSize(image.Width(), image.Height())) : std::nullopt};
+                           loaded ? std::optional(QSize(image.Width(), image.Height())) : std::nullopt};
       window.ProcessPendingEvents();
       writer.WriteEntryHeader(loaded ? PresentEntry(i, image.Width(), image.Height()) : AbsentEntry(i));
       if (loaded) WriteImageWords(writer, image);

@@ -75,9 +75,9 @@ CommandReport UnpackCommand(SlotSet& slotSet) {
     BusyCursor cursor(window);
     BufferedReader in(*file);
     ContainerReader reader(in);
-    reader.ReadFileHeader();
     const QString directory = window.ProgramDirectory();
     report.output = directory;
+    reader.ReadFileHeader();
     for (int i = 0; i < kSlotCount; ++i) {
       QString& slotFile = slotSet.SlotFiles[i];
       const QString written = directory + SlotFileName(i);
@@ -95,7 +95,7 @@ CommandReport UnpackCommand(SlotSet& slotSet) {
       const bool shown = slotSet.ShowSlot(i);
       const WorkingImage& image = slotSet.image();
       report.perSlot[i] = {entry->HasImage() ? SlotResult::kWritten : SlotResult::kRemoved, written,
-                         shown ? std::optional(QSize(image.Width(), image.Height())) : std::nullopt};
+                           shown ? std::optional(QSize(image.Width(), image.Height())) : std::nullopt};
     }
     report.completion = QString::fromUtf16(kUnpackDoneText);
     window.ShowMessage(report.completion);
