@@ -38,6 +38,7 @@
 
 #include "container/error.h"
 #include "convert/convert.h"
+#include "platform/file_io.h"
 #include "convert/dither_measure.h"
 #include "platform/working_image.h"
 
@@ -119,12 +120,13 @@ BENCHMARK_DEFINE_F(CameraJpeg, Convert)(benchmark::State& state) {
   const ConvertOptions options{kDeviceSize, Fit::kCover, Qt::black, Dither(state.range(0))};
   const QString output = dir->filePath(QStringLiteral("ours.bmp"));
   double oursTotal = 0, magickTotal = 0;
+  PosixFileSystem files;
   try {
     for (auto _ : state) {
       const auto start = std::chrono::steady_clock::now();
       WorkingImage image;
       ConvertPicture(input, options, image);
-      image.SaveToFile(output);
+      image.SaveToFile(output, files);
       const double ours = MillisecondsSince(start);
       state.SetIterationTime(ours / 1000);
       oursTotal += ours;

@@ -53,7 +53,7 @@
 #include "platform/paths.h"
 #include "platform/working_image.h"
 #include "slots/commands.h"
-#include "tests/fake_window.h"
+#include "tests/support/fake_window.h"
 
 namespace bootpane {
 namespace {
@@ -267,9 +267,10 @@ void PackFloor(const Dataset& data, FloorKind kind) {
 
 // A fresh window and working image for each run, as right after start-up.
 struct Window {
-  explicit Window(const Dataset& data) : fake(data.Out("")), slotSet(fake, image) {}
+  explicit Window(const Dataset& data) : fake(data.Out("")), slotSet(fake, image, files) {}
   testing::FakeWindow fake;
   WorkingImage image;
+  PosixFileSystem files;
   SlotSet slotSet;
 };
 

@@ -6,7 +6,7 @@
 
 #include "container/container_reader.h"
 #include "container/error.h"
-#include "platform/working_image.h"
+#include "slots/commands.h"
 
 namespace bootpane::cli {
 
@@ -126,17 +126,15 @@ bool Inspector::ReadEntry() {
 
 bool Inspector::ReadPixels(EntryInfo& entry) {
   const EntryHeader& h = entry.header;
-  if (h.width < 0 || h.height < 0) {
-    UnpackStops(entry.slot, QStringLiteral("a negative size, %1 x %2").arg(h.width).arg(h.height));
-  } else if (!ImageSizeFits(h.width, h.height)) {
-    UnpackStops(entry.slot, QStringLiteral("an image of %1 x %2 pixels, more than the %3 the program holds")
-                                .arg(h.width).arg(h.height).arg(kMaxImagePixels));
+  if (const std::optional<std::string> refusal = EntrySizeRefusal(h)) {
+    UnpackStops(entry.slot, QString::fromStdString(*refusal));
   }
   std::uint16_t words[4096];
   try {
     while (const std::size_t count = reader_.ReadWords(words, std::size(words))) {
-      // The unpack works out each word's column by dividing by the width.
-      if (h.width == 0) UnpackStops(entry.slot, QString::fromLatin1(texts::kDivisionByZero));
+      if (const std::optional<std::string> refusal = WordPlacementRefusal(h)) {
+        UnpackStops(entry.slot, QString::fromStdString(*refusal));
+      }
       entry.wordsRead += std::int64_t(count);
       consumed_ += std::int64_t(count * kPixelWordSize);
     }

@@ -14,14 +14,7 @@ namespace bootpane {
 
 namespace {
 constexpr int kWindowsDeviceError = 1117;  // ERROR_IO_DEVICE
-SystemWrite systemWrite = &::write;
 }  // namespace
-
-SystemWrite ReplaceSystemWriteForTesting(SystemWrite write) {
-  const SystemWrite previous = systemWrite;
-  systemWrite = write ? write : &::write;
-  return previous;
-}
 
 int IoCodeForErrno(int err) {
   switch (err) {
@@ -52,12 +45,20 @@ void ThrowIoErrorForErrno(int err) { throw IoError(IoCodeForErrno(err), err); }
 
 std::string SystemReason(int err) { return std::strerror(err); }
 
-bool FileExists(const std::filesystem::path& path) {
+bool PosixFileSystem::Exists(const std::filesystem::path& path) {
   struct stat st;
   return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
-bool DeleteFileAt(const std::filesystem::path& path) { return ::unlink(path.c_str()) == 0; }
+std::unique_ptr<ByteSource> PosixFileSystem::OpenForReading(const std::filesystem::path& path) {
+  return std::make_unique<InputFile>(path);
+}
+
+std::unique_ptr<ReplacementFile> PosixFileSystem::CreateReplacement(const std::filesystem::path& target) {
+  return std::make_unique<AtomicOutputFile>(target);
+}
+
+bool PosixFileSystem::Delete(const std::filesystem::path& path) { return ::unlink(path.c_str()) == 0; }
 
 namespace {
 
@@ -138,7 +139,7 @@ void AtomicOutputFile::Discard() {
 void AtomicOutputFile::Write(const std::uint8_t* src, std::size_t size) {
   const off_t start = written_;
   while (size > 0) {
-    const ssize_t count = systemWrite(fd_, src, size);
+    const ssize_t count = ::write(fd_, src, size);
     if (count < 0 && errno == EINTR) continue;
     if (count < 0) ThrowIoErrorForErrno(errno);
     if (count == 0) throw IoError(kIoDiskFull);
@@ -148,8 +149,13 @@ void AtomicOutputFile::Write(const std::uint8_t* src, std::size_t size) {
   }
   // Starts the disk on what was just written while the caller goes on making
   // the next bytes, so that Commit's fdatasync waits only for the last ones.
-  // Only a hint: whatever goes wrong here, fdatasync reports.
+  // Only a hint: whatever goes wrong here, fdatasync reports. Linux alone
+  // has the call; elsewhere the final flush does all the waiting.
+#if defined(__linux__)
   if (written_ > start) (void)::sync_file_range(fd_, start, written_ - start, SYNC_FILE_RANGE_WRITE);
+#else
+  (void)start;
+#endif
 }
 
 void AtomicOutputFile::Commit() {

@@ -1,4 +1,5 @@
-// Files by exact counts, over POSIX, with the program's error texts.
+// The system's files: the FileSystem the program runs on, over POSIX, with
+// the program's error texts.
 //
 // The system's refusals are mapped to the codes the user knows:
 //   no such file                                   2  "File not found"
@@ -19,7 +20,7 @@
 #include <filesystem>
 #include <string>
 
-#include "container/byte_stream.h"
+#include "platform/file_system.h"
 
 namespace bootpane {
 
@@ -28,16 +29,13 @@ int IoCodeForErrno(int err);
 // The system's own wording of an errno value ("Permission denied").
 std::string SystemReason(int err);
 
-// A regular file exists there; a folder is not a file.
-bool FileExists(const std::filesystem::path& path);
-// Removes a file; failures are the caller's to ignore.
-bool DeleteFileAt(const std::filesystem::path& path);
-
-// The call AtomicOutputFile writes with: ::write, unless a test puts a file
-// that fails at byte N in its place. Returns the one it replaces; nullptr
-// puts ::write back.
-using SystemWrite = ssize_t (*)(int fd, const void* data, std::size_t size);
-SystemWrite ReplaceSystemWriteForTesting(SystemWrite write);
+class PosixFileSystem final : public FileSystem {
+ public:
+  bool Exists(const std::filesystem::path& path) override;
+  std::unique_ptr<ByteSource> OpenForReading(const std::filesystem::path& path) override;
+  std::unique_ptr<ReplacementFile> CreateReplacement(const std::filesystem::path& target) override;
+  bool Delete(const std::filesystem::path& path) override;
+};
 
 class InputFile : public ByteSource {
  public:
@@ -55,7 +53,7 @@ class InputFile : public ByteSource {
 // Writes a new version of a file beside it and moves it into place only on
 // Commit(), so a failure part-way never leaves a cut-off file where a good one
 // stood. Destroyed without Commit(), it removes what it wrote.
-class AtomicOutputFile : public ByteSink {
+class AtomicOutputFile : public ReplacementFile {
  public:
   explicit AtomicOutputFile(const std::filesystem::path& target);
   ~AtomicOutputFile() override;
@@ -63,7 +61,7 @@ class AtomicOutputFile : public ByteSink {
   AtomicOutputFile& operator=(const AtomicOutputFile&) = delete;
 
   void Write(const std::uint8_t* src, std::size_t size) override;
-  void Commit();
+  void Commit() override;
 
   const std::filesystem::path& temporaryPath() const { return temporary_; }
 

@@ -111,10 +111,10 @@ void WorkingImage::LoadFromFile(const QString& path) {
   height_ = image_.height();
 }
 
-void WorkingImage::SaveToFile(const QString& path) const {
-  std::optional<AtomicOutputFile> file;
+void WorkingImage::SaveToFile(const QString& path, FileSystem& files) const {
+  std::unique_ptr<ReplacementFile> file;
   try {
-    file.emplace(ToPath(path));
+    file = files.CreateReplacement(ToPath(path));
   } catch (const IoError& e) {
     throw Error(("Cannot create file " + QuotedFullPath(path) + ". ").toStdString() +
                 SystemReason(e.systemError() ? e.systemError() : EIO));

@@ -15,6 +15,7 @@
 #include "container/startupres.h"
 #include "platform/picture_memory.h"
 #include "platform/pixel_rows.h"
+#include "platform/file_system.h"
 
 namespace bootpane {
 
@@ -48,9 +49,9 @@ class WorkingImage {
   // Loads any BMP the reader understands, whatever the file's extension.
   // A 0-byte file gives an empty picture; bmp_reader.h has the error texts.
   void LoadFromFile(const QString& path);
-  // Writes a 24-bit BMP, replacing the file atomically; an empty picture
-  // writes an empty file.
-  void SaveToFile(const QString& path) const;
+  // Writes a 24-bit BMP as a replacement of the file in `files`; an empty
+  // picture writes an empty file.
+  void SaveToFile(const QString& path, FileSystem& files) const;
 
   const QImage& image() const { return image_; }
 

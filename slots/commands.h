@@ -1,21 +1,36 @@
 // The two commands: unpack a StartUpRes.dll into the slots and their files,
 // and pack the slots into a new StartUpRes.dll. Both ask the window for a
-// file, run under the busy cursor, let the window repaint once per slot, and
-// report success with a message box; errors are thrown to the caller.
+// file, run under the busy cursor, let the window repaint once per slot,
+// report success with a message box, and return what they did; an error is
+// thrown to the caller as a CommandError with what was done before it.
 #pragma once
 
+#include <optional>
+#include <string>
+
 #include "container/container_reader.h"
+#include "slots/command_report.h"
 #include "slots/slot_set.h"
+#include "slots/texts.h"
 
 namespace bootpane {
 
 // Asks for a StartUpRes.dll and writes its images as 1.bmp ... 8.bmp in the
 // program directory; the slot files of entries without an image are deleted.
-void UnpackCommand(SlotSet& slotSet);
+CommandReport UnpackCommand(SlotSet& slotSet);
 
 // Asks where to write and composes the eight slots into a StartUpRes.dll,
 // replacing any file there only once the new one is complete.
-void PackCommand(SlotSet& slotSet);
+CommandReport PackCommand(SlotSet& slotSet);
+
+// Why the unpack refuses an entry's picture before taking any memory for
+// it (the side lengths alone decide), or nothing when it can be held.
+std::optional<std::string> EntrySizeRefusal(const EntryHeader& entry);
+
+// Why the unpack stops once an entry's words arrive, or nothing: word k
+// goes to column k mod width, row k div width, and with a width of 0 that
+// division has no answer.
+std::optional<std::string> WordPlacementRefusal(const EntryHeader& entry);
 
 // One present entry's pixels into the working image: a white picture of the
 // entry's size, then word k at column k mod width, row k div width, words
@@ -27,8 +42,5 @@ QString PackInitialName(const QString& firstSlotFile);
 
 FileDialogRequest UnpackDialogRequest();
 FileDialogRequest PackDialogRequest(const QString& firstSlotFile);
-
-inline constexpr const char16_t* kUnpackDoneText = u"StartUpRes.dll文件分解完成";
-inline constexpr const char16_t* kPackDoneText = u"StartUpRes.dll文件合成完成";
 
 }  // namespace bootpane

@@ -1,5 +1,4 @@
 #include "container/container_writer.h"
-#include "platform/file_io.h"
 #include "platform/paths.h"
 #include "platform/pixel_rows.h"
 #include "slots/commands.h"
@@ -20,38 +19,41 @@ void WriteImageWords(ContainerWriter& writer, const WorkingImage& image) {
 
 }  // namespace
 
-QString PackInitialName(const QString& firstSlotFile) {
-  return DirectoryPart(firstSlotFile) + QStringLiteral("StartUpRes.dll");
-}
+QString PackInitialName(const QString& firstSlotFile) { return DirectoryPart(firstSlotFile) + ContainerFileName(); }
 
 FileDialogRequest PackDialogRequest(const QString& firstSlotFile) {
-  return {QStringLiteral("开机文件(*.DLL)"), QStringLiteral("StartUpRes.dll"), PackInitialName(firstSlotFile),
+  return {ContainerFilterName(), ContainerFileName(), PackInitialName(firstSlotFile),
           DialogOption::OverwritePrompt | DialogOption::HideReadOnly | DialogOption::PathMustExist |
               DialogOption::NoReadOnlyReturn};
 }
 
-void PackCommand(SlotSet& slotSet) {
-  if (slotSet.busy()) return;
-  WindowServices& window = slotSet.window();
-  const QString path = window.AskSaveFileName(PackDialogRequest(slotSet.SlotFiles[0]));
-  if (path.isEmpty()) return;
+CommandReport PackCommand(SlotSet& slotSet) {
+  return RunCommand(slotSet, [&slotSet](CommandReport& report) {
+    WindowServices& window = slotSet.window();
+    const QString path = window.AskSaveFileName(PackDialogRequest(slotSet.SlotFiles[0]));
+    if (path.isEmpty()) return;
 
-  AtomicOutputFile file(ToPath(path));
-  CommandScope running(slotSet);
-  BusyCursor cursor(window);
-  BufferedWriter out(file);
-  ContainerWriter writer(out);
-  writer.WriteFileHeader();
-  WorkingImage& image = slotSet.image();
-  for (int i = 0; i < kSlotCount; ++i) {
-    const bool loaded = slotSet.ShowSlot(i);
-    window.ProcessPendingEvents();
-    writer.WriteEntryHeader(loaded ? PresentEntry(i, image.Width(), image.Height()) : AbsentEntry(i));
-    if (loaded) WriteImageWords(writer, image);
-  }
-  writer.Finish();
-  file.Commit();
-  window.ShowMessage(QString::fromUtf16(kPackDoneText));
+    const std::unique_ptr<ReplacementFile> file = slotSet.files().CreateReplacement(ToPath(path));
+    CommandScope running(slotSet);
+    BusyCursor cursor(window);
+    report.output = path;
+    BufferedWriter out(*file);
+    ContainerWriter writer(out);
+    writer.WriteFileHeader();
+    WorkingImage& image = slotSet.image();
+    for (int i = 0; i < kSlotCount; ++i) {
+      const bool loaded = slotSet.ShowSlot(i);
+      report.perSlot[i] = {loaded ? SlotResult::kPacked : SlotResult::kEmpty, slotSet.SlotFiles[i],
+                           loaded ? std::optional(QSize(image.Width(), image.Height())) : std::nullopt};
+      window.ProcessPendingEvents();
+      writer.WriteEntryHeader(loaded ? PresentEntry(i, image.Width(), image.Height()) : AbsentEntry(i));
+      if (loaded) WriteImageWords(writer, image);
+    }
+    writer.Finish();
+    file->Commit();
+    report.completion = QString::fromUtf16(kPackDoneText);
+    window.ShowMessage(report.completion);
+  });
 }
 
 }  // namespace bootpane

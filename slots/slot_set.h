@@ -7,6 +7,7 @@
 #include <array>
 
 #include "container/startupres.h"
+#include "platform/file_system.h"
 #include "platform/window_services.h"
 #include "platform/working_image.h"
 
@@ -14,7 +15,9 @@ namespace bootpane {
 
 class SlotSet {
  public:
-  SlotSet(WindowServices& window, WorkingImage& image) : window_(window), image_(image) {}
+  // The commands reach the window, the picture and the files through these.
+  SlotSet(WindowServices& window, WorkingImage& image, FileSystem& files)
+      : window_(window), image_(image), files_(files) {}
 
   std::array<QString, kSlotCount> SlotFiles;
 
@@ -29,12 +32,14 @@ class SlotSet {
 
   WindowServices& window() { return window_; }
   WorkingImage& image() { return image_; }
+  FileSystem& files() { return files_; }
 
  private:
   friend class CommandScope;
 
   WindowServices& window_;
   WorkingImage& image_;
+  FileSystem& files_;
   bool busy_ = false;
 };
 
@@ -49,9 +54,5 @@ class CommandScope {
  private:
   SlotSet& slots_;
 };
-
-QString MissingSlotLabel(int index);
-QString LoadedSlotLabel(const QString& path, int width, int height);
-QString LoadedSlotCaption(const QString& path);
 
 }  // namespace bootpane

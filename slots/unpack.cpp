@@ -1,7 +1,6 @@
 #include <algorithm>
 
 #include "container/error.h"
-#include "platform/file_io.h"
 #include "platform/paths.h"
 #include "platform/pixel_rows.h"
 #include "slots/commands.h"
@@ -14,24 +13,25 @@ namespace {
 // enough to stay in cache between decoding and converting.
 constexpr std::size_t kWordChunk = 8 * 1024;
 
-QString ContainerFilterName() { return QStringLiteral("开机文件(*.DLL)"); }
-
-void CheckEntrySize(const EntryHeader& entry, int index) {
-  if (ImageSizeFits(entry.width, entry.height)) return;
-  throw Error("Slot " + std::to_string(index + 1) + ": an image of " + std::to_string(entry.width) +
-              " x " + std::to_string(entry.height) + " pixels cannot be held (at most " +
-              std::to_string(kMaxImagePixels) + " pixels)");
-}
-
 }  // namespace
 
+std::optional<std::string> EntrySizeRefusal(const EntryHeader& entry) {
+  if (ImageSizeFits(entry.width, entry.height)) return std::nullopt;
+  return ImageTooLargeText(entry.width, entry.height);
+}
+
+std::optional<std::string> WordPlacementRefusal(const EntryHeader& entry) {
+  if (entry.width != 0) return std::nullopt;
+  return texts::kDivisionByZero;
+}
+
 FileDialogRequest UnpackDialogRequest() {
-  return {ContainerFilterName(), QStringLiteral("StartUpRes.dll"), QStringLiteral("StartUpRes.dll"),
+  return {ContainerFilterName(), ContainerFileName(), ContainerFileName(),
           DialogOption::PathMustExist | DialogOption::FileMustExist};
 }
 
 void ReadEntryImage(ContainerReader& reader, const EntryHeader& entry, int index, WorkingImage& image) {
-  CheckEntrySize(entry, index);
+  if (const std::optional<std::string> refusal = EntrySizeRefusal(entry)) throw Error(InSlot(index, *refusal));
   // Every pixel is set once: by its word, or white when the words end first
   // (or the file does, or reading fails), never whitened and then overwritten.
   image.ResizeForOverwrite(entry.width, entry.height);
@@ -40,8 +40,7 @@ void ReadEntryImage(ContainerReader& reader, const EntryHeader& entry, int index
   int x = 0, y = 0;  // where word k lands: column k mod width, row k div width
   try {
     while (const std::size_t count = reader.ReadWords(words, kWordChunk)) {
-      // The device's own reader divides by the width for every word.
-      if (width == 0) throw Error(texts::kDivisionByZero);
+      if (const std::optional<std::string> refusal = WordPlacementRefusal(entry)) throw Error(*refusal);
       for (std::size_t i = 0; i < count && y < height;) {
         std::uint32_t* row = image.ScanLine(y);
         const std::size_t run = std::min<std::size_t>(count - i, std::size_t(width - x));
@@ -60,35 +59,43 @@ void ReadEntryImage(ContainerReader& reader, const EntryHeader& entry, int index
   image.WhitenFrom(x, y);
 }
 
-void UnpackCommand(SlotSet& slotSet) {
-  if (slotSet.busy()) return;
-  WindowServices& window = slotSet.window();
-  const QString path = window.AskOpenFileName(UnpackDialogRequest());
-  if (path.isEmpty() || !FileExists(ToPath(path))) return;
+CommandReport UnpackCommand(SlotSet& slotSet) {
+  return RunCommand(slotSet, [&slotSet](CommandReport& report) {
+    WindowServices& window = slotSet.window();
+    FileSystem& files = slotSet.files();
+    const QString path = window.AskOpenFileName(UnpackDialogRequest());
+    if (path.isEmpty() || !files.Exists(ToPath(path))) return;
 
-  InputFile file(ToPath(path));
-  CommandScope running(slotSet);
-  BusyCursor cursor(window);
-  BufferedReader in(file);
-  ContainerReader reader(in);
-  reader.ReadFileHeader();
-  const QString directory = window.ProgramDirectory();
-  for (int i = 0; i < kSlotCount; ++i) {
-    QString& slotFile = slotSet.SlotFiles[i];
-    slotFile = directory + QString::number(i + 1) + QStringLiteral(".bmp");
-    window.ProcessPendingEvents();
-    const std::optional<EntryHeader> entry = reader.NextEntry();
-    if (!entry) break;
-    if (entry->HasImage()) {
-      ReadEntryImage(reader, *entry, i, slotSet.image());
-      slotSet.image().SaveToFile(slotFile);
-    } else {
-      if (FileExists(ToPath(slotFile))) (void)DeleteFileAt(ToPath(slotFile));
-      slotFile.clear();
+    const std::unique_ptr<ByteSource> file = files.OpenForReading(ToPath(path));
+    CommandScope running(slotSet);
+    BusyCursor cursor(window);
+    BufferedReader in(*file);
+    ContainerReader reader(in);
+    const QString directory = window.ProgramDirectory();
+    report.output = directory;
+    reader.ReadFileHeader();
+    for (int i = 0; i < kSlotCount; ++i) {
+      QString& slotFile = slotSet.SlotFiles[i];
+      const QString written = directory + SlotFileName(i);
+      slotFile = written;
+      window.ProcessPendingEvents();
+      const std::optional<EntryHeader> entry = reader.NextEntry();
+      if (!entry) break;
+      if (entry->HasImage()) {
+        ReadEntryImage(reader, *entry, i, slotSet.image());
+        slotSet.image().SaveToFile(slotFile, files);
+      } else {
+        if (files.Exists(ToPath(slotFile))) (void)files.Delete(ToPath(slotFile));
+        slotFile.clear();
+      }
+      const bool shown = slotSet.ShowSlot(i);
+      const WorkingImage& image = slotSet.image();
+      report.perSlot[i] = {entry->HasImage() ? SlotResult::kWritten : SlotResult::kRemoved, written,
+                           shown ? std::optional(QSize(image.Width(), image.Height())) : std::nullopt};
     }
-    slotSet.ShowSlot(i);
-  }
-  window.ShowMessage(QString::fromUtf16(kUnpackDoneText));
+    report.completion = QString::fromUtf16(kUnpackDoneText);
+    window.ShowMessage(report.completion);
+  });
 }
 
 }  // namespace bootpane

@@ -14,10 +14,11 @@
 #include <vector>
 
 #include "container/error.h"
+#include "platform/file_io.h"
 #include "platform/working_image.h"
 #include "slots/commands.h"
 #include "tests/container_bytes.h"
-#include "tests/fake_window.h"
+#include "tests/support/fake_window.h"
 #include "tests/test_files.h"
 
 namespace bootpane {
@@ -118,7 +119,7 @@ class CliTest : public ::testing::Test {
   // PackCommand in this process, through the scripted window, on these slots.
   QByteArray PackInProcess(const std::array<QString, kSlotCount>& slotFiles, FakeWindow& window) const {
     WorkingImage image;
-    SlotSet slotSet(window, image);
+    SlotSet slotSet(window, image, files);
     slotSet.SlotFiles = slotFiles;
     window.dialogAnswers.push_back(Path("in-process.dll"));
     PackCommand(slotSet);
@@ -133,7 +134,7 @@ class CliTest : public ::testing::Test {
     WriteBytes(Path("in-process/StartUpRes.dll"), bytes);
     FakeWindow window(Path("in-process/"));
     WorkingImage image;
-    SlotSet slotSet(window, image);
+    SlotSet slotSet(window, image, files);
     window.dialogAnswers.push_back(Path("in-process/StartUpRes.dll"));
     bool succeeded = true;
     try {
@@ -146,6 +147,7 @@ class CliTest : public ::testing::Test {
   }
 
   QTemporaryDir dir;
+  mutable PosixFileSystem files;
 };
 
 // --- info --------------------------------------------------------------------
@@ -216,9 +218,9 @@ std::vector<InfoCase> InfoCases() {
        {"1 4 1 5 0 10 1 5", "odd: slot 1: dataSize 10 is not width x height x 2 = 0; 5 words outside the picture"}},
       {"larger than the program holds", ContainerBytes().Header().Entry(1, 100000, 100000, 4, 1).Words({1, 2}).bytes, 1,
        {"1 4 1 100000 100000 4 1 2",
-        "unpack: fails at slot 1: an image of 100000 x 100000 pixels, more than the 67108864 the program holds"}},
+        "unpack: fails at slot 1: an image of 100000 x 100000 pixels cannot be held (at most 67108864 pixels)"}},
       {"a negative height", ContainerBytes().Header().Entry(1, 2, -1, 4, 1).Words({1, 2}).bytes, 1,
-       {"1 4 1 2 -1 4 1 2", "unpack: fails at slot 1: a negative size, 2 x -1"}},
+       {"1 4 1 2 -1 4 1 2", "unpack: fails at slot 1: an image of 2 x -1 pixels cannot be held (at most 67108864 pixels)"}},
       {"the first failure is where the unpack stops",
        ContainerBytes().Header().Entry(1, 0, 1, 2, 1).Word(7).Entry(2, 1, 1, 2, 1).Byte(1).bytes, 1,
        {"odd: the file is cut short at offset 46: a single byte where word 1 of slot 2 should be",

@@ -1,7 +1,10 @@
 // The fault matrix: what the user sees, and what is left on disk, when the
 // file system fails the pack or the unpack at each point where it can.
 //
-// Every case runs the real command against real files in a fresh folder:
+// Every case runs the real command against real files in a fresh folder,
+// through the system's file system; the faults the system cannot be made to
+// raise at one exact point (a write failing at byte N, a create refused, a
+// folder gone at the moment of a create) come from a FaultyFileSystem around it:
 //
 //   root/input/StartUpRes.dll   the container the unpack reads
 //   root/program/1.bmp ... 8.bmp  slot files an earlier unpack left
@@ -20,7 +23,6 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <sched.h>
 #include <sys/prctl.h>
 #include <unistd.h>
@@ -51,9 +53,12 @@
 
 #include "container/error.h"
 #include "platform/file_io.h"
+#include "platform/paths.h"
 #include "slots/commands.h"
 #include "tests/container_bytes.h"
-#include "tests/fake_window.h"
+#include "tests/support/child_process.h"
+#include "tests/support/fake_window.h"
+#include "tests/support/faulty_file_system.h"
 #include "tests/test_files.h"
 
 namespace bootpane {
@@ -68,7 +73,8 @@ enum class Command { kUnpack, kPack };
 enum class Arrange {
   kNothing,            // no fault: shows that the checks see what a command changes
   kFileSizeLimit,      // RLIMIT_FSIZE at `bytes`, SIGXFSZ ignored: a real write cut short
-  kFailingWrite,       // the write call fails once `target` reaches `bytes`, with `error`
+  kFailingWrite,       // writes to the file named `target` fail at byte `bytes`, with `error`
+  kRefusedCreate,      // creating the file named `target` fails with `error`
   kFullDisk,           // `target` folder on a tmpfs of `bytes` bytes: a real full disk
   kUnwritableFolder,   // `target` folder belongs to root, the command runs as nobody
   kReadOnlyFile,       // `target` is mode 0444, the command runs as nobody
@@ -76,6 +82,7 @@ enum class Arrange {
   kNoFreeDescriptors,  // every file descriptor is taken
   kFolderInstead,      // a folder stands where the file `target` is expected
   kDeletedAtDialog,    // `target` is deleted while the dialog is open
+  kVanishingFolder,    // the folder `target` is gone when the command creates a file in it
   kReplacedByBytes,    // `target` is overwritten with `bytes` bytes of garbage
   kCutTo,              // `target` is cut to `bytes` bytes
 };
@@ -87,7 +94,7 @@ struct Case {
   Arrange arrange;
   std::string target;    // the file or folder it strikes, under root
   qint64 bytes = 0;
-  int error = 0;         // errno of a failing write; 0: it completes short
+  int error = 0;         // errno of a failing write or create; 0: the write completes short
   std::string answer;    // the dialog's answer under root; "" for the usual one
   std::string text;      // what the user is shown; {root} stands for the folder
   std::vector<std::string> changed;  // what differs afterwards; all else stays
@@ -108,6 +115,8 @@ std::vector<Case> Cases() {
   using enum Arrange;
   const std::vector<std::string> unpackAll = {"program/1.bmp", "program/2.bmp", "program/3.bmp", "program/4.bmp",
                                               "program/5.bmp", "program/6.bmp", "program/7.bmp", "program/8.bmp"};
+  std::vector<std::string> programGone = unpackAll;
+  programGone.push_back("program");
   const std::string longName(250, 'n');  // a name the folder can hold
   const std::string tooLong(256, 'n');   // one it cannot
   return {
@@ -131,6 +140,11 @@ std::vector<Case> Cases() {
       {"write refused, disk full", "byte 60 of 2.bmp", kUnpack, kFailingWrite, "2.bmp", 60, ENOSPC, "",
        "I/O error 112", {"program/1.bmp"}},
       {"write completes short", "byte 0 of 1.bmp", kUnpack, kFailingWrite, "1.bmp", 0, 0, "", "Disk full", {}},
+
+      {"create refused", "2.bmp", kUnpack, kRefusedCreate, "2.bmp", 0, EACCES, "",
+       "Cannot create file \"{root}/program/2.bmp\". Permission denied", {"program/1.bmp"}},
+      {"create refused, read-only file system", "the container", kPack, kRefusedCreate, "StartUpRes.dll", 0, EROFS,
+       "", "File access denied", {}},
 
       // Folders and files that cannot be written or read.
       {"folder cannot be written", "the program folder", kUnpack, kUnwritableFolder, "program", 0, 0, "",
@@ -159,8 +173,10 @@ std::vector<Case> Cases() {
        {"output/StartUpRes.dll"}},
       {"container vanishes", "between the dialog and the open", kUnpack, kDeletedAtDialog, "input/StartUpRes.dll", 0,
        0, "", "", {"input/StartUpRes.dll"}},
-      {"output folder vanishes", "between the dialog and the create", kPack, kDeletedAtDialog, "empty", 0, 0,
+      {"output folder vanishes", "between the dialog and the create", kPack, kVanishingFolder, "empty", 0, 0,
        "empty/StartUpRes.dll", "File not found", {"empty"}},
+      {"program folder vanishes", "before 1.bmp is created", kUnpack, kVanishingFolder, "program", 0, 0, "",
+       "Cannot create file \"{root}/program/1.bmp\". No such file or directory", programGone},
       {"a file on the way", "the dialog's answer", kPack, kNothing, "", 0, 0, "slots/a.bmp/StartUpRes.dll",
        "Invalid filename", {}},
       {"name too long", "the dialog's answer", kPack, kNothing, "", 0, 0, "output/" + tooLong, "Invalid filename", {}},
@@ -241,28 +257,6 @@ QDataStream& operator>>(QDataStream& s, Outcome& o) {
   return s >> o.skipped >> o.crashed >> o.shown >> o.failed >> o.messages >> o.busyDepth >> o.leaked >> o.before >> o.after;
 }
 
-// The failing write call: once the victim's temporary file reaches byte N,
-// writes fail with the errno given, or complete short (nothing written).
-struct FailingWriteScript {
-  std::string victim;  // the target's name; its temporary file is ".<name>.<pid>-..."
-  off_t failAt = 0;
-  int error = 0;
-} failingWrite;
-
-ssize_t FailingWrite(int fd, const void* data, std::size_t size) {
-  char link[PATH_MAX];
-  const ssize_t length = ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), link, sizeof link - 1);
-  const std::string path(link, length > 0 ? std::size_t(length) : 0);
-  if (path.find("/." + failingWrite.victim + ".") == std::string::npos) return ::write(fd, data, size);
-  const off_t position = ::lseek(fd, 0, SEEK_CUR);
-  if (position >= failingWrite.failAt) {
-    if (failingWrite.error == 0) return 0;
-    errno = failingWrite.error;
-    return -1;
-  }
-  return ::write(fd, data, std::min<std::size_t>(size, std::size_t(failingWrite.failAt - position)));
-}
-
 constexpr uid_t kNobody = 65534;
 
 // Everything under root becomes nobody's, so that the command, run as
@@ -341,21 +335,6 @@ class DescriptorHog {
   std::vector<int> taken_;
 };
 
-// Answers the dialog as scripted, and strikes while it is open when asked to.
-class DialogWindow : public FakeWindow {
- public:
-  using FakeWindow::FakeWindow;
-  QString AskOpenFileName(const FileDialogRequest& r) override { return Strike(FakeWindow::AskOpenFileName(r)); }
-  QString AskSaveFileName(const FileDialogRequest& r) override { return Strike(FakeWindow::AskSaveFileName(r)); }
-  std::function<void()> whileOpen;
-
- private:
-  QString Strike(QString answer) {
-    if (whileOpen) whileOpen();
-    return answer;
-  }
-};
-
 Outcome RunCase(const Case& c, const QString& root) {
   Outcome outcome;
   const QString target = root + "/" + QString::fromStdString(c.target);
@@ -363,9 +342,11 @@ Outcome RunCase(const Case& c, const QString& root) {
   const bool asNobody = c.arrange == Arrange::kUnwritableFolder || c.arrange == Arrange::kReadOnlyFile ||
                         c.arrange == Arrange::kUnreadableFile;
 
-  DialogWindow window(root + "/program/");
+  FakeWindow window(root + "/program/");
   WorkingImage image;
-  SlotSet slotSet(window, image);
+  PosixFileSystem system;
+  testing::FaultyFileSystem files(system);
+  SlotSet slotSet(window, image, files);
   if (c.command == Command::kPack) {
     for (int i = 0; i < kSlotCount; ++i) {
       if (!kSlotFiles[i].empty()) slotSet.SlotFiles[i] = root + "/" + QString::fromStdString(kSlotFiles[i]);
@@ -396,7 +377,7 @@ Outcome RunCase(const Case& c, const QString& root) {
       QDir().mkpath(target);
       break;
     case Arrange::kDeletedAtDialog:
-      window.whileOpen = [target] {
+      window.whileDialogOpen = [target] {
         if (QFileInfo(target).isDir()) QDir(target).removeRecursively();
         else QFile::remove(target);
       };
@@ -422,10 +403,9 @@ Outcome RunCase(const Case& c, const QString& root) {
     const rlimit limit{rlim_t(c.bytes), savedSize.rlim_max};
     ::setrlimit(RLIMIT_FSIZE, &limit);
   }
-  if (c.arrange == Arrange::kFailingWrite) {
-    failingWrite = {c.target, off_t(c.bytes), c.error};
-    ReplaceSystemWriteForTesting(&FailingWrite);
-  }
+  if (c.arrange == Arrange::kFailingWrite) files.FailWritesAt(c.target, c.bytes, c.error);
+  if (c.arrange == Arrange::kRefusedCreate) files.RefuseCreate(c.target, c.error);
+  if (c.arrange == Arrange::kVanishingFolder) files.VanishBeforeCreate(ToPath(target));
   if (c.arrange == Arrange::kNoFreeDescriptors && !hog.Take(outcome.skipped)) return outcome;
 
   try {
@@ -441,7 +421,6 @@ Outcome RunCase(const Case& c, const QString& root) {
   }
 
   hog.Release();
-  ReplaceSystemWriteForTesting(nullptr);
   if (c.arrange == Arrange::kFileSizeLimit) ::setrlimit(RLIMIT_FSIZE, &savedSize);
   RegainPrivileges();
   outcome.messages = int(window.messages.size());
@@ -453,43 +432,20 @@ Outcome RunCase(const Case& c, const QString& root) {
   return outcome;
 }
 
-// Runs the case in a child and brings its outcome back through a pipe.
+// Runs the case in a child and brings its outcome back.
 Outcome RunInChild(const Case& c, const QString& root) {
-  int pipeFds[2];
-  Outcome outcome;
-  if (::pipe(pipeFds) != 0) {
-    outcome.crashed = "no pipe";
-    return outcome;
-  }
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::close(pipeFds[0]);
+  const testing::ChildRun run = testing::RunInChild([&] {
     QByteArray bytes;
     QDataStream out(&bytes, QIODevice::WriteOnly);
     out << RunCase(c, root);
-    for (qsizetype done = 0; done < bytes.size();) {
-      const ssize_t n = ::write(pipeFds[1], bytes.constData() + done, std::size_t(bytes.size() - done));
-      if (n <= 0) ::_exit(1);
-      done += n;
-    }
-    ::_exit(0);  // no exit handlers: they belong to the test process
-  }
-  ::close(pipeFds[1]);
-  QByteArray bytes;
-  char buffer[65536];
-  for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) != 0;) {
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) break;
-    bytes.append(buffer, n);
-  }
-  ::close(pipeFds[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    outcome.crashed = "the case's process ended with status " + QString::number(status);
+    return bytes;
+  });
+  Outcome outcome;
+  if (!run.failed.isEmpty()) {
+    outcome.crashed = run.failed;
     return outcome;
   }
-  QDataStream in(bytes);
+  QDataStream in(run.output);
   in >> outcome;
   return outcome;
 }
@@ -552,11 +508,9 @@ TEST(FaultMatrix, EveryFaultLeavesEarlierOutputWholeAndSaysWhy) {
                                                                           : " changed");
       }
     }
-    if (c.command == Command::kPack && o.shown.toStdString() == kPackDone) {
-      const QString written = root + "/" + QString::fromStdString(c.changed.front());
-      if (c.arrange == Arrange::kNothing) {
-        EXPECT_EQ(QFileInfo(written).size(), kPackedSize);
-      }
+    if (c.command == Command::kPack && o.shown.toStdString() == kPackDone && c.arrange == Arrange::kNothing &&
+        !c.changed.empty()) {
+      EXPECT_EQ(QFileInfo(root + "/" + QString::fromStdString(c.changed.front())).size(), kPackedSize);
     }
   }
   if (!skipped.isEmpty()) GTEST_SKIP() << "this machine cannot arrange: " << skipped.join("; ").toStdString();

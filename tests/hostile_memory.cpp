@@ -9,20 +9,18 @@
 // the program fails when any exceeds BOUND_MIB. The bound is on memory, not
 // time: whatever a header claims, an unpack holds at most two pictures at the
 // limit (256 MiB each: the one shown and the one a reload fills) and buffers.
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <QTemporaryDir>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "platform/file_io.h"
 #include "platform/working_image.h"
 #include "slots/commands.h"
 #include "tests/container_bytes.h"
-#include "tests/fake_window.h"
+#include "tests/support/child_process.h"
+#include "tests/support/fake_window.h"
 #include "tests/test_files.h"
 
 namespace {
@@ -58,8 +56,8 @@ const std::vector<Case> kCases = {
 };
 
 // In the child: writes the container, unpacks it into a folder of its own,
-// and tells through `out` how it ended: "done" or the error's text.
-void UnpackOne(const Case& c, int out) {
+// and tells how it ended: "done" or the error's text.
+QByteArray UnpackOne(const Case& c) {
   QTemporaryDir dir;
   ContainerBytes bytes;
   bytes.Header();
@@ -73,15 +71,14 @@ void UnpackOne(const Case& c, int out) {
   testing::FakeWindow window(dir.path() + "/");
   window.dialogAnswers.push_back(container);
   WorkingImage image;
-  SlotSet slotSet(window, image);
-  std::string outcome;
+  PosixFileSystem files;
+  SlotSet slotSet(window, image, files);
   try {
     UnpackCommand(slotSet);
-    outcome = window.messages.isEmpty() ? "no message" : "done";
+    return window.messages.isEmpty() ? "no message" : "done";
   } catch (const std::exception& e) {
-    outcome = e.what();
+    return e.what();
   }
-  (void)!::write(out, outcome.data(), outcome.size());
 }
 
 }  // namespace
@@ -95,25 +92,10 @@ int main(int argc, char** argv) {
   bool ok = true;
   std::printf("%-50s %8s  %s\n", "container", "peak MiB", "outcome");
   for (const Case& c : kCases) {
-    int pipeFds[2];
-    if (::pipe(pipeFds) != 0) return 2;
-    std::fflush(stdout);
-    const pid_t child = ::fork();
-    if (child == 0) {
-      ::close(pipeFds[0]);
-      UnpackOne(c, pipeFds[1]);
-      ::_exit(0);
-    }
-    ::close(pipeFds[1]);
-    std::string outcome;
-    char buffer[512];
-    for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;) outcome.append(buffer, std::size_t(n));
-    ::close(pipeFds[0]);
-    int status = 0;
-    rusage usage{};
-    ::wait4(child, &status, 0, &usage);
-    const long peakMiB = usage.ru_maxrss / 1024;  // ru_maxrss is in KiB
-    const bool expected = WIFEXITED(status) && WEXITSTATUS(status) == 0 && outcome.rfind(c.expect, 0) == 0;
+    const testing::ChildRun run = testing::RunInChild([&c] { return UnpackOne(c); });
+    const std::string outcome = run.output.toStdString();
+    const long peakMiB = run.usage.ru_maxrss / 1024;  // ru_maxrss is in KiB
+    const bool expected = run.failed.isEmpty() && outcome.rfind(c.expect, 0) == 0;
     const bool within = peakMiB <= boundMiB;
     std::printf("%-50s %8ld  %s%s%s\n", c.name, peakMiB, outcome.c_str(),
                 expected ? "" : "  <- expected: ", expected ? "" : c.expect);

@@ -15,9 +15,10 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/file_io.h"
 #include "platform/working_image.h"
 #include "slots/commands.h"
-#include "tests/fake_window.h"
+#include "tests/support/fake_window.h"
 #include "tests/test_files.h"
 
 namespace {
@@ -44,7 +45,8 @@ std::string Pack(const QStringList& slotFiles) {
   QTemporaryDir dir;
   testing::FakeWindow window(dir.path() + "/");
   WorkingImage image;
-  SlotSet slotSet(window, image);
+  PosixFileSystem files;
+  SlotSet slotSet(window, image, files);
   for (int i = 0; i < kSlotCount && i < slotFiles.size(); ++i) slotSet.SlotFiles[i] = slotFiles[i];
   const QString output = dir.path() + "/StartUpRes.dll";
   window.dialogAnswers.push_back(output);

@@ -6,9 +6,11 @@
 
 #include "container/container_reader.h"
 #include "container/error.h"
+#include "platform/file_io.h"
+#include "platform/paths.h"
 #include "slots/commands.h"
 #include "tests/container_bytes.h"
-#include "tests/fake_window.h"
+#include "tests/support/fake_window.h"
 #include "tests/test_files.h"
 
 namespace bootpane {
@@ -24,7 +26,7 @@ class SlotsTest : public ::testing::Test {
   QString File(const QString& name) const { return Dir() + name; }
   QString Slot(int number) const { return File(QString::number(number) + ".bmp"); }
 
-  std::string Run(void (*command)(SlotSet&)) {
+  std::string Run(CommandReport (*command)(SlotSet&)) {
     try {
       command(slotSet);
     } catch (const Error& e) {
@@ -49,7 +51,8 @@ class SlotsTest : public ::testing::Test {
   QTemporaryDir dir;
   FakeWindow window{Dir()};
   WorkingImage image;
-  SlotSet slotSet{window, image};
+  PosixFileSystem files;
+  SlotSet slotSet{window, image, files};
 };
 
 // --- ShowSlot ---------------------------------------------------------------
@@ -315,7 +318,7 @@ TEST_F(SlotsTest, UnpackOfAFolderFailsBeforeAnythingChanges) {
 TEST_F(SlotsTest, UnpackIntoANonAsciiProgramDirectory) {
   ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("导航 工具")));
   FakeWindow other(File(QStringLiteral("导航 工具/")));
-  SlotSet otherSlots(other, image);
+  SlotSet otherSlots(other, image, files);
   WriteBytes(File(QStringLiteral("in/启动.dll")), SlotsOneAndFour().bytes);
   other.dialogAnswers.push_back(File(QStringLiteral("in/启动.dll")));
   UnpackCommand(otherSlots);
@@ -329,8 +332,8 @@ TEST_F(SlotsTest, NothingElseRunsWhileACommandIsBusy) {
   window.onPump = [&] {
     if (!slotSet.busy()) return;
     ++nestedRuns;
-    UnpackCommand(slotSet);
-    PackCommand(slotSet);
+    EXPECT_FALSE(UnpackCommand(slotSet).started());
+    EXPECT_FALSE(PackCommand(slotSet).started());
   };
   window.dialogAnswers = {File("in/StartUpRes.dll"), File("never.dll"), File("never.dll")};
   ASSERT_EQ(Run(UnpackCommand), "");
@@ -526,6 +529,89 @@ TEST_F(SlotsTest, PackIntoAFolderThatIsMissingFailsBeforeAnythingChanges) {
   EXPECT_TRUE(window.labelLog.isEmpty());
   ASSERT_TRUE(QDir(dir.path()).mkdir("taken.dll"));
   EXPECT_EQ(Pack(File("taken.dll")), "File access denied");
+}
+
+// --- Reports ------------------------------------------------------------------
+
+// "written 1.bmp 2x2", "removed 2.bmp", "not reached": a slot's report in a line.
+std::string Describe(const SlotReport& slot) {
+  static const char* const results[] = {"not reached", "written", "removed", "packed", "empty"};
+  std::string line = results[int(slot.result)];
+  if (!slot.file.isEmpty()) line += " " + FileNamePart(slot.file).toStdString();
+  if (slot.picture) line += " " + std::to_string(slot.picture->width()) + "x" + std::to_string(slot.picture->height());
+  return line;
+}
+
+std::vector<std::string> Describe(const CommandReport& report) {
+  std::vector<std::string> lines;
+  for (const SlotReport& slot : report.perSlot) lines.push_back(Describe(slot));
+  return lines;
+}
+
+TEST_F(SlotsTest, CommandsReportWhatTheyDidSlotBySlot) {
+  WriteBmp(File("in/a.bmp"), 3, 2, Busy);
+  ContainerBytes endsAfterTwo;
+  endsAfterTwo.Header().Image(0, 1, 1).Absent(1);
+  struct Case {
+    const char* name;
+    std::function<CommandReport()> run;
+    QString output;
+    std::vector<std::string> perSlot;
+    QString completion;
+  };
+  const auto unpackOf = [&](const ContainerBytes& bytes) {
+    return [&, bytes] {
+      WriteBytes(File("in/StartUpRes.dll"), bytes.bytes);
+      window.dialogAnswers.push_back(File("in/StartUpRes.dll"));
+      return UnpackCommand(slotSet);
+    };
+  };
+  const Case cases[] = {
+      {"unpack", unpackOf(SlotsOneAndFour()), Dir(),
+       {"written 1.bmp 2x2", "removed 2.bmp", "removed 3.bmp", "written 4.bmp 3x1", "removed 5.bmp", "removed 6.bmp",
+        "removed 7.bmp", "removed 8.bmp"},
+       "StartUpRes.dll文件分解完成"},
+      {"unpack of a file that ends after entry 2", unpackOf(endsAfterTwo), Dir(),
+       {"written 1.bmp 1x1", "removed 2.bmp", "not reached", "not reached", "not reached", "not reached",
+        "not reached", "not reached"},
+       "StartUpRes.dll文件分解完成"},
+      {"pack",
+       [&] {
+         slotSet.SlotFiles = {File("in/a.bmp"), "", File("in/missing.bmp"), "", "", "", "", ""};
+         window.dialogAnswers.push_back(File("out.dll"));
+         return PackCommand(slotSet);
+       },
+       File("out.dll"),
+       {"packed a.bmp 3x2", "empty", "empty missing.bmp", "empty", "empty", "empty", "empty", "empty"},
+       "StartUpRes.dll文件合成完成"},
+      {"cancelled unpack", [&] { return UnpackCommand(slotSet); }, "", std::vector<std::string>(8, "not reached"), ""},
+      {"cancelled pack", [&] { return PackCommand(slotSet); }, "", std::vector<std::string>(8, "not reached"), ""},
+  };
+  for (const Case& c : cases) {
+    const CommandReport report = c.run();
+    EXPECT_EQ(report.output, c.output) << c.name;
+    EXPECT_EQ(report.started(), !c.output.isEmpty()) << c.name;
+    EXPECT_EQ(Describe(report), c.perSlot) << c.name;
+    EXPECT_EQ(report.completion, c.completion) << c.name;
+  }
+}
+
+TEST_F(SlotsTest, AFailedCommandCarriesWhatItDidBeforeTheError) {
+  ContainerBytes b;
+  b.Header().Image(0, 1, 1).Absent(1).Image(2, 2, 1).Int(1).Int(2);  // cut inside entry 4's header
+  WriteBytes(File("in/StartUpRes.dll"), b.bytes);
+  window.dialogAnswers.push_back(File("in/StartUpRes.dll"));
+  try {
+    UnpackCommand(slotSet);
+    FAIL() << "the unpack of a cut file succeeded";
+  } catch (const CommandError& e) {
+    EXPECT_EQ(std::string(e.what()), "Read beyond end of file");
+    EXPECT_EQ(e.report().output, Dir());
+    EXPECT_EQ(Describe(e.report()), (std::vector<std::string>{"written 1.bmp 1x1", "removed 2.bmp", "written 3.bmp 2x1",
+                                                             "not reached", "not reached", "not reached",
+                                                             "not reached", "not reached"}));
+    EXPECT_TRUE(e.report().completion.isEmpty());
+  }
 }
 
 }  // namespace

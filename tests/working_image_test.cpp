@@ -7,6 +7,7 @@
 
 #include "container/error.h"
 #include "platform/bmp_format.h"
+#include "platform/file_io.h"
 #include "platform/working_image.h"
 #include "tests/test_files.h"
 
@@ -64,6 +65,7 @@ class WorkingImageTest : public ::testing::Test {
  protected:
   QString File(const QString& name) const { return dir.filePath(name); }
   QTemporaryDir dir;
+  PosixFileSystem files;
 };
 
 TEST_F(WorkingImageTest, LoadingReportsTheFixedTexts) {
@@ -175,7 +177,7 @@ TEST_F(WorkingImageTest, SavesEveryConvertedColourExactlyAt24Bits) {
   WorkingImage image;
   image.SetSize(256, 256);
   for (int w = 0; w < 65536; ++w) image.SetPixel(w % 256, w / 256, Rgb565ToColor(std::uint16_t(w)));
-  image.SaveToFile(File("all.bmp"));
+  image.SaveToFile(File("all.bmp"), files);
   const QByteArray bytes = ReadBytes(File("all.bmp"));
   ASSERT_EQ(bytes.size(), qsizetype(bmp::kHeadersSize) + 256 * 256 * 3);
   EXPECT_EQ(bytes[bmp::kBitCount], 24);
@@ -188,7 +190,7 @@ TEST_F(WorkingImageTest, SavesEveryConvertedColourExactlyAt24Bits) {
   WorkingImage odd;
   odd.SetSize(5, 3);
   for (int y = 0; y < 3; ++y) for (int x = 0; x < 5; ++x) odd.SetPixel(x, y, Busy(x, y));
-  odd.SaveToFile(File("odd.bmp"));
+  odd.SaveToFile(File("odd.bmp"), files);
   EXPECT_EQ(ReadBytes(File("odd.bmp")).size(), qsizetype(bmp::kHeadersSize) + 3 * 16);
   const QImage reference(File("odd.bmp"), "BMP");  // Qt's reader agrees with ours
   for (int y = 0; y < 3; ++y) {
@@ -201,7 +203,7 @@ TEST_F(WorkingImageTest, SavesEveryConvertedColourExactlyAt24Bits) {
 TEST_F(WorkingImageTest, SavedHeadersAreTheUsualLayoutByteForByte) {
   WorkingImage image;
   image.SetSize(5, 3);
-  image.SaveToFile(File("five.bmp"));
+  image.SaveToFile(File("five.bmp"), files);
   const unsigned char expected[] = {
       'B', 'M', 102, 0, 0, 0,  // file size: the headers and 3 rows of 16 bytes
       0, 0, 0, 0,              // reserved
@@ -223,7 +225,7 @@ TEST_F(WorkingImageTest, EmptyPictureSavesAnEmptyFileInPlaceOfTheOld) {
   WriteBytes(File("1.bmp"), Garbage(100));
   WorkingImage image;
   image.SetSize(5, 0);
-  image.SaveToFile(File("1.bmp"));
+  image.SaveToFile(File("1.bmp"), files);
   EXPECT_EQ(ReadBytes(File("1.bmp")).size(), 0);
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);  // no temporary left
 }
@@ -233,7 +235,7 @@ TEST_F(WorkingImageTest, SaveToAFolderThatIsMissingNamesPathAndReason) {
   image.SetSize(1, 1);
   const QString path = File("no/such/folder/1.bmp");
   try {
-    image.SaveToFile(path);
+    image.SaveToFile(path, files);
     FAIL() << "saved into a missing folder";
   } catch (const Error& e) {
     EXPECT_EQ(std::string(e.what()), "Cannot create file \"" + path.toStdString() + "\". No such file or directory");
@@ -246,7 +248,7 @@ TEST_F(WorkingImageTest, NonAsciiPathsWork) {
   WorkingImage image;
   image.SetSize(2, 1);
   image.SetPixel(1, 0, kRed);
-  image.SaveToFile(path);
+  image.SaveToFile(path, files);
   WorkingImage loaded;
   loaded.LoadFromFile(path);
   EXPECT_EQ(loaded.Pixel(1, 0), kRed);

@@ -91,7 +91,7 @@ TfMain::TfMain(const ServicesFactory& makeServices, QWidget* parent) : QWidget(p
   SetTabOrder();
   services_ = makeServices(*this);
   Q_ASSERT(services_);
-  slots_ = std::make_unique<SlotSet>(*services_, image_);
+  slots_ = std::make_unique<SlotSet>(*services_, image_, files_);
   ConnectHandlers();
 }
 

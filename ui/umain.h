@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "container/startupres.h"
+#include "platform/file_io.h"
 #include "platform/qt_window_services.h"
 #include "platform/working_image.h"
 #include "slots/slot_set.h"
@@ -129,6 +130,7 @@ class TfMain : public QWidget {
   void Handle(Work work);
 
   bootpane::WorkingImage image_;
+  bootpane::PosixFileSystem files_;
   std::unique_ptr<bootpane::QtWindowServices> services_;
   std::unique_ptr<bootpane::SlotSet> slots_;
 };

@@ -1,5 +1,6 @@
 // A scripted window for command tests: dialogs answer from a queue, and every
-// text the command gives the window is recorded.
+// text the command gives the window is recorded. A test can strike while a
+// dialog is open (delete the file the user is about to pick, say).
 #pragma once
 
 #include <QString>
@@ -52,10 +53,12 @@ class FakeWindow : public WindowServices {
   int cursorChanges = 0;
   int pumps = 0;
   std::function<void()> onPump;
+  std::function<void()> whileDialogOpen;
 
  private:
   QString Answer(const FileDialogRequest& request) {
     dialogs.push_back(request);
+    if (whileDialogOpen) whileDialogOpen();
     if (dialogAnswers.empty()) return {};
     QString answer = dialogAnswers.front();
     dialogAnswers.pop_front();

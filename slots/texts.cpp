@@ -1,0 +1,30 @@
+#include "slots/texts.h"
+
+#include "platform/paths.h"
+#include "platform/working_image.h"
+
+namespace bootpane {
+
+QString ContainerFileName() { return QStringLiteral("StartUpRes.dll"); }
+
+QString ContainerFilterName() { return QStringLiteral("开机文件(*.DLL)"); }
+
+QString SlotFileName(int index) { return QString::number(index + 1) + QStringLiteral(".bmp"); }
+
+QString MissingSlotLabel(int index) { return QString::number(index + 1) + QStringLiteral(":不存在"); }
+
+QString LoadedSlotLabel(const QString& path, int width, int height) {
+  return FileNamePart(path) + QStringLiteral(" -> W:") + QString::number(width) +
+         QStringLiteral(" x H:") + QString::number(height);
+}
+
+QString LoadedSlotCaption(const QString& path) { return QStringLiteral("图片 - ") + path; }
+
+std::string InSlot(int index, const std::string& text) { return "Slot " + std::to_string(index + 1) + ": " + text; }
+
+std::string ImageTooLargeText(std::int64_t width, std::int64_t height) {
+  return "an image of " + std::to_string(width) + " x " + std::to_string(height) +
+         " pixels cannot be held (at most " + std::to_string(kMaxImagePixels) + " pixels)";
+}
+
+}  // namespace bootpane

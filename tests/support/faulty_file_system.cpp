@@ -1,0 +1,59 @@
+#include "tests/support/faulty_file_system.h"
+
+#include <algorithm>
+
+#include "container/error.h"
+#include "platform/file_io.h"
+
+namespace bootpane::testing {
+
+namespace {
+
+class FailingReplacement : public ReplacementFile {
+ public:
+  FailingReplacement(std::unique_ptr<ReplacementFile> inner, std::int64_t failAt, int error)
+      : inner_(std::move(inner)), failAt_(failAt), error_(error) {}
+
+  void Write(const std::uint8_t* src, std::size_t size) override {
+    const std::size_t room = std::size_t(std::max<std::int64_t>(failAt_ - written_, 0));
+    const std::size_t taken = std::min(size, room);
+    if (taken > 0) inner_->Write(src, taken);
+    written_ += std::int64_t(taken);
+    if (taken == size) return;
+    if (error_ == 0) throw IoError(kIoDiskFull);  // what a write that completes short reports
+    ThrowIoErrorForErrno(error_);
+  }
+  void Commit() override { inner_->Commit(); }
+
+ private:
+  std::unique_ptr<ReplacementFile> inner_;
+  std::int64_t failAt_;
+  int error_;
+  std::int64_t written_ = 0;
+};
+
+}  // namespace
+
+void FaultyFileSystem::FailWritesAt(std::string name, std::int64_t byte, int error) {
+  writeVictim_ = std::move(name);
+  failAt_ = byte;
+  writeError_ = error;
+}
+
+void FaultyFileSystem::RefuseCreate(std::string name, int error) {
+  createVictim_ = std::move(name);
+  createError_ = error;
+}
+
+void FaultyFileSystem::VanishBeforeCreate(std::filesystem::path folder) { vanishing_ = std::move(folder); }
+
+std::unique_ptr<ReplacementFile> FaultyFileSystem::CreateReplacement(const std::filesystem::path& target) {
+  const std::string name = target.filename().string();
+  if (!vanishing_.empty() && target.parent_path() == vanishing_) std::filesystem::remove_all(vanishing_);
+  if (!createVictim_.empty() && name == createVictim_) ThrowIoErrorForErrno(createError_);
+  std::unique_ptr<ReplacementFile> file = real_.CreateReplacement(target);
+  if (writeVictim_.empty() || name != writeVictim_) return file;
+  return std::make_unique<FailingReplacement>(std::move(file), failAt_, writeError_);
+}
+
+}  // namespace bootpane::testing

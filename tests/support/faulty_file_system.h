@@ -1,0 +1,45 @@
+// The system's files with the faults a test arranges, in the spirit of
+// leveldb's fault-injection Env: a write that fails once a file reaches byte
+// N, a create that is refused, a folder that is gone the moment a file is
+// created in it. Everything else goes to the file system it wraps.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "platform/file_system.h"
+
+namespace bootpane::testing {
+
+class FaultyFileSystem : public FileSystem {
+ public:
+  explicit FaultyFileSystem(FileSystem& real) : real_(real) {}
+
+  // A replacement of a file named `name` takes the bytes before `byte`, then
+  // its write fails with `error`, or, with error 0, completes short (nothing
+  // more is written, as on a full disk).
+  void FailWritesAt(std::string name, std::int64_t byte, int error);
+  // Creating a replacement of a file named `name` fails with `error`.
+  void RefuseCreate(std::string name, int error);
+  // `folder` is removed, with all it holds, when a file is to be created in it.
+  void VanishBeforeCreate(std::filesystem::path folder);
+
+  bool Exists(const std::filesystem::path& path) override { return real_.Exists(path); }
+  std::unique_ptr<ByteSource> OpenForReading(const std::filesystem::path& path) override {
+    return real_.OpenForReading(path);
+  }
+  std::unique_ptr<ReplacementFile> CreateReplacement(const std::filesystem::path& target) override;
+  bool Delete(const std::filesystem::path& path) override { return real_.Delete(path); }
+
+ private:
+  FileSystem& real_;
+  std::string writeVictim_;
+  std::int64_t failAt_ = 0;
+  int writeError_ = 0;
+  std::string createVictim_;
+  int createError_ = 0;
+  std::filesystem::path vanishing_;
+};
+
+}  // namespace bootpane::testing
