@@ -116,9 +116,11 @@ bool DragAndDrop(QWidget* window, QPoint point, const DragCase& drag) {
   QApplication::sendEvent(window, &move);
   QDropEvent drop(point, drag.actions, &data, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(window, &drop);
-  // What the drag's cursor showed and what the drop did must agree.
+  // What the drag's cursor showed and what the drop did must agree; the
+  // enter is taken for any drag that could be dropped somewhere, or no
+  // moves would follow.
   const bool accepted = drop.isAccepted() && drop.dropAction() == Qt::CopyAction;
-  if (enter.isAccepted() != accepted || move.isAccepted() != accepted) {
+  if ((accepted && !enter.isAccepted()) || move.isAccepted() != accepted) {
     qWarning("enter %d, move %d, drop %d", enter.isAccepted(), move.isAccepted(), accepted);
     return false;
   }

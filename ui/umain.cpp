@@ -105,10 +105,10 @@ WindowPlacement PlaceWindow(const QRect& area, const QMargins& frame) {
 }
 
 QString DroppedFile(const QMimeData* data, const QString& pattern) {
-  if (!data || !data->hasUrls() || data->urls().size() != 1) return {};
-  const QUrl& url = data->urls().constFirst();
-  if (!url.isLocalFile()) return {};
-  const QFileInfo file(url.toLocalFile());
+  if (!data || !data->hasUrls()) return {};
+  const QList<QUrl> urls = data->urls();
+  if (urls.size() != 1 || !urls.constFirst().isLocalFile()) return {};
+  const QFileInfo file(urls.constFirst().toLocalFile());
   if (!file.isFile() || !QDir::match(pattern, file.fileName())) return {};
   return file.filePath();
 }
@@ -368,7 +368,20 @@ void TfMain::AnswerDrag(QDragMoveEvent& event) const {
   }
 }
 
-void TfMain::dragEnterEvent(QDragEnterEvent* event) { AnswerDrag(*event); }
+void TfMain::dragEnterEvent(QDragEnterEvent* event) {
+  // A refused enter means no moves follow, so the window takes any drag
+  // that could be dropped somewhere in it; each move then answers for the
+  // control under the pointer (the first comes at once, at the same place).
+  const QMimeData* data = event->mimeData();
+  const bool droppable = !DroppedFile(data, SlotDialogRequest().filterPattern).isEmpty() ||
+                         !DroppedFile(data, ContainerDropPattern()).isEmpty();
+  if (droppable && !slots_->busy() && event->possibleActions().testFlag(Qt::CopyAction)) {
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+  } else {
+    event->ignore();
+  }
+}
 
 void TfMain::dragMoveEvent(QDragMoveEvent* event) { AnswerDrag(*event); }
 
