@@ -20,6 +20,7 @@ import shutil
 import struct
 import subprocess
 import sys
+import tempfile
 import time
 
 SYSTEM_PYTHON = "/usr/bin/python3"  # the one python3-pyatspi installs into
@@ -72,11 +73,17 @@ def run_outside(argv):
     if probe.returncode != 0:
         skip("pyatspi cannot be imported (Debian packages python3-pyatspi, gir1.2-atspi-2.0)")
 
+    # Each run starts from an empty folder: no file of an earlier run answers
+    # for this one (a container already there would ask to be replaced).
+    shutil.rmtree(argv[4], ignore_errors=True)
+    os.makedirs(argv[4])
     env = dict(os.environ)
     env.pop("QT_QPA_PLATFORM", None)  # the tests run offscreen; this one needs X
     env["WINDOW_REAL_INSIDE"] = "1"
-    env["XDG_RUNTIME_DIR"] = os.path.join(argv[4], "runtime")
-    os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700, exist_ok=True)
+    # Sockets of the session bus live here, away from the folders the file
+    # dialogs list.
+    runtime = tempfile.TemporaryDirectory(prefix="bootpane-runtime-")
+    env["XDG_RUNTIME_DIR"] = runtime.name
     # Other tests start X servers at the same moment; a display that another
     # run took first is retried on another number.
     for _ in range(5):
