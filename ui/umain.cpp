@@ -351,7 +351,7 @@ int TfMain::SlotOf(const QWidget* control) const {
 TfMain::Drop TfMain::DropAt(const QPoint& pos, const QMimeData* data) const {
   if (slots_->busy()) return {};
   const QWidget* control = childAt(pos);
-  if (control && control == btDecode) return {DroppedFile(data, ContainerDropPattern()), -1, true};
+  if (control == btDecode) return {DroppedFile(data, ContainerDropPattern()), -1, true};
   const int slot = SlotOf(control);
   if (slot < 0) return {};
   return {DroppedFile(data, SlotDialogRequest().filterPattern), slot, false};
