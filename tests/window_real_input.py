@@ -119,6 +119,10 @@ class Session:
         self.workdir = workdir
         self.processes = []
         self.drop_source = None
+        # The files a case picks, drops or writes, in a folder of their own:
+        # a file dialog that lists a growing log is slow to open.
+        self.files = os.path.join(workdir, "files")
+        os.makedirs(self.files, exist_ok=True)
         self.log = open(os.path.join(workdir, "session.log"), "w")
 
     def start(self, argv, env=None, stdout=None):
@@ -294,9 +298,17 @@ def pick_in_dialog(app, path):
     time.sleep(0.3)  # the dialog takes the keyboard once it is mapped
     xdotool("key", "ctrl+a")
     xdotool("type", "--delay", "2", path)
-    time.sleep(0.2)
-    xdotool("key", "Return")
-    wait_for("the file dialog to close", lambda: not dialogs(app))
+    # The name field completes what is typed in a popup list, and Return
+    # first takes the completion there; a second Return then accepts.
+    for _ in range(3):
+        time.sleep(0.3)
+        xdotool("key", "Return")
+        try:
+            wait_for("the file dialog to close", lambda: not dialogs(app), timeout=2)
+            return
+        except Failure:
+            pass
+    raise Failure("the file dialog stays open after " + path)
 
 
 def close_box(app, text):
@@ -391,7 +403,7 @@ def case_pack_click(s, args):
     """A long label in slot 5 runs under 合成 StartUpRes; a click on the
     button's upper left still packs."""
     window, app = s.start_bootpane(args.program)
-    picture = flat_bmp(os.path.join(s.workdir, "large1600x1200.bmp"), 1600, 1200, (0x30, 0x80, 0x30))
+    picture = flat_bmp(os.path.join(s.files, "large1600x1200.bmp"), 1600, 1200, (0x30, 0x80, 0x30))
     click(*centre(extents(find(app, "push button", "指定BMP5"))))
     pick_in_dialog(app, picture)
     label = wait_for("slot 5's label", lambda: find(app, "label", "large1600x1200.bmp -> W:1600 x H:1200"))
@@ -399,7 +411,7 @@ def case_pack_click(s, args):
     check(overlaps(extents(label), extents(pack)), "slot 5's label runs under 合成 StartUpRes")
     x, y, _, _ = extents(pack)
     click(x + 2, y + 2)
-    out = os.path.join(s.workdir, "packed.dll")
+    out = os.path.join(s.files, "packed.dll")
     pick_in_dialog(app, out)
     close_box(app, "StartUpRes.dll文件合成完成")
     check(os.path.getsize(out) == 4 + 8 * 20 + 1600 * 1200 * 2, "the container holds slot 5's picture")
@@ -412,7 +424,7 @@ def case_label_metrics(s, args):
     for number in range(1, 9):
         rect = extents(slot_label(app, number))
         check(rect[2:] == (6, 12), f"label {number} is 6 x 12, as its one digit is: {rect[2:]}")
-    boot = write_bmp(os.path.join(s.workdir, "boot.bmp"), 8, 6)
+    boot = write_bmp(os.path.join(s.files, "boot.bmp"), 8, 6)
     click(*centre(extents(find(app, "push button", "指定BMP1"))))
     pick_in_dialog(app, boot)
     # "boot.bmp -> W:8 x H:6" is 21 characters.
@@ -421,9 +433,9 @@ def case_label_metrics(s, args):
 
     long_name = "a_picture_whose_name_runs_on_and_on.bmp"
     text = long_name + " -> W:8 x H:6"
-    picture = write_bmp(os.path.join(s.workdir, long_name), 8, 6)
-    click(*centre(extents(find(app, "push button", "指定BMP1"))))
-    pick_in_dialog(app, picture)
+    picture = write_bmp(os.path.join(s.files, long_name), 8, 6)
+    # This one comes from the file manager.
+    drag_file(args.drop_source, s, [picture], centre(extents(find(app, "push button", "指定BMP1"))))
     label = wait_for("slot 1's long label", lambda: find(app, "label", text))
     check(True, "the clipped label's accessible name is its whole text")
     first, second = extents(label), extents(slot_label(app, 5))
@@ -477,7 +489,7 @@ def case_scaled_screen(s, args):
 def case_return_key(s, args):
     """Return and Enter press the focused button, as Space does."""
     window, app = s.start_bootpane(args.program)
-    picture = write_bmp(os.path.join(s.workdir, "night.bmp"), 10, 4)
+    picture = write_bmp(os.path.join(s.files, "night.bmp"), 10, 4)
     xdotool("windowactivate", "--sync", window)
     # 指定BMP1 has the focus on start.
     xdotool("key", "Return")
@@ -501,8 +513,8 @@ def case_drop(s, args):
     on, a StartUpRes.dll dropped on 分解 StartUpRes is unpacked, anything else
     is refused."""
     window, app = s.start_bootpane(args.program)
-    boot = write_bmp(os.path.join(s.workdir, "boot.bmp"), 8, 6, lambda x, y: (255, 0, 0) if x < 4 else (0, 0, 255))
-    notes = os.path.join(s.workdir, "notes.txt")
+    boot = write_bmp(os.path.join(s.files, "boot.bmp"), 8, 6, lambda x, y: (255, 0, 0) if x < 4 else (0, 0, 255))
+    notes = os.path.join(s.files, "notes.txt")
     with open(notes, "w") as f:
         f.write("not a picture\n")
 
@@ -529,7 +541,7 @@ def case_screenshot(s, args):
     """The README's picture: the window after an unpack, slot 1 shown. The
     container is dropped on 分解 StartUpRes."""
     window, app = s.start_bootpane(args.program)
-    container = os.path.join(s.workdir, "StartUpRes.dll")
+    container = os.path.join(s.files, "StartUpRes.dll")
     write_container(container, s.workdir)
     target = centre(extents(find(app, "push button", "分解 StartUpRes")))
     done = drag_file(args.drop_source, s, [container], target)
