@@ -1,10 +1,13 @@
 // The main window through its real controls and handlers. Dialogs and boxes
 // are answered by a script; labels, caption, cursor and painting are Qt's.
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QFontDatabase>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <deque>
@@ -87,6 +90,48 @@ ColorValue Quadrants(int x, int y, QSize size) {
 }
 
 QColor Colour(ColorValue c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
+
+QString AccessibleText(QWidget* control, QAccessible::Text what) {
+  QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(control);
+  return accessible ? accessible->text(what) : QStringLiteral("(not accessible)");
+}
+
+// Where a drop lands and what it carries: a file URL for each path, or the
+// text given.
+struct DragCase {
+  QList<QUrl> urls;
+  QString text;
+  Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+};
+
+// The three events a drag over `point` (window coordinates) and a drop
+// there send; true when the window takes the drop, as a copy.
+bool DragAndDrop(QWidget* window, QPoint point, const DragCase& drag) {
+  QMimeData data;
+  if (!drag.urls.isEmpty()) data.setUrls(drag.urls);
+  if (!drag.text.isEmpty()) data.setText(drag.text);
+  QDragEnterEvent enter(point, drag.actions, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(window, &enter);
+  QDragMoveEvent move(point, drag.actions, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(window, &move);
+  QDropEvent drop(point, drag.actions, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(window, &drop);
+  // What the drag's cursor showed and what the drop did must agree; the
+  // enter is taken for any drag that could be dropped somewhere, or no
+  // moves would follow.
+  const bool accepted = drop.isAccepted() && drop.dropAction() == Qt::CopyAction;
+  if ((accepted && !enter.isAccepted()) || move.isAccepted() != accepted) {
+    qWarning("enter %d, move %d, drop %d", enter.isAccepted(), move.isAccepted(), accepted);
+    return false;
+  }
+  // The drop is taken once it has ended.
+  QCoreApplication::processEvents();
+  return accepted;
+}
+
+DragCase FileDrag(const QString& path) { return {{QUrl::fromLocalFile(path)}, QString()}; }
+
+QPoint CentreInWindow(QWidget* control) { return control->mapTo(control->window(), control->rect().center()); }
 
 }  // namespace
 
@@ -422,6 +467,282 @@ class UiTest : public QObject {
     QCOMPARE(fMain->SlotFiles()[7], QString());
     QCOMPARE(services->messages, QStringList{"StartUpRes.dll文件合成完成"});
     QVERIFY(services->errors.isEmpty());
+  }
+
+  void buttonsLieAboveLongLabels_data() {
+    QTest::addColumn<int>("slot");
+    for (int slot = 0; slot < kSlotCount; ++slot) QTest::newRow(qPrintable(QStringLiteral("slot %1").arg(slot + 1))) << slot;
+  }
+
+  void buttonsLieAboveLongLabels() {
+    QFETCH(int, slot);
+    // Long enough to run under the command buttons from the second column.
+    services->SetSlotLabel(slot, QStringLiteral("large1600x1200.bmp -> W:1600 x H:1200 and then some"));
+    QWidget* panel = fMain->Panel1;
+    const QList<QPushButton*> buttons = panel->findChildren<QPushButton*>();
+    QCOMPARE(buttons.size(), 10);
+    for (QPushButton* button : buttons) {
+      const QRect r = button->geometry();
+      for (const QPoint p : {r.topLeft(), r.topRight(), r.bottomLeft(), r.bottomRight(), r.center()}) {
+        QVERIFY2(panel->childAt(p) == button, qPrintable(QStringLiteral("%1 at %2,%3 is %4")
+                                                             .arg(button->objectName())
+                                                             .arg(p.x())
+                                                             .arg(p.y())
+                                                             .arg(panel->childAt(p)->objectName())));
+      }
+    }
+  }
+
+  void clickOnTheUpperLeftOfThePackButtonPacks() {
+    WriteBmp(File("large1600x1200.bmp"), 1600, 1200, [](int, int) { return kBlue; });
+    Choose(fMain->BitBtn2, File("large1600x1200.bmp"));
+    QCOMPARE(fMain->Label1->text(), QStringLiteral("large1600x1200.bmp -> W:1600 x H:1200"));
+    QVERIFY(fMain->Label1->geometry().intersects(fMain->btSave->geometry()));
+    // Through the window, as the mouse sends it: the widget under the point
+    // takes the click.
+    services->answers.push_back(File("out.dll"));
+    QTest::mouseClick(fMain->windowHandle(), Qt::LeftButton, {}, fMain->btSave->mapTo(fMain.get(), QPoint(2, 2)));
+    QCOMPARE(services->messages, QStringList{"StartUpRes.dll文件合成完成"});
+    QVERIFY(QFileInfo::exists(File("out.dll")));
+  }
+
+  void firstColumnLabelStopsAtTheSecond() {
+    const QString text = QStringLiteral("big1.bmp -> W:4096 x H:4096 and a name longer still");
+    services->SetSlotLabel(0, text);
+    QCOMPARE(fMain->Label2->text(), text);
+    QCOMPARE(fMain->Label2->geometry().right(), fMain->Label1->x() - 1);
+    QCOMPARE(AccessibleText(fMain->Label2, QAccessible::Name), text);
+    // Nothing of label 1 is painted in the second column: right of slot 5's
+    // own "5" its row is the panel's white.
+    const QImage panel = fMain->Panel1->grab().toImage();
+    const QRect clear(fMain->Label1->geometry().right() + 1, fMain->Label1->y(), 60, fMain->Label1->height());
+    for (int y = clear.top(); y <= clear.bottom(); ++y) {
+      for (int x = clear.left(); x <= clear.right(); ++x) {
+        QVERIFY2(panel.pixelColor(x, y) == QColor(Qt::white), qPrintable(QStringLiteral("ink at %1,%2").arg(x).arg(y)));
+      }
+    }
+    // A second-column label is not held back: it may run under the buttons.
+    services->SetSlotLabel(4, text);
+    QCOMPARE(fMain->Label1->size(), fMain->Label1->sizeHint());
+  }
+
+  void songFaceMetrics() {
+    if (!QFontDatabase::hasFamily(QStringLiteral("宋体")) && !QFontDatabase::hasFamily(QStringLiteral("AR PL UMing CN"))) {
+      QSKIP("neither 宋体 nor AR PL UMing CN is installed (Debian package fonts-arphic-uming)");
+    }
+    const QString family = QFontInfo(fMain->font()).family();
+    QVERIFY2(family == QStringLiteral("宋体") || family == QStringLiteral("SimSun") ||
+                 family == QStringLiteral("AR PL UMing CN"),
+             qPrintable(family));
+    QCOMPARE(fMain->Label2->size(), QSize(6, 12));  // "1"
+    services->SetSlotLabel(0, QStringLiteral("boot.bmp -> W:800 x H:480"));
+    QCOMPARE(fMain->Label2->size(), QSize(150, 12));
+    const QFontMetrics metrics(fMain->btOpen->font());
+    QCOMPARE(metrics.horizontalAdvance(fMain->btOpen->text()), 48);
+    QCOMPARE(metrics.height(), 12);
+    for (const QChar c : QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.-> :")) {
+      QVERIFY2(metrics.horizontalAdvance(c) == 6, qPrintable(QStringLiteral("%1 is %2 wide").arg(c).arg(metrics.horizontalAdvance(c))));
+    }
+  }
+
+  void controlsTellAssistiveTechnology() {
+    const QString labelHint = QStringLiteral("点击:显示此bmp文件");
+    const QString help = QStringLiteral("打开一个BMP文件作为指定场合的背景图");
+    for (QLabel* label : fMain->SlotLabels) {
+      QCOMPARE(AccessibleText(label, QAccessible::Name), label->text());
+      QCOMPARE(AccessibleText(label, QAccessible::Description), labelHint);
+    }
+    services->SetSlotLabel(2, QStringLiteral("3:不存在"));
+    QCOMPARE(AccessibleText(fMain->Label6, QAccessible::Name), QStringLiteral("3:不存在"));
+    for (QPushButton* button : fMain->Panel1->findChildren<QPushButton*>()) {
+      QCOMPARE(AccessibleText(button, QAccessible::Name), button->text());
+      QCOMPARE(AccessibleText(button, QAccessible::Description),
+               button->toolTip().isEmpty() ? help : button->toolTip());
+    }
+  }
+
+  void keysPressTheFocusedButton_data() {
+    QTest::addColumn<int>("key");
+    QTest::newRow("Return") << int(Qt::Key_Return);
+    QTest::newRow("Enter") << int(Qt::Key_Enter);
+    QTest::newRow("Space") << int(Qt::Key_Space);
+  }
+
+  void keysPressTheFocusedButton() {
+    QFETCH(int, key);
+    WriteBmp(File("six.bmp"), 2, 3, Busy);
+    fMain->activateWindow();
+    fMain->BitBtn3->setFocus();
+    services->answers.push_back(File("six.bmp"));
+    QTest::keyClick(fMain->BitBtn3, Qt::Key(key));
+    QCOMPARE(services->dialogs.size(), std::size_t(1));
+    QCOMPARE(fMain->Label3->text(), QStringLiteral("six.bmp -> W:2 x H:3"));
+    fMain->btDecode->setFocus();
+    QTest::keyClick(fMain->btDecode, Qt::Key(key));  // cancelled: nothing else happens
+    QCOMPARE(services->dialogs.size(), std::size_t(2));
+    QCOMPARE(services->dialogs.back().filterPattern, QStringLiteral("StartUpRes.dll"));
+  }
+
+  void placementOnScreens_data() {
+    QTest::addColumn<QRect>("area");
+    QTest::addColumn<QMargins>("frame");
+    QTest::addColumn<QPoint>("frameTopLeft");
+    QTest::addColumn<QSize>("client");
+    QTest::addColumn<QSize>("minimum");
+    const QSize design(806, 566), buttons(713, 80);
+    QTest::newRow("no window manager") << QRect(0, 0, 1024, 768) << QMargins() << QPoint(109, 101) << design
+                                       << buttons;
+    QTest::newRow("framed, centred with its frame")
+        << QRect(0, 0, 1024, 768) << QMargins(1, 20, 1, 4) << QPoint(108, 89) << design << buttons;
+    QTest::newRow("a panel along the top") << QRect(0, 30, 1024, 738) << QMargins(1, 20, 1, 4) << QPoint(108, 104)
+                                           << design << buttons;
+    QTest::newRow("second screen to the left") << QRect(-1280, 0, 1280, 1024) << QMargins(1, 20, 1, 4)
+                                               << QPoint(-1280 + 236, 217) << design << buttons;
+    QTest::newRow("too low for the design: full height")
+        << QRect(0, 0, 1024, 576) << QMargins(1, 20, 1, 4) << QPoint(108, 0) << QSize(806, 552) << buttons;
+    // 1280 x 1024 at scale factor 2, framed by openbox: narrower than the
+    // buttons' row, so the frame fills the screen and the command buttons
+    // show their left halves.
+    QTest::newRow("scaled by 2") << QRect(0, 0, 640, 512) << QMargins(1, 10, 1, 2) << QPoint(0, 0)
+                                 << QSize(638, 500) << QSize(638, 80);
+    QTest::newRow("smaller than the buttons' row, below a panel")
+        << QRect(0, 24, 700, 400) << QMargins(2, 20, 2, 2) << QPoint(0, 24) << QSize(696, 378) << QSize(696, 80);
+    QTest::newRow("area smaller than the frame") << QRect(0, 0, 100, 10) << QMargins(1, 20, 1, 4) << QPoint(0, 0)
+                                                 << QSize(98, 0) << QSize(98, 0);
+  }
+
+  void placementOnScreens() {
+    QFETCH(QRect, area);
+    QFETCH(QMargins, frame);
+    QFETCH(QPoint, frameTopLeft);
+    QFETCH(QSize, client);
+    QFETCH(QSize, minimum);
+    const WindowPlacement placement = PlaceWindow(area, frame);
+    QCOMPARE(placement.frameTopLeft, frameTopLeft);
+    QCOMPARE(placement.clientSize, client);
+    QCOMPARE(placement.minimumSize, minimum);
+  }
+
+  void windowKeepsTheCommandButtonsInView() {
+    QCOMPARE(fMain->minimumSize(), QSize(713, 80));
+    fMain->resize(100, 10);
+    QCOMPARE(fMain->size(), QSize(713, 80));
+    QVERIFY(fMain->rect().contains(fMain->btDecode->geometry().translated(fMain->Panel1->pos())));
+  }
+
+  void droppedFiles_data() {
+    QTest::addColumn<QString>("target");  // a control, or a point "x,y" in the window
+    QTest::addColumn<QStringList>("files");  // written as BMPs when named .bmp, else as text
+    QTest::addColumn<bool>("taken");
+    QTest::addColumn<int>("slot");           // the slot it fills, -1: none
+    QTest::newRow("slot button") << "BitBtn4" << QStringList{"drop.bmp"} << true << 2;
+    QTest::newRow("slot label, first column") << "Label8" << QStringList{"drop.bmp"} << true << 3;
+    QTest::newRow("slot label, second column") << "Label7" << QStringList{"drop.bmp"} << true << 7;
+    QTest::newRow("upper case name") << "btOpen" << QStringList{"DROP.BMP"} << true << 0;
+    QTest::newRow("not named .bmp") << "btOpen" << QStringList{"drop.png"} << false << -1;
+    QTest::newRow("two files") << "btOpen" << QStringList{"drop.bmp", "other.bmp"} << false << -1;
+    QTest::newRow("folder named .bmp") << "btOpen" << QStringList{"folder.bmp/"} << false << -1;
+    QTest::newRow("file that is gone") << "btOpen" << QStringList{"gone.bmp!"} << false << -1;
+    QTest::newRow("container on a slot") << "btOpen" << QStringList{"StartUpRes.dll"} << false << -1;
+    QTest::newRow("picture on the pack button") << "btSave" << QStringList{"drop.bmp"} << false << -1;
+    QTest::newRow("picture on the unpack button") << "btDecode" << QStringList{"drop.bmp"} << false << -1;
+    QTest::newRow("picture on the panel") << "350,70" << QStringList{"drop.bmp"} << false << -1;
+    QTest::newRow("picture on the view") << "400,300" << QStringList{"drop.bmp"} << false << -1;
+    QTest::newRow("text, no file") << "btOpen" << QStringList{} << false << -1;
+  }
+
+  void droppedFiles() {
+    QFETCH(QString, target);
+    QFETCH(QStringList, files);
+    QFETCH(bool, taken);
+    QFETCH(int, slot);
+    DragCase drag;
+    for (const QString& name : files) {
+      if (name.endsWith(u'/')) {
+        QVERIFY(QDir().mkpath(File(name)));
+      } else if (name.endsWith(u'!')) {
+        drag.urls << QUrl::fromLocalFile(File(name.chopped(1)));
+        continue;
+      } else if (name.endsWith(QStringLiteral(".bmp"), Qt::CaseInsensitive)) {
+        WriteBmp(File(name), 3, 2, Busy);
+      } else {
+        WriteBytes(File(name), QByteArray("not a picture"));
+      }
+      drag.urls << QUrl::fromLocalFile(File(name));
+    }
+    if (files.isEmpty()) drag.text = File("drop.bmp");
+    QPoint point;
+    if (QWidget* control = fMain->findChild<QWidget*>(target)) {
+      point = CentreInWindow(control);
+    } else {
+      point = QPoint(target.section(u',', 0, 0).toInt(), target.section(u',', 1, 1).toInt());
+    }
+
+    QCOMPARE(DragAndDrop(fMain.get(), point, drag), taken);
+    QVERIFY(services->dialogs.empty());  // a drop never opens a dialog
+    QVERIFY(services->errors.isEmpty());
+    QVERIFY(services->messages.isEmpty());
+    for (int i = 0; i < kSlotCount; ++i) {
+      if (i == slot) {
+        QCOMPARE(fMain->SlotFiles()[i], File(files.constFirst()));
+        QCOMPARE(fMain->SlotLabels[i]->text(), files.constFirst() + QStringLiteral(" -> W:3 x H:2"));
+        QCOMPARE(fMain->windowTitle(), QStringLiteral("图片 - ") + File(files.constFirst()));
+        QCOMPARE(fMain->Image().Pixel(2, 1), Busy(2, 1));
+      } else {
+        QCOMPARE(fMain->SlotFiles()[i], QString());
+        QCOMPARE(fMain->SlotLabels[i]->text(), QString::number(i + 1));
+      }
+    }
+    // The next click asks the user again: a drop answers one dialog only.
+    Choose(fMain->BitBtn1, QString());
+    QCOMPARE(services->dialogs.size(), std::size_t(1));
+    QCOMPARE(fMain->Label4->text(), QStringLiteral("2:不存在"));
+  }
+
+  void droppedFileFailsAsAPickedOne() {
+    WriteBytes(File("bad.bmp"), QByteArray("this is plain text, not a picture"));
+    WriteBmp(File("good.bmp"), 2, 2, Busy);
+    Choose(fMain->BitBtn2, File("good.bmp"));
+    QVERIFY(DragAndDrop(fMain.get(), CentreInWindow(fMain->BitBtn2), FileDrag(File("bad.bmp"))));
+    QCOMPARE(services->errors, QStringList{"Bitmap image is not valid."});
+    QCOMPARE(fMain->SlotFiles()[4], File("bad.bmp"));
+    QCOMPARE(fMain->Label1->text(), QStringLiteral("good.bmp -> W:2 x H:2"));
+  }
+
+  void containerDroppedOnTheUnpackButton() {
+    ContainerBytes bytes;
+    bytes.Header().Image(0, 2, 1, 0xF800).Absent(1).Image(2, 1, 3, 0x0821);
+    for (int i = 3; i < kSlotCount; ++i) bytes.Absent(i);
+    WriteBytes(File("StartUpRes_old.dll"), bytes.bytes);
+    QVERIFY(DragAndDrop(fMain.get(), CentreInWindow(fMain->btDecode),
+                        FileDrag(File("StartUpRes_old.dll"))));
+    QVERIFY(services->dialogs.empty());
+    QVERIFY(services->errors.isEmpty());
+    QCOMPARE(services->messages, QStringList{"StartUpRes.dll文件分解完成"});
+    QCOMPARE(fMain->SlotFiles()[2], Slot(3));
+    QCOMPARE(LabelTexts(*fMain), QStringList({"1.bmp -> W:2 x H:1", "2:不存在", "3.bmp -> W:1 x H:3", "4:不存在",
+                                              "5:不存在", "6:不存在", "7:不存在", "8:不存在"}));
+    // A file the container reader refuses is the unpack's own error.
+    WriteBytes(File("short.dll"), QByteArray("\x08\0", 2));
+    QVERIFY(DragAndDrop(fMain.get(), CentreInWindow(fMain->btDecode), FileDrag(File("short.dll"))));
+    QCOMPARE(services->errors, QStringList{"Read beyond end of file."});
+    // And the next click on the button asks the user again.
+    Choose(fMain->btDecode, QString());
+    QCOMPARE(services->dialogs.size(), std::size_t(1));
+  }
+
+  void dropsWaitWhileACommandRuns() {
+    WriteBmp(File("a.bmp"), 2, 2, Busy);
+    Choose(fMain->btOpen, File("a.bmp"));
+    bool refusedWhileBusy = false;
+    services->onPump = [this, &refusedWhileBusy] {
+      if (!fMain->Slots().busy() || refusedWhileBusy) return;
+      refusedWhileBusy = !DragAndDrop(fMain.get(), CentreInWindow(fMain->BitBtn7), FileDrag(File("a.bmp")));
+    };
+    Choose(fMain->btSave, File("out.dll"));
+    QVERIFY(refusedWhileBusy);
+    QCOMPARE(fMain->SlotFiles()[7], QString());
+    QCOMPARE(services->messages, QStringList{"StartUpRes.dll文件合成完成"});
   }
 
   void errorReportText_data() {

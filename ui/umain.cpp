@@ -1,12 +1,19 @@
 #include "ui/umain.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QShowEvent>
 #include <QStyle>
+#include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <exception>
 
 #include "slots/commands.h"
@@ -20,19 +27,27 @@ constexpr QSize kClientSize{806, 566};
 constexpr int kPanelHeight = 80;
 constexpr QSize kSlotButtonSize{60, 25};
 constexpr QSize kCommandButtonSize{121, 25};
+constexpr int kFirstLabelColumn = 280, kSecondLabelColumn = 432;
+constexpr int kCommandButtonLeft = 584, kEdgeMargin = 8;  // btOpen's distance from the left edge
+// The panel with both command buttons and as wide a margin right of them as
+// left of the slot buttons; the image view may shrink to nothing.
+constexpr QSize kMinimumClientSize{kCommandButtonLeft + kCommandButtonSize.width() + kEdgeMargin, kPanelHeight};
 const QColor kSilver{0xC0, 0xC0, 0xC0};  // clSilver
 const QColor kWindowColour{Qt::white};   // clWindow
 const QColor kWindowText{Qt::black};     // clWindowText
 constexpr int kFontPixels = 12;
 constexpr const char* kTagProperty = "Tag";
 
-// The window's face first, then CJK faces a Linux desktop is likely to have,
-// so the Chinese captions never fall back to boxes.
+// The window's face first, then a Song (Ming) face with its metrics (Latin
+// characters 6 pixels wide, lines 12 high, as the layout's spacing expects),
+// then CJK faces a Linux desktop is likely to have, so the Chinese captions
+// never fall back to boxes.
 QFont WindowFont() {
   QFont font;
-  font.setFamilies({QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("NSimSun"),
-                    QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Noto Sans CJK SC"),
-                    QStringLiteral("Noto Sans SC"), QStringLiteral("Droid Sans Fallback")});
+  font.setFamilies({QStringLiteral("宋体"), QStringLiteral("AR PL UMing CN"), QStringLiteral("SimSun"),
+                    QStringLiteral("NSimSun"), QStringLiteral("WenQuanYi Micro Hei"),
+                    QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Noto Sans SC"),
+                    QStringLiteral("Droid Sans Fallback")});
   font.setPixelSize(kFontPixels);
   return font;
 }
@@ -46,6 +61,11 @@ FileDialogRequest SlotDialogRequest() {
   return {QStringLiteral("BMP文件(*.bmp)"), QStringLiteral("*.bmp"), QString(),
           DialogOption::HideReadOnly | DialogOption::EnableSizing};
 }
+
+// What 分解 StartUpRes takes when dropped: the "开机文件(*.DLL)" its dialog
+// names, whatever the file was renamed to (StartUpRes_old.dll). A picture
+// dropped there by mistake is refused rather than read as a container.
+QString ContainerDropPattern() { return QStringLiteral("*.dll"); }
 
 }  // namespace
 
@@ -73,6 +93,34 @@ int Tag(const QObject* control) {
   return tag.isValid() ? tag.toInt() : -1;
 }
 
+WindowPlacement PlaceWindow(const QRect& area, const QMargins& frame) {
+  const QSize room = area.size().shrunkBy(frame).expandedTo(QSize(0, 0));
+  const QSize minimum = kMinimumClientSize.boundedTo(room);
+  const QSize client = kClientSize.boundedTo(room).expandedTo(minimum);
+  const QRect centred = QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, client.grownBy(frame), area);
+  // A frame larger than the area (a screen smaller than the minimum) sticks
+  // out to the right and below, so that the title bar stays within reach.
+  const QPoint topLeft(std::max(centred.left(), area.left()), std::max(centred.top(), area.top()));
+  return {topLeft, client, minimum};
+}
+
+QString DroppedFile(const QMimeData* data, const QString& pattern) {
+  if (!data || !data->hasUrls()) return {};
+  const QList<QUrl> urls = data->urls();
+  if (urls.size() != 1 || !urls.constFirst().isLocalFile()) return {};
+  const QFileInfo file(urls.constFirst().toLocalFile());
+  if (!file.isFile() || !QDir::match(pattern, file.fileName())) return {};
+  return file.filePath();
+}
+
+QString DroppedFileServices::AskOpenFileName(const FileDialogRequest& request) {
+  if (!answer_) return window_.AskOpenFileName(request);
+  // One dialog only: a command that asked again would ask the user.
+  const QString path = *answer_;
+  answer_.reset();
+  return path;
+}
+
 }  // namespace bootpane
 
 using namespace bootpane;
@@ -91,8 +139,10 @@ TfMain::TfMain(const ServicesFactory& makeServices, QWidget* parent) : QWidget(p
   SetTabOrder();
   services_ = makeServices(*this);
   Q_ASSERT(services_);
-  slots_ = std::make_unique<SlotSet>(*services_, image_, files_);
+  commandServices_ = std::make_unique<DroppedFileServices>(*services_);
+  slots_ = std::make_unique<SlotSet>(*commandServices_, image_, files_);
   ConnectHandlers();
+  setAcceptDrops(true);
 }
 
 TfMain::~TfMain() = default;
@@ -104,9 +154,35 @@ void TfMain::SetUpWindow() {
   colours.setColor(QPalette::WindowText, kWindowText);
   setPalette(colours);
   setAutoFillBackground(true);
-  const QScreen* screen = QGuiApplication::primaryScreen();
-  const QRect area = screen ? screen->geometry() : QRect(QPoint(0, 0), kClientSize);
-  setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, kClientSize, area));
+  PlaceOnScreen();
+}
+
+QMargins TfMain::FrameMargins() const {
+  const QRect frame = frameGeometry(), client = geometry();
+  return {client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+          frame.bottom() - client.bottom()};
+}
+
+void TfMain::PlaceOnScreen() {
+  const QScreen* screen = this->screen();
+  const QRect area = screen ? screen->availableGeometry() : QRect(QPoint(0, 0), kClientSize);
+  // Before the window is on screen its frame is not known; it counts as none
+  // until the window manager has framed the window (moveEvent).
+  const QMargins frame = FrameMargins();
+  const WindowPlacement placement = PlaceWindow(area, frame);
+  setMinimumSize(placement.minimumSize);
+  resize(placement.clientSize);
+  move(placement.frameTopLeft);  // a window's position is its frame's
+  placedWithFrame_ = frame;
+}
+
+void TfMain::moveEvent(QMoveEvent* event) {
+  QWidget::moveEvent(event);
+  // The first move once shown is the window manager putting its frame
+  // around the window: place it again with that frame, once.
+  if (!isVisible() || !placedWithFrame_ || FrameMargins() == *placedWithFrame_) return;
+  PlaceOnScreen();
+  placedWithFrame_.reset();
 }
 
 void TfMain::CreateControls() {
@@ -158,6 +234,9 @@ QPushButton* TfMain::SlotButton(const char* name, int x, int y, int slot) {
   button->setObjectName(QLatin1StringView(name));
   button->setGeometry(QRect(QPoint(x, y), kSlotButtonSize));
   button->setProperty(kTagProperty, slot);
+  // Return and Enter press the focused button, as Space does.
+  button->setAutoDefault(true);
+  button->setAccessibleDescription(SlotButtonHelp());
   // A help keyword, not a hint: there is no help file, so it is what the
   // What's This help and the status tip show.
   button->setWhatsThis(SlotButtonHelp());
@@ -171,7 +250,9 @@ QPushButton* TfMain::CommandButton(const char* name, int x, int y, const QString
   button->setObjectName(QLatin1StringView(name));
   button->setGeometry(QRect(QPoint(x, y), kCommandButtonSize));
   button->setProperty(kTagProperty, 0);
+  button->setAutoDefault(true);
   button->setToolTip(hint);
+  button->setAccessibleDescription(hint);
   return button;
 }
 
@@ -179,9 +260,16 @@ ClickLabel* TfMain::SlotLabel(const char* name, int x, int y, int slot) {
   auto* label = new ClickLabel(QString::number(slot + 1), Panel1);
   label->setObjectName(QLatin1StringView(name));
   label->move(x, y);
+  // A long text in the first column is cut where the second begins; the
+  // label's accessible name stays the whole text.
+  if (x == kFirstLabelColumn) label->setMaximumWidth(kSecondLabelColumn - kFirstLabelColumn);
   label->adjustSize();
   label->setProperty(kTagProperty, slot);
   label->setToolTip(SlotLabelHint());
+  label->setAccessibleDescription(SlotLabelHint());
+  // Labels lie on the panel beneath the buttons, so a long one never covers
+  // a button or takes its clicks.
+  label->lower();
   return label;
 }
 
@@ -220,11 +308,12 @@ void TfMain::btSaveClick() {
   Handle([this] { PackCommand(*slots_); });
 }
 
-void TfMain::btOpenClick() {
-  const int slot = Tag(sender());
+void TfMain::btOpenClick() { OpenSlot(Tag(sender())); }
+
+void TfMain::OpenSlot(int slot) {
   if (slot < 0 || slot >= kSlotCount) return;
   Handle([this, slot] {
-    const QString chosen = services_->AskOpenFileName(SlotDialogRequest());
+    const QString chosen = commandServices_->AskOpenFileName(SlotDialogRequest());
     if (!chosen.isEmpty()) slots_->SlotFiles[slot] = chosen;
     // A cancelled dialog shows the slot's current file again, or marks it
     // missing.
@@ -251,4 +340,69 @@ void TfMain::showEvent(QShowEvent* event) {
   // A spontaneous show is the window coming back from being minimised; only
   // the window being shown counts.
   if (!event->spontaneous()) FormShow();
+}
+
+int TfMain::SlotOf(const QWidget* control) const {
+  const bool slotControl = qobject_cast<const ClickLabel*>(control) ||
+                           (qobject_cast<const QPushButton*>(control) && control != btSave && control != btDecode);
+  return slotControl ? Tag(control) : -1;
+}
+
+TfMain::Drop TfMain::DropAt(const QPoint& pos, const QMimeData* data) const {
+  if (slots_->busy()) return {};
+  const QWidget* control = childAt(pos);
+  if (control == btDecode) return {DroppedFile(data, ContainerDropPattern()), -1, true};
+  const int slot = SlotOf(control);
+  if (slot < 0) return {};
+  return {DroppedFile(data, SlotDialogRequest().filterPattern), slot, false};
+}
+
+void TfMain::AnswerDrag(QDragMoveEvent& event) const {
+  // Copy only: the dropped file stays where it is, as a picked one does.
+  if (event.possibleActions().testFlag(Qt::CopyAction) &&
+      !DropAt(event.position().toPoint(), event.mimeData()).path.isEmpty()) {
+    event.setDropAction(Qt::CopyAction);
+    event.accept();
+  } else {
+    event.ignore();  // the no-drop cursor
+  }
+}
+
+void TfMain::dragEnterEvent(QDragEnterEvent* event) {
+  // A refused enter means no moves follow, so the window takes any drag
+  // that could be dropped somewhere in it; each move then answers for the
+  // control under the pointer (the first comes at once, at the same place).
+  const QMimeData* data = event->mimeData();
+  const bool droppable = !DroppedFile(data, SlotDialogRequest().filterPattern).isEmpty() ||
+                         !DroppedFile(data, ContainerDropPattern()).isEmpty();
+  if (droppable && !slots_->busy() && event->possibleActions().testFlag(Qt::CopyAction)) {
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+  } else {
+    event->ignore();
+  }
+}
+
+void TfMain::dragMoveEvent(QDragMoveEvent* event) { AnswerDrag(*event); }
+
+void TfMain::dropEvent(QDropEvent* event) {
+  const Drop drop = DropAt(event->position().toPoint(), event->mimeData());
+  if (drop.path.isEmpty() || !event->possibleActions().testFlag(Qt::CopyAction)) {
+    event->ignore();
+    return;
+  }
+  event->setDropAction(Qt::CopyAction);
+  event->accept();
+  // Taken once the drop is over: an error box or the unpack's message waits
+  // for the user, and the program the file came from must not wait with it.
+  QMetaObject::invokeMethod(this, [this, drop] { TakeDrop(drop); }, Qt::QueuedConnection);
+}
+
+void TfMain::TakeDrop(const Drop& drop) {
+  const DroppedFileServices::Answer picked(*commandServices_, drop.path);
+  if (drop.unpack) {
+    btDecodeClick();
+  } else {
+    OpenSlot(drop.slot);
+  }
 }

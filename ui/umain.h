@@ -9,17 +9,22 @@
 
 #include <QFrame>
 #include <QLabel>
+#include <QMargins>
 #include <QPushButton>
+#include <QRect>
 #include <QWidget>
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "container/startupres.h"
 #include "platform/file_io.h"
 #include "platform/qt_window_services.h"
 #include "platform/working_image.h"
 #include "slots/slot_set.h"
+
+class QMimeData;
 
 namespace bootpane {
 
@@ -58,6 +63,59 @@ class ClickLabel : public QLabel {
 
 // A control's Tag, its slot index; -1 for a control that has none.
 int Tag(const QObject* control);
+
+// Where the window opens on a screen whose free area (without task bars and
+// panels) is `area`, given the frame the window manager puts around it.
+struct WindowPlacement {
+  QPoint frameTopLeft;
+  QSize clientSize;
+  QSize minimumSize;
+};
+
+// The design's client size, centred with its frame in `area`. On a screen too
+// small for it (a netbook, a scale factor) the client shrinks so that the
+// whole frame stays on screen, title bar first, but never below the size that
+// shows both command buttons, unless the area itself is smaller still.
+WindowPlacement PlaceWindow(const QRect& area, const QMargins& frame);
+
+// The one local file a drag carries, when its name matches `pattern` the way
+// a file dialog's filter matches it ("*.bmp": any case); otherwise empty.
+QString DroppedFile(const QMimeData* data, const QString& pattern);
+
+// The window's services as the commands see them: Qt's own, except that a
+// file dropped on a control answers that control's open dialog in advance.
+// The drop then goes down the very road of a file picked in the dialog.
+class DroppedFileServices final : public WindowServices {
+ public:
+  explicit DroppedFileServices(WindowServices& window) : window_(window) {}
+
+  // While it lives, the next open dialog is not shown and returns `path`.
+  class Answer {
+   public:
+    Answer(DroppedFileServices& services, const QString& path) : services_(services) {
+      services_.answer_ = path;
+    }
+    ~Answer() { services_.answer_.reset(); }
+    Answer(const Answer&) = delete;
+    Answer& operator=(const Answer&) = delete;
+
+   private:
+    DroppedFileServices& services_;
+  };
+
+  void SetSlotLabel(int index, const QString& text) override { window_.SetSlotLabel(index, text); }
+  void SetCaption(const QString& text) override { window_.SetCaption(text); }
+  QString AskOpenFileName(const FileDialogRequest& request) override;
+  QString AskSaveFileName(const FileDialogRequest& request) override { return window_.AskSaveFileName(request); }
+  void ShowMessage(const QString& text) override { window_.ShowMessage(text); }
+  void SetBusyCursor(bool busy) override { window_.SetBusyCursor(busy); }
+  void ProcessPendingEvents() override { window_.ProcessPendingEvents(); }
+  QString ProgramDirectory() const override { return window_.ProgramDirectory(); }
+
+ private:
+  WindowServices& window_;
+  std::optional<QString> answer_;
+};
 
 }  // namespace bootpane
 
@@ -114,6 +172,10 @@ class TfMain : public QWidget {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   void SetUpWindow();
@@ -123,6 +185,22 @@ class TfMain : public QWidget {
   bootpane::ClickLabel* SlotLabel(const char* name, int x, int y, int slot);
   void SetTabOrder();
   void ConnectHandlers();
+  void PlaceOnScreen();
+  QMargins FrameMargins() const;
+
+  // Asks for slot `slot`'s file and shows the slot, as its button does.
+  void OpenSlot(int slot);
+
+  // What a drop at `pos` would do: fill a slot or unpack, with `path`.
+  struct Drop {
+    QString path;  // empty: the drop is refused
+    int slot = -1;
+    bool unpack = false;
+  };
+  Drop DropAt(const QPoint& pos, const QMimeData* data) const;
+  void AnswerDrag(QDragMoveEvent& event) const;
+  void TakeDrop(const Drop& drop);
+  int SlotOf(const QWidget* control) const;
 
   // Runs a handler's work: nothing while a command runs, and an error it
   // raises becomes the error box instead of crossing Qt's event loop.
@@ -132,5 +210,9 @@ class TfMain : public QWidget {
   bootpane::WorkingImage image_;
   bootpane::PosixFileSystem files_;
   std::unique_ptr<bootpane::QtWindowServices> services_;
+  std::unique_ptr<bootpane::DroppedFileServices> commandServices_;
   std::unique_ptr<bootpane::SlotSet> slots_;
+  // The frame the window was last placed with; empty once the window
+  // manager's frame has been taken into account.
+  std::optional<QMargins> placedWithFrame_;
 };
