@@ -36,11 +36,11 @@
 #include <stdexcept>
 #include <string>
 
-#include "container/error.h"
-#include "convert/convert.h"
-#include "platform/file_io.h"
-#include "convert/dither_measure.h"
-#include "platform/working_image.h"
+#include "error.h"
+#include "convert.h"
+#include "file_io.h"
+#include "dither_measure.h"
+#include "working_image.h"
 
 namespace bootpane {
 namespace {

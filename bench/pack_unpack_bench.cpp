@@ -47,13 +47,13 @@
 #include <string>
 #include <vector>
 
-#include "container/container_writer.h"
-#include "container/error.h"
-#include "platform/file_io.h"
-#include "platform/paths.h"
-#include "platform/working_image.h"
-#include "slots/commands.h"
-#include "tests/support/fake_window.h"
+#include "container_writer.h"
+#include "error.h"
+#include "file_io.h"
+#include "paths.h"
+#include "working_image.h"
+#include "commands.h"
+#include "fake_window.h"
 
 namespace bootpane {
 namespace {

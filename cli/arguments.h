@@ -6,7 +6,7 @@
 #include <array>
 #include <stdexcept>
 
-#include "container/startupres.h"
+#include "startupres.h"
 
 namespace bootpane::cli {
 

@@ -1,4 +1,4 @@
-#include "cli/console_window.h"
+#include "console_window.h"
 
 namespace bootpane::cli {
 

@@ -5,7 +5,7 @@
 
 #include <QString>
 
-#include "platform/window_services.h"
+#include "window_services.h"
 
 namespace bootpane::cli {
 

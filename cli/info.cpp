@@ -1,12 +1,12 @@
-#include "cli/info.h"
+#include "info.h"
 
 #include <algorithm>
 #include <iterator>
 #include <optional>
 
-#include "container/container_reader.h"
-#include "container/error.h"
-#include "slots/commands.h"
+#include "container_reader.h"
+#include "error.h"
+#include "commands.h"
 
 namespace bootpane::cli {
 

@@ -9,8 +9,8 @@
 #include <ostream>
 #include <vector>
 
-#include "container/byte_stream.h"
-#include "container/startupres.h"
+#include "byte_stream.h"
+#include "startupres.h"
 
 namespace bootpane::cli {
 

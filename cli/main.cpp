@@ -8,14 +8,14 @@
 #include <iostream>
 #include <memory>
 
-#include "cli/arguments.h"
-#include "cli/console_window.h"
-#include "cli/info.h"
-#include "container/error.h"
-#include "platform/file_io.h"
-#include "platform/paths.h"
-#include "platform/working_image.h"
-#include "slots/commands.h"
+#include "arguments.h"
+#include "console_window.h"
+#include "info.h"
+#include "error.h"
+#include "file_io.h"
+#include "paths.h"
+#include "working_image.h"
+#include "commands.h"
 
 namespace bootpane::cli {
 

@@ -1,9 +1,9 @@
-#include "container/byte_stream.h"
+#include "byte_stream.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "container/error.h"
+#include "error.h"
 
 namespace bootpane {
 

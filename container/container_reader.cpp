@@ -1,9 +1,9 @@
-#include "container/container_reader.h"
+#include "container_reader.h"
 
 #include <algorithm>
 #include <iterator>
 
-#include "container/error.h"
+#include "error.h"
 
 namespace bootpane {
 

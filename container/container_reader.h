@@ -14,8 +14,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "container/byte_stream.h"
-#include "container/startupres.h"
+#include "byte_stream.h"
+#include "startupres.h"
 
 namespace bootpane {
 

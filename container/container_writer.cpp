@@ -1,4 +1,4 @@
-#include "container/container_writer.h"
+#include "container_writer.h"
 
 #include <stdexcept>
 

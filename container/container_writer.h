@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "container/byte_stream.h"
-#include "container/startupres.h"
+#include "byte_stream.h"
+#include "startupres.h"
 
 namespace bootpane {
 

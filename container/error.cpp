@@ -1,4 +1,4 @@
-#include "container/error.h"
+#include "error.h"
 
 namespace bootpane {
 

@@ -1,4 +1,4 @@
-#include "container/startupres.h"
+#include "startupres.h"
 
 namespace bootpane {
 

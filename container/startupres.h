@@ -25,7 +25,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "container/little_endian.h"
+#include "little_endian.h"
 
 namespace bootpane {
 

@@ -1,4 +1,4 @@
-#include "convert/convert.h"
+#include "convert.h"
 
 #include <QColorSpace>
 #include <QImageReader>
@@ -7,12 +7,12 @@
 #include <new>
 #include <optional>
 
-#include "container/byte_stream.h"
-#include "container/container_reader.h"
-#include "container/error.h"
-#include "platform/file_io.h"
-#include "platform/paths.h"
-#include "convert/placement.h"
+#include "byte_stream.h"
+#include "container_reader.h"
+#include "error.h"
+#include "file_io.h"
+#include "paths.h"
+#include "placement.h"
 
 namespace bootpane {
 

@@ -17,7 +17,7 @@
 #include <QSize>
 #include <QString>
 
-#include "platform/working_image.h"
+#include "working_image.h"
 
 namespace bootpane {
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "container/error.h"
-#include "convert/convert.h"
+#include "error.h"
+#include "convert.h"
 
 namespace bootpane {
 

@@ -1,4 +1,4 @@
-#include "convert/dither_measure.h"
+#include "dither_measure.h"
 
 #include <cmath>
 #include <cstdint>

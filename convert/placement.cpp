@@ -1,4 +1,4 @@
-#include "convert/placement.h"
+#include "placement.h"
 
 #include <QPainter>
 #include <algorithm>

@@ -6,7 +6,7 @@
 #include <QRgb>
 #include <QSize>
 
-#include "convert/convert.h"
+#include "convert.h"
 
 namespace bootpane {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "container/startupres.h"
+#include "startupres.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "container/error.h"
-#include "platform/working_image.h"
+#include "error.h"
+#include "working_image.h"
 
 namespace {
 

@@ -19,10 +19,10 @@
 #include <string>
 #include <vector>
 
-#include "container/container_reader.h"
-#include "container/error.h"
-#include "platform/working_image.h"
-#include "slots/commands.h"
+#include "container_reader.h"
+#include "error.h"
+#include "working_image.h"
+#include "commands.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/bmp_reader.h"
+#include "bmp_reader.h"
 
 #include <QImageReader>
 
@@ -8,11 +8,11 @@
 #include <memory>
 #include <string>
 
-#include "container/error.h"
-#include "container/little_endian.h"
-#include "platform/bmp_format.h"
-#include "platform/picture_memory.h"
-#include "platform/pixel_rows.h"
+#include "error.h"
+#include "little_endian.h"
+#include "bmp_format.h"
+#include "picture_memory.h"
+#include "pixel_rows.h"
 
 namespace bootpane {
 

@@ -1,11 +1,11 @@
-#include "platform/bmp_writer.h"
+#include "bmp_writer.h"
 
 #include <algorithm>
 #include <cstdint>
 
-#include "container/little_endian.h"
-#include "platform/bmp_format.h"
-#include "platform/pixel_rows.h"
+#include "little_endian.h"
+#include "bmp_format.h"
+#include "pixel_rows.h"
 
 namespace bootpane {
 

@@ -4,7 +4,7 @@
 
 #include <QImage>
 
-#include "container/byte_stream.h"
+#include "byte_stream.h"
 
 namespace bootpane {
 

@@ -1,4 +1,4 @@
-#include "platform/file_io.h"
+#include "file_io.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "container/error.h"
+#include "error.h"
 
 namespace bootpane {
 

@@ -20,7 +20,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/file_system.h"
+#include "file_system.h"
 
 namespace bootpane {
 

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "container/byte_stream.h"
+#include "byte_stream.h"
 
 namespace bootpane {
 

@@ -1,4 +1,4 @@
-#include "platform/pixel_rows.h"
+#include "pixel_rows.h"
 
 namespace bootpane {
 

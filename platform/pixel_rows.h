@@ -14,7 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "container/startupres.h"
+#include "startupres.h"
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define BOOTPANE_PIXEL_LOOP __attribute__((target_clones("avx2", "default")))

@@ -11,8 +11,8 @@
 #include <functional>
 #include <memory>
 
-#include "container/startupres.h"
-#include "platform/window_services.h"
+#include "startupres.h"
+#include "window_services.h"
 
 class QLabel;
 class QMessageBox;
@@ -63,8 +63,8 @@ void ConfigureFileDialog(QFileDialog& dialog, const FileDialogRequest& request,
 
 // Why the dialog must not return `chosen` under `options`, or an empty
 // string when it may. A read-only file is one we cannot write or whose
-// owner has no write permission, the nearest thing to the read-only
-// attribute of the file systems the device's files come from.
+// owner has no write permission, the nearest thing to a read-only file
+// attribute, which these file systems lack.
 QString FileDialogRefusal(const QString& chosen, DialogOptions options);
 
 // The boxes themselves, built but not shown: the message box has no icon and

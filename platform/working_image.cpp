@@ -1,4 +1,4 @@
-#include "platform/working_image.h"
+#include "working_image.h"
 
 #include <QFile>
 
@@ -9,12 +9,12 @@
 #include <string>
 #include <utility>
 
-#include "container/byte_stream.h"
-#include "container/error.h"
-#include "platform/bmp_reader.h"
-#include "platform/bmp_writer.h"
-#include "platform/file_io.h"
-#include "platform/paths.h"
+#include "byte_stream.h"
+#include "error.h"
+#include "bmp_reader.h"
+#include "bmp_writer.h"
+#include "file_io.h"
+#include "paths.h"
 
 namespace bootpane {
 

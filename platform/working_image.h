@@ -12,10 +12,10 @@
 #include <QString>
 #include <cstdint>
 
-#include "container/startupres.h"
-#include "platform/picture_memory.h"
-#include "platform/pixel_rows.h"
-#include "platform/file_system.h"
+#include "startupres.h"
+#include "picture_memory.h"
+#include "pixel_rows.h"
+#include "file_system.h"
 
 namespace bootpane {
 

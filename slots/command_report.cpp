@@ -1,6 +1,6 @@
-#include "slots/command_report.h"
+#include "command_report.h"
 
-#include "slots/slot_set.h"
+#include "slot_set.h"
 
 namespace bootpane {
 

@@ -8,8 +8,8 @@
 #include <functional>
 #include <optional>
 
-#include "container/error.h"
-#include "container/startupres.h"
+#include "error.h"
+#include "startupres.h"
 
 namespace bootpane {
 

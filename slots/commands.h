@@ -8,10 +8,10 @@
 #include <optional>
 #include <string>
 
-#include "container/container_reader.h"
-#include "slots/command_report.h"
-#include "slots/slot_set.h"
-#include "slots/texts.h"
+#include "container_reader.h"
+#include "command_report.h"
+#include "slot_set.h"
+#include "texts.h"
 
 namespace bootpane {
 

@@ -1,7 +1,7 @@
-#include "container/container_writer.h"
-#include "platform/paths.h"
-#include "platform/pixel_rows.h"
-#include "slots/commands.h"
+#include "container_writer.h"
+#include "paths.h"
+#include "pixel_rows.h"
+#include "commands.h"
 
 namespace bootpane {
 

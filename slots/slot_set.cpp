@@ -1,7 +1,7 @@
-#include "slots/slot_set.h"
+#include "slot_set.h"
 
-#include "platform/paths.h"
-#include "slots/texts.h"
+#include "paths.h"
+#include "texts.h"
 
 namespace bootpane {
 

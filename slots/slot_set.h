@@ -6,10 +6,10 @@
 #include <QString>
 #include <array>
 
-#include "container/startupres.h"
-#include "platform/file_system.h"
-#include "platform/window_services.h"
-#include "platform/working_image.h"
+#include "startupres.h"
+#include "file_system.h"
+#include "window_services.h"
+#include "working_image.h"
 
 namespace bootpane {
 

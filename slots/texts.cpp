@@ -1,7 +1,7 @@
-#include "slots/texts.h"
+#include "texts.h"
 
-#include "platform/paths.h"
-#include "platform/working_image.h"
+#include "paths.h"
+#include "working_image.h"
 
 namespace bootpane {
 

@@ -1,9 +1,9 @@
 #include <algorithm>
 
-#include "container/error.h"
-#include "platform/paths.h"
-#include "platform/pixel_rows.h"
-#include "slots/commands.h"
+#include "error.h"
+#include "paths.h"
+#include "pixel_rows.h"
+#include "commands.h"
 
 namespace bootpane {
 

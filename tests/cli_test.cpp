@@ -13,13 +13,13 @@
 #include <map>
 #include <vector>
 
-#include "container/error.h"
-#include "platform/file_io.h"
-#include "platform/working_image.h"
-#include "slots/commands.h"
-#include "tests/container_bytes.h"
-#include "tests/support/fake_window.h"
-#include "tests/test_files.h"
+#include "error.h"
+#include "file_io.h"
+#include "working_image.h"
+#include "commands.h"
+#include "container_bytes.h"
+#include "fake_window.h"
+#include "test_files.h"
 
 namespace bootpane {
 namespace {

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "container/container_reader.h"
-#include "container/container_writer.h"
-#include "container/error.h"
-#include "tests/container_bytes.h"
+#include "container_reader.h"
+#include "container_writer.h"
+#include "error.h"
+#include "container_bytes.h"
 
 namespace bootpane {
 namespace {

@@ -8,12 +8,12 @@
 #include <functional>
 #include <string>
 
-#include "container/error.h"
-#include "convert/convert.h"
-#include "convert/dither_measure.h"
-#include "platform/working_image.h"
-#include "tests/container_bytes.h"
-#include "tests/test_files.h"
+#include "error.h"
+#include "convert.h"
+#include "dither_measure.h"
+#include "working_image.h"
+#include "container_bytes.h"
+#include "test_files.h"
 
 namespace bootpane {
 namespace {

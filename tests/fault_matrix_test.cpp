@@ -51,15 +51,15 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 
-#include "container/error.h"
-#include "platform/file_io.h"
-#include "platform/paths.h"
-#include "slots/commands.h"
-#include "tests/container_bytes.h"
-#include "tests/support/child_process.h"
-#include "tests/support/fake_window.h"
-#include "tests/support/faulty_file_system.h"
-#include "tests/test_files.h"
+#include "error.h"
+#include "file_io.h"
+#include "paths.h"
+#include "commands.h"
+#include "container_bytes.h"
+#include "child_process.h"
+#include "fake_window.h"
+#include "faulty_file_system.h"
+#include "test_files.h"
 
 namespace bootpane {
 namespace {

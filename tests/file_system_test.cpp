@@ -9,10 +9,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "container/error.h"
-#include "platform/file_io.h"
-#include "platform/paths.h"
-#include "tests/test_files.h"
+#include "error.h"
+#include "file_io.h"
+#include "paths.h"
+#include "test_files.h"
 
 namespace bootpane {
 namespace {

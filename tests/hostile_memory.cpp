@@ -15,13 +15,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/file_io.h"
-#include "platform/working_image.h"
-#include "slots/commands.h"
-#include "tests/container_bytes.h"
-#include "tests/support/child_process.h"
-#include "tests/support/fake_window.h"
-#include "tests/test_files.h"
+#include "file_io.h"
+#include "working_image.h"
+#include "commands.h"
+#include "container_bytes.h"
+#include "child_process.h"
+#include "fake_window.h"
+#include "test_files.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
-#include "platform/qt_window_services.h"
+#include "qt_window_services.h"
 
 namespace bootpane {
 namespace {

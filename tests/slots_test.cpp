@@ -4,14 +4,14 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-#include "container/container_reader.h"
-#include "container/error.h"
-#include "platform/file_io.h"
-#include "platform/paths.h"
-#include "slots/commands.h"
-#include "tests/container_bytes.h"
-#include "tests/support/fake_window.h"
-#include "tests/test_files.h"
+#include "container_reader.h"
+#include "error.h"
+#include "file_io.h"
+#include "paths.h"
+#include "commands.h"
+#include "container_bytes.h"
+#include "fake_window.h"
+#include "test_files.h"
 
 namespace bootpane {
 namespace {
@@ -466,7 +466,7 @@ TEST_F(SlotsTest, UnpackThenPackOfLargePicturesGivesBackTheSameWords) {
 }
 
 TEST_F(SlotsTest, PackRewritesWhatTheWriterFixes) {
-  // Absent entries with odd sides and kinds, and a kind the device ignores.
+  // Absent entries with odd sides and kinds, and a kind the reader ignores.
   ContainerBytes b;
   b.Header(3).Entry(7, 2, 1, 4, 1).Words({0x1111, 0x2222}).Entry(9, 0, 0, 0, 0).Entry(1, 55, 66, 0, 0);
   for (int i = 3; i < kSlotCount; ++i) b.Absent(i);

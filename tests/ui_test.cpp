@@ -14,13 +14,13 @@
 #include <functional>
 #include <memory>
 
-#include "container/error.h"
-#include "slots/commands.h"
-#include "tests/container_bytes.h"
-#include "tests/test_files.h"
-#include "ui/application.h"
-#include "ui/error_report.h"
-#include "ui/umain.h"
+#include "error.h"
+#include "commands.h"
+#include "container_bytes.h"
+#include "test_files.h"
+#include "application.h"
+#include "error_report.h"
+#include "umain.h"
 
 using namespace bootpane;
 using namespace bootpane::testing;

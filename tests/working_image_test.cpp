@@ -5,11 +5,11 @@
 #include <cstring>
 #include <set>
 
-#include "container/error.h"
-#include "platform/bmp_format.h"
-#include "platform/file_io.h"
-#include "platform/working_image.h"
-#include "tests/test_files.h"
+#include "error.h"
+#include "bmp_format.h"
+#include "file_io.h"
+#include "working_image.h"
+#include "test_files.h"
 
 namespace bootpane {
 namespace {

@@ -1,4 +1,4 @@
-#include "ui/error_report.h"
+#include "error_report.h"
 
 namespace bootpane {
 

@@ -2,8 +2,8 @@
 // Closing the window ends the program; there are no arguments or settings.
 #include <QApplication>
 
-#include "ui/application.h"
-#include "ui/umain.h"
+#include "application.h"
+#include "umain.h"
 
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);

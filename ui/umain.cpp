@@ -1,4 +1,4 @@
-#include "ui/umain.h"
+#include "umain.h"
 
 #include <QApplication>
 #include <QDir>
@@ -16,8 +16,8 @@
 #include <algorithm>
 #include <exception>
 
-#include "slots/commands.h"
-#include "ui/error_report.h"
+#include "commands.h"
+#include "error_report.h"
 
 namespace bootpane {
 
@@ -77,7 +77,7 @@ void ImageView::paintEvent(QPaintEvent*) {
   const QImage& picture = image_.image();
   if (picture.isNull()) return;
   // Integer halves truncate toward zero on both sides, so a picture one pixel
-  // wider than the view loses its last column, as the device's tool shows it.
+  // wider than the view loses its last column.
   const QPoint topLeft((width() - picture.width()) / 2, (height() - picture.height()) / 2);
   QPainter painter(this);
   painter.drawImage(topLeft, picture);

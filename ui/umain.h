@@ -2,8 +2,7 @@
 // the two command buttons across the top, the image view below.
 //
 // The controls keep the names, order, places and texts of the window's
-// design, so anyone who knows the device's own tool finds everything where
-// it was. The handlers are thin: they read the clicked control's Tag and
+// design. The handlers are thin: they read the clicked control's Tag and
 // call ShowSlot or a command; the slot state and the commands live in slots/.
 #pragma once
 
@@ -18,11 +17,11 @@
 #include <memory>
 #include <optional>
 
-#include "container/startupres.h"
-#include "platform/file_io.h"
-#include "platform/qt_window_services.h"
-#include "platform/working_image.h"
-#include "slots/slot_set.h"
+#include "startupres.h"
+#include "file_io.h"
+#include "qt_window_services.h"
+#include "working_image.h"
+#include "slot_set.h"
 
 class QMimeData;
 

@@ -10,8 +10,8 @@
 #include <functional>
 #include <vector>
 
-#include "container/startupres.h"
-#include "platform/window_services.h"
+#include "startupres.h"
+#include "window_services.h"
 
 namespace bootpane::testing {
 

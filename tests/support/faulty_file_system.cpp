@@ -1,9 +1,9 @@
-#include "tests/support/faulty_file_system.h"
+#include "faulty_file_system.h"
 
 #include <algorithm>
 
-#include "container/error.h"
-#include "platform/file_io.h"
+#include "error.h"
+#include "file_io.h"
 
 namespace bootpane::testing {
 

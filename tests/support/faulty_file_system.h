@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/file_system.h"
+#include "file_system.h"
 
 namespace bootpane::testing {
 

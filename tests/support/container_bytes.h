@@ -6,7 +6,7 @@
 #include <initializer_list>
 #include <vector>
 
-#include "container/startupres.h"
+#include "startupres.h"
 
 namespace bootpane::testing {
 

@@ -10,7 +10,7 @@
 #include <functional>
 #include <vector>
 
-#include "container/startupres.h"
+#include "startupres.h"
 
 namespace bootpane::testing {
 
