@@ -149,8 +149,14 @@ QString SlotFolder(const QString& programFolder, const QString& dataFolder,
   return withSeparator(dataFolder);
 }
 
+bool IsInstalledCopy(const QString& programFolder) {
+  return QFileInfo::exists(programFolder + QStringLiteral("/../share/applications/bootpane.desktop"));
+}
+
 QString QtWindowServices::ProgramDirectory() const {
-  const auto canWrite = [](const QString& folder) { return QFileInfo(folder).isWritable(); };
+  const auto canWrite = [](const QString& folder) {
+    return QFileInfo(folder).isWritable() && !IsInstalledCopy(folder);
+  };
   return SlotFolder(QCoreApplication::applicationDirPath(),
                     QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation), canWrite);
 }

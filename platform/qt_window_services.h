@@ -81,4 +81,9 @@ std::unique_ptr<QMessageBox> MakeErrorBox(QWidget* parent, const QString& text);
 QString SlotFolder(const QString& programFolder, const QString& dataFolder,
                    const std::function<bool(const QString&)>& canWrite);
 
+// True for a copy installed beside its desktop entry (bin/ next to
+// share/applications/bootpane.desktop, whatever the prefix): its folder is the
+// system's, not the user's, so not even root gets slot files in /usr/bin.
+bool IsInstalledCopy(const QString& programFolder);
+
 }  // namespace bootpane

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -75,6 +76,22 @@ TEST(SlotFolderTest, EndsInExactlyOneSeparator) {
 TEST(SlotFolderTest, NoDataFolderKeepsTheProgramFolder) {
   const auto readOnly = [](const QString&) { return false; };
   EXPECT_EQ(SlotFolder(QStringLiteral("/usr/bin"), QString(), readOnly), QStringLiteral("/usr/bin/"));
+}
+
+// The installed layout is recognised by its desktop entry beside bin/, so a
+// copy run from a build or an unpacked archive keeps its folder.
+TEST(SlotFolderTest, InstalledCopyIsKnownByItsDesktopEntry) {
+  QTemporaryDir prefix;
+  ASSERT_TRUE(prefix.isValid());
+  const QString bin = prefix.filePath(QStringLiteral("bin"));
+  ASSERT_TRUE(QDir().mkpath(bin));
+  ASSERT_TRUE(QDir().mkpath(prefix.filePath(QStringLiteral("share/applications"))));
+  EXPECT_FALSE(IsInstalledCopy(bin));
+  QFile entry(prefix.filePath(QStringLiteral("share/applications/bootpane.desktop")));
+  ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
+  entry.close();
+  EXPECT_TRUE(IsInstalledCopy(bin));
+  EXPECT_FALSE(IsInstalledCopy(prefix.path()));
 }
 
 }  // namespace
