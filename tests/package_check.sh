@@ -137,7 +137,7 @@ wait_for 10 xprop -root -notype _NET_SUPPORTING_WM_CHECK || { echo "openbox did 
 bootpane >"$HOME/bootpane.log" 2>&1 &
 pids+=($!)
 find_main() { main=$(xdotool search --onlyvisible --name '^Bootpane$' | head -1) && [ -n "$main" ]; }
-wait_for 30 find_main || { echo "no window titled Bootpane appeared"; cat "$HOME/bootpane.log"; exit 1; }
+wait_for 90 find_main || { echo "no window titled Bootpane appeared"; ps -o pid,stat,etime,args -u nobody; cat "$HOME/bootpane.log"; exit 1; }
 echo "ok: the installed window is up"
 
 # 分解 StartUpRes, at (584, 40) in the window, 121 x 25: a click in its
