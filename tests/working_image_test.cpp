@@ -80,7 +80,14 @@ TEST_F(WorkingImageTest, LoadingReportsTheFixedTexts) {
       {"24-bit pixels cut short", BmpHeader(5792, 5792, 24, 0, 1), "Stream read error"},
       {"8-bit pixels cut short", BmpHeader(100, 100, 8, 0, 99 * 100), "Stream read error"},
       {"RLE picture beyond the size limit", BmpHeader(10000, 10000, 8, 1, 4),
-       "Bitmap image is too large: 10000 x 10000 pixels, at most 67108864"},
+       "An image of 10000 x 10000 pixels cannot be held (at most 67108864 pixels)"},
+      // The claim is refused for its size, not for the bytes it lacks.
+      {"uncompressed picture beyond the limit, a few bytes", BmpHeader(3000000, 2000000, 24, 0, 16),
+       "An image of 3000000 x 2000000 pixels cannot be held (at most 67108864 pixels)"},
+      {"2^26 x 1, a row wider than a picture holds", BmpHeader(1 << 26, 1, 8, 1, 4),
+       "An image of 67108864 x 1 pixels cannot be held (at most 67108863 pixels in a row)"},
+      {"2^26 x 1 uncompressed", BmpHeader(1 << 26, 1, 24, 0, 16),
+       "An image of 67108864 x 1 pixels cannot be held (at most 67108863 pixels in a row)"},
   };
   for (const Case& c : cases) {
     WriteBytes(File("case.bmp"), c.bytes);
@@ -288,7 +295,7 @@ TEST(BmpSuite, OtherFilesLoadOrFailCleanlyAndTheSameEachTime) {
       const std::string context = std::string(folder) + "/" + name.toStdString();
       const std::string error = LoadError(path);
       if (!error.empty()) {
-        EXPECT_TRUE(allowed.count(error) || error.rfind("Bitmap image is too large", 0) == 0) << context << ": " << error;
+        EXPECT_TRUE(allowed.count(error) || error.rfind("An image of ", 0) == 0) << context << ": " << error;
         continue;
       }
       WorkingImage first, second;
@@ -371,6 +378,9 @@ TEST_F(WorkingImageTest, UsualFilesLoadAsQtReadsThem) {
 
 TEST(BmpSuite, CutFilesAreRefusedOrFilledTheSameWay) {
   EXPECT_EQ(LoadError(Corpus("b/shortfile.bmp")), "Stream read error");
+  // A claim beyond the limit is refused for its size, whatever follows it.
+  EXPECT_EQ(LoadError(Corpus("b/reallybig.bmp")),
+            "An image of 3000000 x 2000000 pixels cannot be held (at most 67108864 pixels)");
   for (const char* name : {"q/pal4rlecut.bmp", "q/pal8rlecut.bmp"}) {
     WorkingImage image;
     ASSERT_NO_THROW(image.LoadFromFile(Corpus(name))) << name;
