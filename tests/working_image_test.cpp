@@ -1,13 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QTemporaryDir>
+#include <cstdio>
 #include <cstring>
 #include <set>
 
 #include "container/error.h"
 #include "platform/bmp_format.h"
 #include "platform/working_image.h"
+#include "slots/commands.h"
+#include "tests/container_bytes.h"
+#include "tests/fake_window.h"
 #include "tests/test_files.h"
 
 namespace bootpane {
@@ -373,6 +381,115 @@ TEST_F(WorkingImageTest, UsualFilesLoadAsQtReadsThem) {
       ASSERT_EQ(std::memcmp(image.ScanLine(y), reference.constScanLine(y), std::size_t(reference.width()) * 4), 0)
           << name << " row " << y;
     }
+  }
+}
+
+// Colours end to end: an unpacked slot file holds, for every RGB565 word,
+// the bytes the format's rule gives: each channel's bits shifted back into
+// place with the low bits zero. The expected bytes are worked out here from
+// the word, not by the conversion under test.
+TEST_F(WorkingImageTest, UnpackedSlotFileHoldsEveryWordsColourByTheRule) {
+  ContainerBytes container;
+  container.Header().Image(0, 256, 256, 0);  // word k = k, at column k mod 256, row k div 256
+  WriteBytes(File("StartUpRes.dll"), container.bytes);
+  FakeWindow window(dir.path() + "/");
+  window.dialogAnswers.push_back(File("StartUpRes.dll"));
+  WorkingImage image;
+  SlotSet slotSet(window, image);
+  UnpackCommand(slotSet);
+  ASSERT_EQ(window.messages.size(), 1);
+  const QByteArray bmp = ReadBytes(File("1.bmp"));
+  constexpr int kRowBytes = 256 * 3;  // no padding at this width
+  ASSERT_EQ(bmp.size(), qsizetype(bmp::kHeadersSize) + 256 * kRowBytes);
+  for (int w = 0; w < 65536; ++w) {
+    const int x = w % 256, y = w / 256;
+    const qsizetype at = qsizetype(bmp::kHeadersSize) + qsizetype(255 - y) * kRowBytes + x * 3;  // bottom-up
+    const int blue = std::uint8_t(bmp[at]), green = std::uint8_t(bmp[at + 1]), red = std::uint8_t(bmp[at + 2]);
+    ASSERT_EQ(red, (w >> 11) << 3) << "word " << w;
+    ASSERT_EQ(green, ((w >> 5) & 0x3F) << 2) << "word " << w;
+    ASSERT_EQ(blue, (w & 0x1F) << 3) << "word " << w;
+  }
+}
+
+// Under AddressSanitizer the address space is reserved for its shadow in
+// terabytes, so a limit on it means nothing there.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSpaceCanBeLimited = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSpaceCanBeLimited = false;
+#else
+constexpr bool kAddressSpaceCanBeLimited = true;
+#endif
+#else
+constexpr bool kAddressSpaceCanBeLimited = true;
+#endif
+
+// Loads `path` in a child process whose address space may grow by only
+// `headroomMiB` beyond what it holds now, and gives the error's text ("" for
+// none, or what went wrong with the child itself).
+std::string LoadErrorWithLittleMemory(const QString& path, long headroomMiB) {
+  int pipeFds[2];
+  if (::pipe(pipeFds) != 0) return "no pipe";
+  std::fflush(nullptr);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(pipeFds[0]);
+    WorkingImage image;
+    image.SetSize(16, 16);  // the picture shown, as in the window
+    long pages = 0;
+    if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+      if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
+      std::fclose(statm);
+    }
+    const rlim_t limit = rlim_t(pages) * rlim_t(::sysconf(_SC_PAGESIZE)) + (rlim_t(headroomMiB) << 20);
+    const rlimit addressSpace{limit, limit};
+    std::string outcome = pages > 0 && ::setrlimit(RLIMIT_AS, &addressSpace) == 0 ? "" : "no limit";
+    if (outcome.empty()) {
+      try {
+        image.LoadFromFile(path);
+      } catch (const Error& e) {
+        outcome = e.what();
+      }
+    }
+    (void)!::write(pipeFds[1], outcome.data(), outcome.size());
+    ::_exit(0);
+  }
+  ::close(pipeFds[1]);
+  std::string outcome;
+  char buffer[512];
+  for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;) outcome.append(buffer, std::size_t(n));
+  ::close(pipeFds[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "the child did not end normally";
+  return outcome;
+}
+
+// A shortage of memory is "Out of memory" wherever it strikes, never a
+// complaint about the file and never an empty picture.
+TEST_F(WorkingImageTest, ShortageOfMemoryIsOutOfMemory) {
+  if (!kAddressSpaceCanBeLimited) GTEST_SKIP() << "the address space cannot be limited under AddressSanitizer";
+  struct Case {
+    const char* name;
+    QByteArray bytes;
+  };
+  // RLE8 with nothing but an end of bitmap: 1 KiB for any size.
+  auto endOnly = [](int width, int height) {
+    QByteArray b = BmpHeader(width, height, 8, 1, 0);
+    return b.append('\0').append('\1');
+  };
+  WorkingImage large;
+  large.ResetToWhite(4096, 4096);  // a slot file as the unpack writes it: 48 MiB, 64 MiB to hold
+  large.SaveToFile(File("written.bmp"));
+  const Case cases[] = {
+      {"8192 x 8192 palette picture", endOnly(8192, 8192)},
+      {"4096 x 4096 palette picture, decoded but not converted", endOnly(4096, 4096)},
+      {"a slot file the unpack wrote", ReadBytes(File("written.bmp"))},
+  };
+  for (const Case& c : cases) {
+    WriteBytes(File("case.bmp"), c.bytes);
+    EXPECT_EQ(LoadErrorWithLittleMemory(File("case.bmp"), 48), texts::kOutOfMemory) << c.name;
   }
 }
 
