@@ -1,5 +1,6 @@
 #include "platform/bmp_reader.h"
 
+#include <QBuffer>
 #include <QImageReader>
 
 #include <algorithm>
@@ -41,12 +42,29 @@ struct PixelData {
   // first. Anything else may leave pixels unset.
   bool everyPixelRead = false;
   qint64 end = 0;
-  // Of the usual layout only.
+  // Rows of 16, 24 or 32 bits longer than a block, uncompressed but not of
+  // the usual layout: Qt's reader takes them a piece at a time, with the
+  // first `headerBytes` of the file before each.
+  bool longRowsInPieces = false;
+  qint64 headerBytes = 0;
+  // Of the usual layout and of long rows in pieces.
   qint64 dataOffset = 0, rowBytes = 0;
   int bytesPerPixel = 0;
   bool topDown = false;
   std::int32_t pixelsPerMetreX = 0, pixelsPerMetreY = 0;
 };
+
+// The usual layout is read here rather than by Qt's reader, which asks its
+// QIODevice for every row, takes every pixel through general channel masks,
+// and holds a buffer as long as one row of the file: a block of whole rows
+// per read (a row longer than a block in pieces), and one pass from bytes to
+// pixels. The colours are Qt's own (pixel_rows.h).
+constexpr qint64 kRowBlockBytes = qint64{256} * 1024;
+
+// Red, green, blue and alpha masks after a 40-byte info header.
+constexpr qint64 kMaskBytes = 16;
+// The V5 header; larger ones are not known to exist.
+constexpr std::uint32_t kLargestInfoHeader = 124;
 
 // Uncompressed pictures are checked against the limit here, before their
 // length is: a header that claims more than the limit is refused for its
@@ -86,9 +104,19 @@ PixelData InspectPixelData(QFile& file) {
   const bool usual = infoSize == bmp::kInfoHeaderSize && head.size() == qsizetype(bmp::kHeadersSize) &&
                      compression == bmp::kRgb && (bitsPerPixel == 24 || bitsPerPixel == 32) &&
                      dataOffset >= qint64(bmp::kHeadersSize);
-  if (!usual) return {.end = end};
-  return {.everyPixelRead = true,
+  // A piece needs the headers and the masks Qt reads after a 40-byte info
+  // header (where they are even when the pixels start earlier); whatever
+  // else lies before the pixels (a palette Qt ignores at these depths, a
+  // gap) is left out.
+  const qint64 headerBytes = bmp::kFileHeaderSize + infoSize + kMaskBytes;
+  const bool longRows = bmp::RowBytes(width, bitsPerPixel) > kRowBlockBytes && bitsPerPixel >= 16 &&
+                        infoSize >= bmp::kInfoHeaderSize && infoSize <= kLargestInfoHeader &&
+                        headerBytes <= file.size();
+  if (!usual && !longRows) return {.end = end};
+  return {.everyPixelRead = usual,
           .end = end,
+          .longRowsInPieces = !usual,
+          .headerBytes = headerBytes,
           .dataOffset = dataOffset,
           .rowBytes = bmp::RowBytes(width, bitsPerPixel),
           .bytesPerPixel = int(bitsPerPixel / 8),
@@ -96,13 +124,6 @@ PixelData InspectPixelData(QFile& file) {
           .pixelsPerMetreX = Field32(head, bmp::kXPelsPerMeter),
           .pixelsPerMetreY = Field32(head, bmp::kYPelsPerMeter)};
 }
-
-// The usual layout is read here rather than by Qt's reader, which asks its
-// QIODevice for every row, takes every pixel through general channel masks,
-// and holds a buffer as long as one row of the file: a block of whole rows
-// per read (a row longer than a block in pieces), and one pass from bytes to
-// pixels. The colours are Qt's own (pixel_rows.h).
-constexpr qint64 kRowBlockBytes = qint64{256} * 1024;
 
 void ReadUsualPixels(QFile& file, const PixelData& data, QImage& target) {
   const int width = target.width(), height = target.height();
@@ -141,6 +162,57 @@ void ReadUsualPixels(QFile& file, const PixelData& data, QImage& target) {
       readExactly(block.data(), data.rowBytes - qint64(width) * bytesPerPixel);  // the padding
     }
     first += rows;
+  }
+  target.setDotsPerMeterX(data.pixelsPerMetreX);
+  target.setDotsPerMeterY(data.pixelsPerMetreY);
+}
+
+// Rows longer than a block in any other uncompressed layout at 16, 24 or 32
+// bits (bit fields, alpha, a larger info header) are read by Qt, whose
+// reader would hold a buffer as long as one row of the file (up to 256 MiB
+// beside two pictures): each piece of a row becomes a BMP of its own in
+// memory, the file's headers with the piece's width and one row, so the
+// colours are Qt's for every mask it knows.
+void ReadLongRowsInPieces(QFile& file, const PixelData& data, QImage& target) {
+  const int width = target.width(), height = target.height();
+  if (!file.seek(0)) throw Error(texts::kStreamReadError);
+  const QByteArray head = file.read(data.headerBytes);
+  if (head.size() != data.headerBytes) throw Error(texts::kStreamReadError);
+  const qint64 piecePixels = kRowBlockBytes / data.bytesPerPixel;
+  QByteArray piece;
+  for (int r = 0; r < height; ++r) {
+    const int y = data.topDown ? r : height - 1 - r;  // rows run bottom-up unless told
+    auto* row = reinterpret_cast<std::uint32_t*>(target.scanLine(y));
+    for (qint64 x = 0; x < width; x += piecePixels) {
+      const qint64 count = std::min<qint64>(piecePixels, width - x);
+      const qint64 pixelBytes = bmp::RowBytes(count, data.bytesPerPixel * 8);
+      piece = head;
+      piece.resize(data.headerBytes + pixelBytes, '\0');
+      auto* bytes = reinterpret_cast<std::uint8_t*>(piece.data());
+      EncodeFixed32(bytes + bmp::kFileSize, std::int32_t(piece.size()));
+      EncodeFixed32(bytes + bmp::kDataOffset, std::int32_t(data.headerBytes));
+      EncodeFixed32(bytes + bmp::kWidth, std::int32_t(count));
+      EncodeFixed32(bytes + bmp::kHeight, 1);
+      EncodeFixed32(bytes + bmp::kImageSize, std::int32_t(pixelBytes));
+      const qint64 at = data.dataOffset + r * data.rowBytes + x * data.bytesPerPixel;
+      const qint64 wanted = count * data.bytesPerPixel;
+      // Short only when the file shrank since its size was checked.
+      if (!file.seek(at) || file.read(piece.data() + data.headerBytes, wanted) != wanted) {
+        throw Error(texts::kStreamReadError);
+      }
+      QBuffer buffer(&piece);
+      buffer.open(QIODevice::ReadOnly);
+      QImageReader reader(&buffer, "bmp");
+      reader.setDecideFormatFromContent(false);
+      QImage decoded;
+      const bool read = reader.read(&decoded);
+      if (!read || decoded.size() != QSize(int(count), 1) || decoded.depth() != 32) {
+        throw Error(decoded.isNull() && read ? texts::kOutOfMemory : texts::kBitmapNotValid);
+      }
+      // Alpha is dropped, as Qt's ARGB32 -> RGB32 conversion does.
+      const auto* src = reinterpret_cast<const std::uint32_t*>(decoded.constScanLine(0));
+      for (qint64 i = 0; i < count; ++i) row[x + i] = src[i] | 0xFF000000u;
+    }
   }
   target.setDotsPerMeterX(data.pixelsPerMetreX);
   target.setDotsPerMeterY(data.pixelsPerMetreY);
@@ -276,8 +348,11 @@ void ReadBmp(QFile& file, QImage& target) {
   if (const std::optional<std::string> refusal = ImageSizeRefusal(width, height)) throw Error(*refusal);
   const QImage::Format format = reader.imageFormat();
   TakePicture(target, width, height);
+  const bool direct = format == QImage::Format_RGB32 || format == QImage::Format_ARGB32;
   if (pixelData.everyPixelRead && format == QImage::Format_RGB32) {
     ReadUsualPixels(file, pixelData, target);
+  } else if (pixelData.longRowsInPieces && direct) {
+    ReadLongRowsInPieces(file, pixelData, target);
   } else if (format == QImage::Format_RGB32) {
     // The reader fills the image it is given when size and format match, so
     // every pixel a damaged stream never reaches is white.

@@ -41,7 +41,7 @@ struct Entry {
 // A slot BMP, written in the child a row at a time (a whole file in memory
 // would count against the bound).
 struct SlotPicture {
-  enum Kind { kRle8EndOnly, kRgb24, kArgb32V5 } kind;
+  enum Kind { kRle8EndOnly, kRgb16, kRgb24, kArgb32V5 } kind;
   std::int32_t width, height;
 };
 
@@ -77,6 +77,8 @@ const std::vector<Case> kCases = {
     {"24-bit 8192^2, then 32-bit V5 8192^2 with alpha", {}, "done",
      {{SlotPicture::kRgb24, kSide, kSide}, {SlotPicture::kArgb32V5, kSide, kSide}}},
     {"RLE8 2^26 x 1 as a slot", {}, "An image of 67108864 x 1", {{SlotPicture::kRle8EndOnly, kLimit, 1}}},
+    {"RLE8 8192^2, then 16-bit (2^26 - 1) x 1", {}, "done",
+     {{SlotPicture::kRle8EndOnly, kSide, kSide}, {SlotPicture::kRgb16, kLimit - 1, 1}}},
 };
 
 void Put16(QByteArray& b, int v) { b.append(char(v & 0xFF)).append(char((v >> 8) & 0xFF)); }
@@ -100,7 +102,7 @@ QByteArray BmpHeaders(const SlotPicture& p, std::uint32_t pixelBytes) {
   Put32(b, std::uint32_t(p.width));
   Put32(b, std::uint32_t(p.height));
   Put16(b, 1);
-  Put16(b, p.kind == SlotPicture::kRle8EndOnly ? 8 : v5 ? 32 : 24);
+  Put16(b, p.kind == SlotPicture::kRle8EndOnly ? 8 : p.kind == SlotPicture::kRgb16 ? 16 : v5 ? 32 : 24);
   Put32(b, p.kind == SlotPicture::kRle8EndOnly ? 1 : v5 ? 3 : 0);  // RLE8, bit fields, none
   Put32(b, pixelBytes);
   Put32(b, 2835);
@@ -124,7 +126,7 @@ bool WriteSlotPicture(const QString& path, const SlotPicture& p) {
   if (p.kind == SlotPicture::kRle8EndOnly) {
     return file.write(BmpHeaders(p, 2) + QByteArray("\0\1", 2)) > 0;  // the end of bitmap, nothing before it
   }
-  const int bytesPerPixel = p.kind == SlotPicture::kRgb24 ? 3 : 4;
+  const int bytesPerPixel = p.kind == SlotPicture::kRgb16 ? 2 : p.kind == SlotPicture::kRgb24 ? 3 : 4;
   const qint64 rowBytes = (qint64(p.width) * bytesPerPixel + 3) / 4 * 4;
   if (file.write(BmpHeaders(p, std::uint32_t(rowBytes * p.height))) <= 0) return false;
   QByteArray row(rowBytes, '\0');

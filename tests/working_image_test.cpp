@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <QDir>
+#include <QImageReader>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <cstring>
@@ -350,6 +351,22 @@ TEST_F(WorkingImageTest, UsualFilesLoadAsQtReadsThem) {
   QByteArray gap = BmpHeader(7, 3, 24, 0, 3 * 24);
   gap.insert(bmp::kHeadersSize, Garbage(10));  // ten bytes between the headers and the pixels
   gap[bmp::kDataOffset] = char(bmp::kHeadersSize + 10);
+  // 32 bits in bit fields: the masks follow the 40-byte info header.
+  auto bitFields = [](int width, int height, int compression, std::initializer_list<std::uint32_t> masks) {
+    QByteArray b = BmpHeader(width, height, 32, compression, std::abs(height) * width * 4);
+    QByteArray maskBytes;
+    for (std::uint32_t mask : masks) {
+      for (int i = 0; i < 4; ++i) maskBytes.append(char(mask >> (8 * i)));
+    }
+    b.insert(bmp::kHeadersSize, maskBytes);
+    b[bmp::kDataOffset] = char(bmp::kHeadersSize + maskBytes.size());
+    return b;
+  };
+  // A 108-byte info header whose masks include alpha: Qt reads it as ARGB32.
+  QByteArray alphaV4 = bitFields(70001, 2, 3, {0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0xFF000000u});
+  alphaV4.insert(bmp::kHeadersSize + 16, QByteArray(4 + 36 + 12, '\0'));  // colour space, end points, gamma
+  alphaV4[bmp::kInfoSize] = char(108);
+  alphaV4[bmp::kDataOffset] = char(bmp::kFileHeaderSize + 108);
   const Case cases[] = {
       {"bottom-up, padded rows", BmpHeader(7, 5, 24, 0, 5 * 24)},
       {"top-down, padded rows", BmpHeader(5, -4, 24, 0, 4 * 16)},
@@ -358,6 +375,11 @@ TEST_F(WorkingImageTest, UsualFilesLoadAsQtReadsThem) {
       {"rows in several blocks", BmpHeader(301, 1000, 24, 0, 1000 * 904)},
       {"top-down in several blocks", BmpHeader(300, -1001, 24, 0, 1001 * 900)},
       {"a row longer than a block", BmpHeader(100000, 2, 24, 0, 2 * 300000)},
+      // Other layouts whose rows are longer than a block go to Qt a piece at a time.
+      {"16 bits, rows longer than a block", BmpHeader(150001, 3, 16, 0, 3 * 300004)},
+      {"bit fields, rows longer than a block", bitFields(70001, -2, 3, {0x00FF0000u, 0x0000FF00u, 0x000000FFu})},
+      {"bit fields of 10 bits", bitFields(70001, 2, 3, {0x3FF00000u, 0x000FFC00u, 0x000003FFu})},
+      {"V4 header with alpha, rows longer than a block", alphaV4},
   };
   for (const Case& c : cases) {
     WriteBytes(File("case.bmp"), c.bytes);
@@ -490,6 +512,33 @@ TEST_F(WorkingImageTest, ShortageOfMemoryIsOutOfMemory) {
   for (const Case& c : cases) {
     WriteBytes(File("case.bmp"), c.bytes);
     EXPECT_EQ(LoadErrorWithLittleMemory(File("case.bmp"), 48), texts::kOutOfMemory) << c.name;
+  }
+}
+
+// Palette and alpha pictures are decoded in the picture's own memory and
+// converted there; every file of the suite that loads must still give the
+// pixels of Qt's own conversion of the whole picture.
+TEST(BmpSuite, EveryFileThatLoadsGivesQtsConversion) {
+  for (const char* folder : {"g", "q"}) {
+    for (const QString& name : QDir(Corpus(folder)).entryList({"*.bmp"}, QDir::Files)) {
+      const QString path = Corpus(QString(folder) + u'/' + name);
+      const std::string context = std::string(folder) + "/" + name.toStdString();
+      if (!LoadError(path).empty()) continue;
+      // What a cut or damaged stream never reaches is palette index 0, or white.
+      QImageReader reader(path, "bmp");
+      const QImage::Format format = reader.imageFormat();
+      QImage decoded(reader.size().width(), std::abs(reader.size().height()), format);
+      decoded.fill(format == QImage::Format_Indexed8 || format == QImage::Format_Mono ? 0u : 0xFFFFFFFFu);
+      ASSERT_TRUE(reader.read(&decoded)) << context;
+      const QImage reference = decoded.convertToFormat(QImage::Format_RGB32);
+      WorkingImage image;
+      image.LoadFromFile(path);
+      ASSERT_EQ(QSize(image.Width(), image.Height()), reference.size()) << context;
+      for (int y = 0; y < reference.height(); ++y) {
+        ASSERT_EQ(std::memcmp(image.ScanLine(y), reference.constScanLine(y), std::size_t(reference.width()) * 4), 0)
+            << context << " row " << y;
+      }
+    }
   }
 }
 
