@@ -7,6 +7,7 @@
 #include "container/container_reader.h"
 #include "container/container_writer.h"
 #include "container/error.h"
+#include "container/image_limits.h"
 #include "tests/container_bytes.h"
 
 namespace bootpane {
@@ -47,6 +48,49 @@ TEST(Coding, LittleEndianAndSigned) {
   EXPECT_EQ(bytes[0], 0x00);
   EXPECT_EQ(bytes[1], 0xF8);
   EXPECT_EQ(DecodeFixed16(bytes), 0xF800);
+}
+
+// One rule and one text for every path that holds a picture. A row of 2^26
+// pixels fits the count but not a Qt row of 32-bit pixels.
+TEST(ImageLimits, OneRuleAndOneText) {
+  struct Case {
+    std::int64_t width, height;
+    const char* refusal;  // nullptr: the picture fits
+  };
+  constexpr std::int64_t kSide = 8192, kAll = std::int64_t{1} << 26;
+  const Case cases[] = {
+      {kSide, kSide, nullptr},
+      {1, kAll, nullptr},
+      {kAll - 1, 1, nullptr},
+      {0, 0, nullptr},
+      {kAll, 0, nullptr},  // no pixels to hold
+      {std::int64_t{1} << 40, 0, nullptr},
+      {kSide, kSide + 1, "an image of 8192 x 8193 pixels cannot be held (at most 67108864 pixels)"},
+      {1, kAll + 1, "an image of 1 x 67108865 pixels cannot be held (at most 67108864 pixels)"},
+      {kAll, 1, "an image of 67108864 x 1 pixels cannot be held (at most 67108863 pixels in a row)"},
+      {kAll + 1, 1, "an image of 67108865 x 1 pixels cannot be held (at most 67108864 pixels)"},
+      {kAll, 2, "an image of 67108864 x 2 pixels cannot be held (at most 67108864 pixels)"},
+      {-1, 5, "an image of -1 x 5 pixels cannot be held (at most 67108864 pixels)"},
+      {5, -1, "an image of 5 x -1 pixels cannot be held (at most 67108864 pixels)"},
+      {std::int64_t{1} << 40, 1, "an image of 1099511627776 x 1 pixels cannot be held (at most 67108864 pixels)"},
+  };
+  for (const Case& c : cases) {
+    const std::string name = std::to_string(c.width) + " x " + std::to_string(c.height);
+    EXPECT_EQ(ImageSizeFits(c.width, c.height), c.refusal == nullptr) << name;
+    const std::optional<std::string> alone = ImageSizeRefusal(c.width, c.height);
+    const std::optional<std::string> entry =
+        EntrySizeRefusal({1, std::int32_t(c.width), std::int32_t(c.height), 0, 1}, 5);
+    if (c.refusal == nullptr) {
+      EXPECT_EQ(alone, std::nullopt) << name;
+      continue;
+    }
+    std::string sentence = c.refusal;
+    sentence[0] = 'A';
+    EXPECT_EQ(alone, sentence) << name;
+    if (c.width == std::int32_t(c.width) && c.height == std::int32_t(c.height)) {
+      EXPECT_EQ(entry, "Slot 6: " + std::string(c.refusal)) << name;
+    }
+  }
 }
 
 // What the reader made of a file: each entry with the words it delivered,
