@@ -126,7 +126,7 @@ bool Inspector::ReadEntry() {
 
 bool Inspector::ReadPixels(EntryInfo& entry) {
   const EntryHeader& h = entry.header;
-  if (const std::optional<std::string> refusal = EntrySizeRefusal(h)) {
+  if (const std::optional<std::string> refusal = ImageSizeClause(h.width, h.height)) {
     UnpackStops(entry.slot, QString::fromStdString(*refusal));
   }
   std::uint16_t words[4096];

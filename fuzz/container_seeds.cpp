@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "startupres.h"
+#include "image_limits.h"
 
 namespace {
 
@@ -87,6 +88,10 @@ int main(int argc, char** argv) {
       {"huge-sides", Single(100000, 100000, 16, 8)},
       {"long-thin", Single(1, 100000, 200000, 16)},
       {"data-size-near-2-31", Single(64, 64, 0x7FFFFFFE, 16)},
+      // At the build's picture limit and one row beyond it: the fuzz build
+      // sets the limit small, so that these cost little to try.
+      {"at-the-limit", Single(64, std::int32_t(kMaxImagePixels / 64), std::int32_t(kMaxImagePixels * 2), 16)},
+      {"beyond-the-limit", Single(64, std::int32_t(kMaxImagePixels / 64 + 1), 16, 8)},
   };
   for (const auto& [name, bytes] : seeds) {
     const std::string path = std::string(argv[1]) + "/" + name + ".dll";

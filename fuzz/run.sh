@@ -4,24 +4,28 @@
 # The corpus each target grows is kept in BUILD_DIR/corpus/<target> and used
 # again next time; the seeds are the BMP suite, read in place, and the
 # containers fuzz_container_seeds writes. Inputs that fail are saved in
-# BUILD_DIR/findings/ and make the run fail.
+# BUILD_DIR/findings/ and make the run fail. At the end each target's
+# executions, rate and coverage are printed.
 set -euo pipefail
 build=$1 seconds=$2
 suite="$(cd "$(dirname "$0")/.." && pwd)/../shared/corpus/bmpsuite"
 mkdir -p "$build/seeds/container" "$build/corpus/container" "$build/corpus/bmp" "$build/findings"
 "$build/fuzz/fuzz_container_seeds" "$build/seeds/container"
 
-# Each allocation is held to 300 MiB: the working image's own limit is 2^26
-# pixels (256 MiB), so anything larger means a header was trusted. The
+# Each allocation is held to a few pictures at the build's limit (the fuzz
+# build's is small), so a reader that trusts a hostile header is caught. The
 # quarantine is kept small so that freed pictures do not count as resident.
-options=(-max_total_time="$seconds" -malloc_limit_mb=300 -rss_limit_mb=1536 -timeout=15
+pixels=$(sed -n 's/^BOOTPANE_MAX_IMAGE_PIXELS:STRING=//p' "$build/CMakeCache.txt")
+malloc_mb=$(( ${pixels:-67108864} * 4 / 1048576 + 44 ))
+options=(-max_total_time="$seconds" -malloc_limit_mb="$malloc_mb" -rss_limit_mb=1536 -timeout=15
          -print_final_stats=1 -artifact_prefix="$build/findings/")
 export ASAN_OPTIONS=quarantine_size_mb=32:detect_leaks=1:allocator_may_return_null=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
+summary=()
 run() {
   local target=$1; shift
-  echo "== $target, ${seconds}s"
+  echo "== $target, ${seconds}s, pictures up to ${pixels:-?} pixels, allocations up to ${malloc_mb} MiB"
   local log="$build/$target.log"
   if ! "$build/fuzz/$target" "${options[@]}" "$@" >"$log" 2>&1; then
     tail -n 60 "$log"
@@ -29,7 +33,14 @@ run() {
     return 1
   fi
   grep -E '^#[0-9]+.*DONE|^stat::(number_of_executed_units|new_units_added|peak_rss_mb)' "$log"
+  local execs time cov
+  execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
+  time=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log")
+  cov=$(grep -E '^#[0-9]+.*DONE' "$log" | sed -n 's/.*cov: \([0-9]*\).*/\1/p')
+  summary+=("$(printf '%-24s %10s execs %8s a second  cov %s' "$target" "$execs" "$time" "$cov")")
 }
 
 run fuzz_container_unpack "$build/corpus/container" "$build/seeds/container"
 run fuzz_bmp_pack "$build/corpus/bmp" "$suite/g" "$suite/q" "$suite/b"
+echo "== rates"
+printf '%s\n' "${summary[@]}"

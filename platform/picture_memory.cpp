@@ -43,11 +43,6 @@ constexpr bool kOwnMappings = true;
 
 }  // namespace
 
-bool ImageSizeFits(std::int64_t width, std::int64_t height) {
-  if (width < 0 || height < 0) return false;
-  return width == 0 || height <= kMaxImagePixels / width;
-}
-
 QImage NewPicture(int width, int height, QImage::Format format) {
   const qsizetype bytesPerLine = (qsizetype(width) * QImage::toPixelFormat(format).bitsPerPixel() + 31) / 32 * 4;
   if (!kOwnMappings || bytesPerLine * height < kOwnMappingBytes) return QImage(width, height, format);

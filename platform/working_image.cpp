@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <optional>
 #include <string>
 #include <utility>
@@ -23,10 +24,7 @@ namespace {
 constexpr std::uint32_t kWhite = 0xFFFFFFFFu;
 
 void CheckSize(int width, int height) {
-  if (!ImageSizeFits(width, height)) {
-    throw Error("Image size " + std::to_string(width) + " x " + std::to_string(height) +
-                " is not possible, at most " + std::to_string(kMaxImagePixels) + " pixels");
-  }
+  if (const std::optional<std::string> refusal = ImageSizeRefusal(width, height)) throw Error(*refusal);
 }
 
 }  // namespace
@@ -105,7 +103,14 @@ void WorkingImage::LoadFromFile(const QString& path) {
     width_ = height_ = 0;
     return;
   }
-  ReadBmp(file, spare_);
+  try {
+    ReadBmp(file, spare_);
+  } catch (const std::bad_alloc&) {
+    // Qt's reader takes buffers of its own with new; a shortage there is the
+    // same shortage as ours.
+    spare_ = QImage();
+    throw Error(texts::kOutOfMemory);
+  }
   std::swap(image_, spare_);
   width_ = image_.width();
   height_ = image_.height();

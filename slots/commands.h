@@ -23,10 +23,6 @@ CommandReport UnpackCommand(SlotSet& slotSet);
 // replacing any file there only once the new one is complete.
 CommandReport PackCommand(SlotSet& slotSet);
 
-// Why the unpack refuses an entry's picture before taking any memory for
-// it (the side lengths alone decide), or nothing when it can be held.
-std::optional<std::string> EntrySizeRefusal(const EntryHeader& entry);
-
 // Why the unpack stops once an entry's words arrive, or nothing: word k
 // goes to column k mod width, row k div width, and with a width of 0 that
 // division has no answer.

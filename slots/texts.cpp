@@ -20,11 +20,5 @@ QString LoadedSlotLabel(const QString& path, int width, int height) {
 
 QString LoadedSlotCaption(const QString& path) { return QStringLiteral("图片 - ") + path; }
 
-std::string InSlot(int index, const std::string& text) { return "Slot " + std::to_string(index + 1) + ": " + text; }
-
-std::string ImageTooLargeText(std::int64_t width, std::int64_t height) {
-  return "an image of " + std::to_string(width) + " x " + std::to_string(height) +
-         " pixels cannot be held (at most " + std::to_string(kMaxImagePixels) + " pixels)";
-}
 
 }  // namespace bootpane

@@ -25,10 +25,4 @@ QString MissingSlotLabel(int index);
 QString LoadedSlotLabel(const QString& path, int width, int height);
 QString LoadedSlotCaption(const QString& path);
 
-// "Slot 3: " before a text about that slot.
-std::string InSlot(int index, const std::string& text);
-// Why a picture of that size is refused: "an image of 100000 x 100000 pixels
-// cannot be held (at most 67108864 pixels)".
-std::string ImageTooLargeText(std::int64_t width, std::int64_t height);
-
 }  // namespace bootpane

@@ -15,11 +15,6 @@ constexpr std::size_t kWordChunk = 8 * 1024;
 
 }  // namespace
 
-std::optional<std::string> EntrySizeRefusal(const EntryHeader& entry) {
-  if (ImageSizeFits(entry.width, entry.height)) return std::nullopt;
-  return ImageTooLargeText(entry.width, entry.height);
-}
-
 std::optional<std::string> WordPlacementRefusal(const EntryHeader& entry) {
   if (entry.width != 0) return std::nullopt;
   return texts::kDivisionByZero;
@@ -31,7 +26,7 @@ FileDialogRequest UnpackDialogRequest() {
 }
 
 void ReadEntryImage(ContainerReader& reader, const EntryHeader& entry, int index, WorkingImage& image) {
-  if (const std::optional<std::string> refusal = EntrySizeRefusal(entry)) throw Error(InSlot(index, *refusal));
+  if (const std::optional<std::string> refusal = EntrySizeRefusal(entry, index)) throw Error(*refusal);
   // Every pixel is set once: by its word, or white when the words end first
   // (or the file does, or reading fails), never whitened and then overwritten.
   image.ResizeForOverwrite(entry.width, entry.height);

@@ -8,6 +8,7 @@
 #include "container_writer.h"
 #include "error.h"
 #include "container_bytes.h"
+#include "image_limits.h"
 
 namespace bootpane {
 namespace {
@@ -47,6 +48,49 @@ TEST(Coding, LittleEndianAndSigned) {
   EXPECT_EQ(bytes[0], 0x00);
   EXPECT_EQ(bytes[1], 0xF8);
   EXPECT_EQ(DecodeFixed16(bytes), 0xF800);
+}
+
+// One rule and one text for every path that holds a picture. A row of 2^26
+// pixels fits the count but not a Qt row of 32-bit pixels.
+TEST(ImageLimits, OneRuleAndOneText) {
+  struct Case {
+    std::int64_t width, height;
+    const char* refusal;  // nullptr: the picture fits
+  };
+  constexpr std::int64_t kSide = 8192, kAll = std::int64_t{1} << 26;
+  const Case cases[] = {
+      {kSide, kSide, nullptr},
+      {1, kAll, nullptr},
+      {kAll - 1, 1, nullptr},
+      {0, 0, nullptr},
+      {kAll, 0, nullptr},  // no pixels to hold
+      {std::int64_t{1} << 40, 0, nullptr},
+      {kSide, kSide + 1, "an image of 8192 x 8193 pixels cannot be held (at most 67108864 pixels)"},
+      {1, kAll + 1, "an image of 1 x 67108865 pixels cannot be held (at most 67108864 pixels)"},
+      {kAll, 1, "an image of 67108864 x 1 pixels cannot be held (at most 67108863 pixels in a row)"},
+      {kAll + 1, 1, "an image of 67108865 x 1 pixels cannot be held (at most 67108864 pixels)"},
+      {kAll, 2, "an image of 67108864 x 2 pixels cannot be held (at most 67108864 pixels)"},
+      {-1, 5, "an image of -1 x 5 pixels cannot be held (at most 67108864 pixels)"},
+      {5, -1, "an image of 5 x -1 pixels cannot be held (at most 67108864 pixels)"},
+      {std::int64_t{1} << 40, 1, "an image of 1099511627776 x 1 pixels cannot be held (at most 67108864 pixels)"},
+  };
+  for (const Case& c : cases) {
+    const std::string name = std::to_string(c.width) + " x " + std::to_string(c.height);
+    EXPECT_EQ(ImageSizeFits(c.width, c.height), c.refusal == nullptr) << name;
+    const std::optional<std::string> alone = ImageSizeRefusal(c.width, c.height);
+    const std::optional<std::string> entry =
+        EntrySizeRefusal({1, std::int32_t(c.width), std::int32_t(c.height), 0, 1}, 5);
+    if (c.refusal == nullptr) {
+      EXPECT_EQ(alone, std::nullopt) << name;
+      continue;
+    }
+    std::string sentence = c.refusal;
+    sentence[0] = 'A';
+    EXPECT_EQ(alone, sentence) << name;
+    if (c.width == std::int32_t(c.width) && c.height == std::int32_t(c.height)) {
+      EXPECT_EQ(entry, "Slot 6: " + std::string(c.refusal)) << name;
+    }
+  }
 }
 
 // What the reader made of a file: each entry with the words it delivered,
@@ -92,13 +136,19 @@ ContainerBytes AllAbsent() { return EightAbsentAfter(8); }
 // Entries 0-2 hold 2x1, 1x1 and 2x2 images; the file ends after entry 2.
 ContainerBytes ThreeImages() { return ContainerBytes().Header().Image(0, 2, 1, 10).Image(1, 1, 1, 20).Image(2, 2, 2, 30); }
 
+using Words = std::vector<std::uint16_t>;
+
 struct ReadCase {
   const char* name;
   std::vector<std::uint8_t> bytes;
   std::size_t entries;
-  std::vector<std::size_t> wordCounts;  // words read per entry
-  const char* error;                    // "" for none
+  std::vector<Words> words;  // the words read, per entry
+  const char* error;         // "" for none
 };
+
+const std::vector<Words> kEightWithout(kSlotCount);
+// ThreeImages' words: word k of entry i is its first + k.
+const Words kWords0 = {10, 11}, kWords1 = {20}, kWords2 = {30, 31, 32, 33};
 
 constexpr const char* kBeyond = "Read beyond end of file";
 
@@ -109,30 +159,31 @@ std::vector<ReadCase> ReadCases() {
       {"empty file", {}, 0, {}, kBeyond},
       {"three bytes", {8, 0, 0}, 0, {}, kBeyond},
       {"header only", ContainerBytes().Header().bytes, 0, {}, ""},
-      {"entryCount 0 still reads entries", ContainerBytes().Header(0).Image(0, 1, 1).bytes, 1, {1}, ""},
-      {"entryCount -1", ContainerBytes().Header(-1).Image(0, 1, 1).bytes, 1, {1}, ""},
+      {"entryCount 0 still reads entries", ContainerBytes().Header(0).Image(0, 1, 1).bytes, 1, {{1}}, ""},
+      {"entryCount -1", ContainerBytes().Header(-1).Image(0, 1, 1).bytes, 1, {{1}}, ""},
       {"entryCount 1000 still reads the eight entries there are", EightAbsentAfter(1000).bytes, 8,
-       {0, 0, 0, 0, 0, 0, 0, 0}, ""},
-      {"164-byte all absent", AllAbsent().bytes, 8, {0, 0, 0, 0, 0, 0, 0, 0}, ""},
-      {"ends after entry 2's pixels", ThreeImages().bytes, 3, {2, 1, 4}, ""},
+       kEightWithout, ""},
+      {"164-byte all absent", AllAbsent().bytes, 8, kEightWithout, ""},
+      {"ends after entry 2's pixels", ThreeImages().bytes, 3, {kWords0, kWords1, kWords2}, ""},
       {"cut inside entry 4's header",
-       ContainerBytes(ThreeImages()).Absent(3).Int(1).Int(2).bytes, 4, {2, 1, 4, 0}, kBeyond},
-      {"cut inside pixels on a word boundary", ThreeImages().Cut(entry3Start - 4).bytes, 3, {2, 1, 2}, ""},
-      {"cut inside pixels on an odd byte", ThreeImages().Cut(entry3Start - 3).bytes, 3, {2, 1, 2}, kBeyond},
+       ContainerBytes(ThreeImages()).Absent(3).Int(1).Int(2).bytes, 4, {kWords0, kWords1, kWords2, {}}, kBeyond},
+      {"cut inside pixels on a word boundary", ThreeImages().Cut(entry3Start - 4).bytes, 3, {kWords0, kWords1, {30, 31}}, ""},
+      {"cut inside pixels on an odd byte", ThreeImages().Cut(entry3Start - 3).bytes, 3, {kWords0, kWords1, {30, 31}}, kBeyond},
       {"odd dataSize leaves a byte to the next header",
        ContainerBytes().Header().Entry(1, 1, 1, 3, 1).Word(0x1234).Byte(2).Byte(0).Byte(0).Byte(0).Int(0).Int(0).Int(0).Int(0).bytes, 2,
-       {1, 0}, ""},
+       {{0x1234}, {}}, ""},
       {"dataSize beyond width*height is read in full",
-       ContainerBytes().Header().Entry(1, 1, 1, 8, 1).Words({1, 2, 3, 4}).Absent(1).bytes, 2, {4, 0}, ""},
+       ContainerBytes().Header().Entry(1, 1, 1, 8, 1).Words({0x0102, 0x0304, 0xF800, 0x001F}).Absent(1).bytes, 2,
+       {{0x0102, 0x0304, 0xF800, 0x001F}, {}}, ""},
       {"negative dataSize reads no words", ContainerBytes().Header().Entry(1, 2, 2, -8, 1).Absent(1).bytes, 2,
-       {0, 0}, ""},
+       {{}, {}}, ""},
       {"absent entry's dataSize is not read",
-       ContainerBytes().Header().Entry(1, 1, 1, 2, 0).Absent(1).bytes, 2, {0, 0}, ""},
+       ContainerBytes().Header().Entry(1, 1, 1, 2, 0).Absent(1).bytes, 2, {{}, {}}, ""},
       {"width 5 height 0 dataSize 10", ContainerBytes().Header().Entry(1, 5, 0, 10, 1).Words({1, 2, 3, 4, 5}).bytes, 1,
-       {5}, ""},
-      {"width 0 with words", ContainerBytes().Header().Entry(1, 0, 1, 2, 1).Word(7).bytes, 1, {1}, ""},
-      {"present is any nonzero value", ContainerBytes().Header().Entry(1, 1, 1, 2, -1).Word(7).bytes, 1, {1}, ""},
-      {"bytes after entry 8 are never read", AllAbsent().Int(99).Int(1).bytes, 8, {0, 0, 0, 0, 0, 0, 0, 0}, ""},
+       {{1, 2, 3, 4, 5}}, ""},
+      {"width 0 with words", ContainerBytes().Header().Entry(1, 0, 1, 2, 1).Word(0x0701).bytes, 1, {{0x0701}}, ""},
+      {"present is any nonzero value", ContainerBytes().Header().Entry(1, 1, 1, 2, -1).Word(0x0701).bytes, 1, {{0x0701}}, ""},
+      {"bytes after entry 8 are never read", AllAbsent().Int(99).Int(1).bytes, 8, kEightWithout, ""},
   };
 }
 
@@ -142,8 +193,10 @@ TEST(ContainerReader, FollowsTheReadingRules) {
       const ReadResult result = ReadAll(c.bytes, bufferSize);
       ASSERT_EQ(result.entries.size(), c.entries) << c.name;
       EXPECT_EQ(result.error, c.error) << c.name;
-      for (std::size_t i = 0; i < c.wordCounts.size(); ++i) {
-        EXPECT_EQ(result.entries[i].words.size(), c.wordCounts[i]) << c.name << ", entry " << i;
+      // The values, not only their number: at 5 bytes a buffer words
+      // straddle two reads, and a byte order slip there must show.
+      for (std::size_t i = 0; i < c.words.size(); ++i) {
+        EXPECT_EQ(result.entries[i].words, c.words[i]) << c.name << ", entry " << i << ", buffer " << bufferSize;
       }
     }
   }

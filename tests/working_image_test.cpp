@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QDir>
+#include <QImageReader>
 #include <QTemporaryDir>
+#include <cstdio>
 #include <cstring>
 #include <set>
 
@@ -10,6 +16,9 @@
 #include "file_io.h"
 #include "working_image.h"
 #include "test_files.h"
+#include "commands.h"
+#include "container_bytes.h"
+#include "fake_window.h"
 
 namespace bootpane {
 namespace {
@@ -82,7 +91,14 @@ TEST_F(WorkingImageTest, LoadingReportsTheFixedTexts) {
       {"24-bit pixels cut short", BmpHeader(5792, 5792, 24, 0, 1), "Stream read error"},
       {"8-bit pixels cut short", BmpHeader(100, 100, 8, 0, 99 * 100), "Stream read error"},
       {"RLE picture beyond the size limit", BmpHeader(10000, 10000, 8, 1, 4),
-       "Bitmap image is too large: 10000 x 10000 pixels, at most 67108864"},
+       "An image of 10000 x 10000 pixels cannot be held (at most 67108864 pixels)"},
+      // The claim is refused for its size, not for the bytes it lacks.
+      {"uncompressed picture beyond the limit, a few bytes", BmpHeader(3000000, 2000000, 24, 0, 16),
+       "An image of 3000000 x 2000000 pixels cannot be held (at most 67108864 pixels)"},
+      {"2^26 x 1, a row wider than a picture holds", BmpHeader(1 << 26, 1, 8, 1, 4),
+       "An image of 67108864 x 1 pixels cannot be held (at most 67108863 pixels in a row)"},
+      {"2^26 x 1 uncompressed", BmpHeader(1 << 26, 1, 24, 0, 16),
+       "An image of 67108864 x 1 pixels cannot be held (at most 67108863 pixels in a row)"},
   };
   for (const Case& c : cases) {
     WriteBytes(File("case.bmp"), c.bytes);
@@ -290,7 +306,7 @@ TEST(BmpSuite, OtherFilesLoadOrFailCleanlyAndTheSameEachTime) {
       const std::string context = std::string(folder) + "/" + name.toStdString();
       const std::string error = LoadError(path);
       if (!error.empty()) {
-        EXPECT_TRUE(allowed.count(error) || error.rfind("Bitmap image is too large", 0) == 0) << context << ": " << error;
+        EXPECT_TRUE(allowed.count(error) || error.rfind("An image of ", 0) == 0) << context << ": " << error;
         continue;
       }
       WorkingImage first, second;
@@ -337,6 +353,22 @@ TEST_F(WorkingImageTest, UsualFilesLoadAsQtReadsThem) {
   QByteArray gap = BmpHeader(7, 3, 24, 0, 3 * 24);
   gap.insert(bmp::kHeadersSize, Garbage(10));  // ten bytes between the headers and the pixels
   gap[bmp::kDataOffset] = char(bmp::kHeadersSize + 10);
+  // 32 bits in bit fields: the masks follow the 40-byte info header.
+  auto bitFields = [](int width, int height, int compression, std::initializer_list<std::uint32_t> masks) {
+    QByteArray b = BmpHeader(width, height, 32, compression, std::abs(height) * width * 4);
+    QByteArray maskBytes;
+    for (std::uint32_t mask : masks) {
+      for (int i = 0; i < 4; ++i) maskBytes.append(char(mask >> (8 * i)));
+    }
+    b.insert(bmp::kHeadersSize, maskBytes);
+    b[bmp::kDataOffset] = char(bmp::kHeadersSize + maskBytes.size());
+    return b;
+  };
+  // A 108-byte info header whose masks include alpha: Qt reads it as ARGB32.
+  QByteArray alphaV4 = bitFields(70001, 2, 3, {0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0xFF000000u});
+  alphaV4.insert(bmp::kHeadersSize + 16, QByteArray(4 + 36 + 12, '\0'));  // colour space, end points, gamma
+  alphaV4[bmp::kInfoSize] = char(108);
+  alphaV4[bmp::kDataOffset] = char(bmp::kFileHeaderSize + 108);
   const Case cases[] = {
       {"bottom-up, padded rows", BmpHeader(7, 5, 24, 0, 5 * 24)},
       {"top-down, padded rows", BmpHeader(5, -4, 24, 0, 4 * 16)},
@@ -345,6 +377,11 @@ TEST_F(WorkingImageTest, UsualFilesLoadAsQtReadsThem) {
       {"rows in several blocks", BmpHeader(301, 1000, 24, 0, 1000 * 904)},
       {"top-down in several blocks", BmpHeader(300, -1001, 24, 0, 1001 * 900)},
       {"a row longer than a block", BmpHeader(100000, 2, 24, 0, 2 * 300000)},
+      // Other layouts whose rows are longer than a block go to Qt a piece at a time.
+      {"16 bits, rows longer than a block", BmpHeader(150001, 3, 16, 0, 3 * 300004)},
+      {"bit fields, rows longer than a block", bitFields(70001, -2, 3, {0x00FF0000u, 0x0000FF00u, 0x000000FFu})},
+      {"bit fields of 10 bits", bitFields(70001, 2, 3, {0x3FF00000u, 0x000FFC00u, 0x000003FFu})},
+      {"V4 header with alpha, rows longer than a block", alphaV4},
   };
   for (const Case& c : cases) {
     WriteBytes(File("case.bmp"), c.bytes);
@@ -371,8 +408,147 @@ TEST_F(WorkingImageTest, UsualFilesLoadAsQtReadsThem) {
   }
 }
 
+// Colours end to end: an unpacked slot file holds, for every RGB565 word,
+// the bytes the format's rule gives: each channel's bits shifted back into
+// place with the low bits zero. The expected bytes are worked out here from
+// the word, not by the conversion under test.
+TEST_F(WorkingImageTest, UnpackedSlotFileHoldsEveryWordsColourByTheRule) {
+  ContainerBytes container;
+  container.Header().Image(0, 256, 256, 0);  // word k = k, at column k mod 256, row k div 256
+  WriteBytes(File("StartUpRes.dll"), container.bytes);
+  FakeWindow window(dir.path() + "/");
+  window.dialogAnswers.push_back(File("StartUpRes.dll"));
+  WorkingImage image;
+  SlotSet slotSet(window, image, files);
+  UnpackCommand(slotSet);
+  ASSERT_EQ(window.messages.size(), 1);
+  const QByteArray bmp = ReadBytes(File("1.bmp"));
+  constexpr int kRowBytes = 256 * 3;  // no padding at this width
+  ASSERT_EQ(bmp.size(), qsizetype(bmp::kHeadersSize) + 256 * kRowBytes);
+  for (int w = 0; w < 65536; ++w) {
+    const int x = w % 256, y = w / 256;
+    const qsizetype at = qsizetype(bmp::kHeadersSize) + qsizetype(255 - y) * kRowBytes + x * 3;  // bottom-up
+    const int blue = std::uint8_t(bmp[at]), green = std::uint8_t(bmp[at + 1]), red = std::uint8_t(bmp[at + 2]);
+    ASSERT_EQ(red, (w >> 11) << 3) << "word " << w;
+    ASSERT_EQ(green, ((w >> 5) & 0x3F) << 2) << "word " << w;
+    ASSERT_EQ(blue, (w & 0x1F) << 3) << "word " << w;
+  }
+}
+
+// Under AddressSanitizer the address space is reserved for its shadow in
+// terabytes, so a limit on it means nothing there.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSpaceCanBeLimited = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSpaceCanBeLimited = false;
+#else
+constexpr bool kAddressSpaceCanBeLimited = true;
+#endif
+#else
+constexpr bool kAddressSpaceCanBeLimited = true;
+#endif
+
+// Loads `path` in a child process whose address space may grow by only
+// `headroomMiB` beyond what it holds now, and gives the error's text ("" for
+// none, or what went wrong with the child itself).
+std::string LoadErrorWithLittleMemory(const QString& path, long headroomMiB) {
+  int pipeFds[2];
+  if (::pipe(pipeFds) != 0) return "no pipe";
+  std::fflush(nullptr);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(pipeFds[0]);
+    WorkingImage image;
+    image.SetSize(16, 16);  // the picture shown, as in the window
+    long pages = 0;
+    if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+      if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
+      std::fclose(statm);
+    }
+    const rlim_t limit = rlim_t(pages) * rlim_t(::sysconf(_SC_PAGESIZE)) + (rlim_t(headroomMiB) << 20);
+    const rlimit addressSpace{limit, limit};
+    std::string outcome = pages > 0 && ::setrlimit(RLIMIT_AS, &addressSpace) == 0 ? "" : "no limit";
+    if (outcome.empty()) {
+      try {
+        image.LoadFromFile(path);
+      } catch (const Error& e) {
+        outcome = e.what();
+      }
+    }
+    (void)!::write(pipeFds[1], outcome.data(), outcome.size());
+    ::_exit(0);
+  }
+  ::close(pipeFds[1]);
+  std::string outcome;
+  char buffer[512];
+  for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;) outcome.append(buffer, std::size_t(n));
+  ::close(pipeFds[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "the child did not end normally";
+  return outcome;
+}
+
+// A shortage of memory is "Out of memory" wherever it strikes, never a
+// complaint about the file and never an empty picture.
+TEST_F(WorkingImageTest, ShortageOfMemoryIsOutOfMemory) {
+  if (!kAddressSpaceCanBeLimited) GTEST_SKIP() << "the address space cannot be limited under AddressSanitizer";
+  struct Case {
+    const char* name;
+    QByteArray bytes;
+  };
+  // RLE8 with nothing but an end of bitmap: 1 KiB for any size.
+  auto endOnly = [](int width, int height) {
+    QByteArray b = BmpHeader(width, height, 8, 1, 0);
+    return b.append('\0').append('\1');
+  };
+  WorkingImage large;
+  large.ResetToWhite(4096, 4096);  // a slot file as the unpack writes it: 48 MiB, 64 MiB to hold
+  large.SaveToFile(File("written.bmp"), files);
+  const Case cases[] = {
+      {"8192 x 8192 palette picture", endOnly(8192, 8192)},
+      {"4096 x 4096 palette picture, decoded but not converted", endOnly(4096, 4096)},
+      {"a slot file the unpack wrote", ReadBytes(File("written.bmp"))},
+  };
+  for (const Case& c : cases) {
+    WriteBytes(File("case.bmp"), c.bytes);
+    EXPECT_EQ(LoadErrorWithLittleMemory(File("case.bmp"), 48), texts::kOutOfMemory) << c.name;
+  }
+}
+
+// Palette and alpha pictures are decoded in the picture's own memory and
+// converted there; every file of the suite that loads must still give the
+// pixels of Qt's own conversion of the whole picture.
+TEST(BmpSuite, EveryFileThatLoadsGivesQtsConversion) {
+  for (const char* folder : {"g", "q"}) {
+    for (const QString& name : QDir(Corpus(folder)).entryList({"*.bmp"}, QDir::Files)) {
+      const QString path = Corpus(QString(folder) + u'/' + name);
+      const std::string context = std::string(folder) + "/" + name.toStdString();
+      if (!LoadError(path).empty()) continue;
+      // What a cut or damaged stream never reaches is palette index 0, or white.
+      QImageReader reader(path, "bmp");
+      const QImage::Format format = reader.imageFormat();
+      QImage decoded(reader.size().width(), std::abs(reader.size().height()), format);
+      decoded.fill(format == QImage::Format_Indexed8 || format == QImage::Format_Mono ? 0u : 0xFFFFFFFFu);
+      ASSERT_TRUE(reader.read(&decoded)) << context;
+      const QImage reference = decoded.convertToFormat(QImage::Format_RGB32);
+      WorkingImage image;
+      image.LoadFromFile(path);
+      ASSERT_EQ(QSize(image.Width(), image.Height()), reference.size()) << context;
+      for (int y = 0; y < reference.height(); ++y) {
+        ASSERT_EQ(std::memcmp(image.ScanLine(y), reference.constScanLine(y), std::size_t(reference.width()) * 4), 0)
+            << context << " row " << y;
+      }
+    }
+  }
+}
+
 TEST(BmpSuite, CutFilesAreRefusedOrFilledTheSameWay) {
   EXPECT_EQ(LoadError(Corpus("b/shortfile.bmp")), "Stream read error");
+  // A claim beyond the limit is refused for its size, whatever follows it.
+  EXPECT_EQ(LoadError(Corpus("b/reallybig.bmp")),
+            "An image of 3000000 x 2000000 pixels cannot be held (at most 67108864 pixels)");
   for (const char* name : {"q/pal4rlecut.bmp", "q/pal8rlecut.bmp"}) {
     WorkingImage image;
     ASSERT_NO_THROW(image.LoadFromFile(Corpus(name))) << name;
