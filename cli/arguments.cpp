@@ -34,8 +34,8 @@ constexpr CommandName kCommands[] = {
     {Command::Unpack, "unpack", "FILE [-C DIR]",
      "Writes the pictures of FILE as 1.bmp ... 8.bmp and removes the slot files of\n"
      "entries without a picture, naming each file it removes. Without -C it writes\n"
-     "into a folder named after FILE (StartUpRes/ for StartUpRes.dll, StartUpRes/\n"
-     "for standard input), made if missing; -C DIR writes into DIR, which must exist.\n"},
+     "into a folder named after FILE, made if missing: StartUpRes/ for StartUpRes.dll\n"
+     "and for standard input; -C DIR writes into DIR, which must exist.\n"},
     {Command::Pack, "pack", "-o OUT [DIR | N=FILE ...]",
      "Composes OUT from DIR/1.bmp ... DIR/8.bmp (default: the current folder;\n"
      "missing files make empty slots), or from the slots given one by one, N from\n"

@@ -265,7 +265,9 @@ int RunConvert(const Invocation& invocation, CommandLineFiles& files, const Prin
     FailAbout(invocation.output, e);
   }
   if (!print.quiet) {
-    print.lines << LoadedSlotLabel(invocation.output, image.Width(), image.Height()).toStdString() << '\n';
+    // The output as it was named, folder and all: "pics/1.bmp -> W:800 x H:480".
+    print.lines << QStringLiteral("%1 -> W:%2 x H:%3").arg(invocation.output).arg(image.Width()).arg(image.Height()).toStdString()
+                << '\n';
   }
   return 0;
 }
