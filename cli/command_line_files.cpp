@@ -56,7 +56,9 @@ class NotedSource final : public ByteSource {
   NotedSource(std::unique_ptr<ByteSource> inner, CommandLineFiles& files, std::filesystem::path path)
       : inner_(std::move(inner)), files_(files), path_(std::move(path)) {}
   std::size_t ReadSome(std::uint8_t* dst, std::size_t size) override {
-    return Noting(files_, path_, [&] { return inner_->ReadSome(dst, size); });
+    const std::size_t count = Noting(files_, path_, [&] { return inner_->ReadSome(dst, size); });
+    files_.CountRead(path_, count);
+    return count;
   }
 
  private:

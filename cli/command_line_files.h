@@ -4,8 +4,10 @@
 // the output can name every file a command removed.
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -43,6 +45,9 @@ class CommandLineFiles final : public FileSystem {
   const std::optional<Failure>& lastFailure() const { return lastFailure_; }
   // Every file removed, in order.
   const QStringList& removed() const { return removed_; }
+  // The bytes read so far from the files opened at `path`.
+  std::int64_t BytesReadFrom(const QString& path) const { return bytesRead_.value(path); }
+  void CountRead(const std::filesystem::path& path, std::size_t count) { bytesRead_[DisplayPath(path)] += std::int64_t(count); }
 
   void Record(const std::filesystem::path& path, const IoError& error);
 
@@ -50,6 +55,7 @@ class CommandLineFiles final : public FileSystem {
   FileSystem& system_;
   std::optional<Failure> lastFailure_;
   QStringList removed_;
+  QHash<QString, std::int64_t> bytesRead_;
 };
 
 }  // namespace bootpane::cli

@@ -393,6 +393,8 @@ std::vector<UnpackCase> UnpackCases() {
         "slot 7: no entry in the file, left as it was", "slot 8: no entry in the file, left as it was",
         "StartUpRes.dll文件分解完成"},
        ""},
+      {"a file cut inside the file header", {8, 0}, true, 1, {}, {}, {1, 2, 3, 4, 5, 6, 7, 8}, {},
+       "bootpane-cli: StartUpRes.dll: Read beyond end of file\n"},
       {"a file cut inside entry 3's header", Container({{0, kF}}, 3).Cut(4 + 20 + 60 + 20 + 5).bytes, false, 1,
        {{1, kF}}, {2}, {3, 4, 5, 6, 7, 8}, {"slot 1: 1.bmp -> W:6 x H:5", "slot 2: 2:不存在", "removed %1/2.bmp"},
        "bootpane-cli: slot 3: StartUpRes.dll: Read beyond end of file\n"},
@@ -718,8 +720,8 @@ TEST_F(CliTest, BadArgumentsAndMissingFilesAreReported) {
        "bootpane-cli: fit \"fill\": expected cover, contain or stretch", "c.bmp"},
       {"convert like a file that holds no slot 2", {"convert", "pics/1.bmp", "-o", "c.bmp", "--like", "good.dll:2"}, 1,
        "bootpane-cli: good.dll: slot 2: the entry holds no picture", "c.bmp"},
-      {"convert of a file that is no picture", {"convert", "pics/3.bmp", "-o", "c.bmp", "--size", "4x4"}, 1, nullptr,
-       "c.bmp"},
+      {"convert of a file that is no picture", {"convert", "pics/3.bmp", "-o", "c.bmp", "--size", "4x4"}, 1,
+       "bootpane-cli: pics/3.bmp: Unsupported image format", "c.bmp"},
       {"an option of another command", {"info", "good.dll", "-C", "pics"}, 2,
        "bootpane-cli: unknown option '-C' for info", ""},
       {"-C without a folder", {"unpack", "good.dll", "-C"}, 2, "bootpane-cli: missing value after '-C'", ""},
@@ -750,7 +752,7 @@ TEST_F(CliTest, BadArgumentsAndMissingFilesAreReported) {
   for (const FailureCase& c : cases) {
     const CliRun run = Run(c.arguments);
     EXPECT_EQ(run.exitCode, c.exitCode) << c.name;
-    if (c.firstErrorLine) EXPECT_EQ(run.err.section(u'\n', 0, 0), QString::fromUtf8(c.firstErrorLine)) << c.name;
+    EXPECT_EQ(run.err.section(u'\n', 0, 0), QString::fromUtf8(c.firstErrorLine)) << c.name;
     // No text goes without what it is about.
     EXPECT_TRUE(run.err.startsWith("bootpane-cli: ")) << c.name;
     if (c.exitCode == 2) {
