@@ -9,12 +9,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageWriter>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <cstdlib>
 #include <map>
 #include <tuple>
 #include <vector>
@@ -661,6 +663,47 @@ TEST_F(CliTest, ConvertSizesAndFitsThePicture) {
       }
     }
   }
+}
+
+// Each channel within `tolerance` of the other colour's: a JPEG's colours move a little.
+bool Near(ColorValue a, ColorValue b, int tolerance = 48) {
+  for (int shift : {0, 8, 16}) {
+    if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > tolerance) return false;
+  }
+  return true;
+}
+
+// A JPEG that says "turn me 90 degrees" comes out upright, and a PNG's
+// transparent part shows the background, through the real executable.
+TEST_F(CliTest, ConvertTurnsUprightAndFillsTransparency) {
+  QImage sideways(32, 16, QImage::Format_RGB32);  // on its side: the left half is the top
+  for (int y = 0; y < 16; ++y) {
+    for (int x = 0; x < 32; ++x) sideways.setPixel(x, y, x < 16 ? qRgb(255, 0, 0) : qRgb(0, 0, 255));
+  }
+  QImageWriter writer(Path("sideways.jpg"), "jpeg");
+  writer.setTransformation(QImageIOHandler::TransformationRotate90);
+  writer.setQuality(95);
+  ASSERT_TRUE(writer.write(sideways)) << writer.errorString().toStdString();
+  QImage halfClear(8, 8, QImage::Format_ARGB32);
+  for (int y = 0; y < 8; ++y) {
+    for (int x = 0; x < 8; ++x) halfClear.setPixel(x, y, x < 4 ? qRgba(0, 0, 0, 0) : qRgba(255, 0, 0, 255));
+  }
+  ASSERT_TRUE(halfClear.save(Path("clear.png")));
+
+  const CliRun upright = Run({"convert", "sideways.jpg", "-o", "upright.bmp", "--size", "16x32", "--fit", "stretch"});
+  ASSERT_EQ(upright.exitCode, 0) << upright.err.toStdString();
+  WorkingImage image;
+  image.LoadFromFile(Path("upright.bmp"));
+  ASSERT_EQ(image.Width(), 16);
+  ASSERT_EQ(image.Height(), 32);
+  EXPECT_TRUE(Near(image.Pixel(8, 4), kRed)) << std::hex << image.Pixel(8, 4);
+  EXPECT_TRUE(Near(image.Pixel(8, 27), kBlue)) << std::hex << image.Pixel(8, 27);
+
+  const CliRun clear = Run({"convert", "clear.png", "-o", "clear.bmp", "--size=8x8", "--background", "#ffffff"});
+  ASSERT_EQ(clear.exitCode, 0) << clear.err.toStdString();
+  image.LoadFromFile(Path("clear.bmp"));
+  EXPECT_EQ(image.Pixel(1, 4), Device(kWhiteColor));
+  EXPECT_EQ(image.Pixel(6, 4), Device(kRed));
 }
 
 // An unpacked file packs back to the same bytes, through names that are not ASCII.
