@@ -5,6 +5,7 @@
 // slot's line and the last one are printed from the command's report.
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -274,7 +275,15 @@ int RunConvert(const Invocation& invocation, CommandLineFiles& files, const Prin
   return 0;
 }
 
+// Binary bytes on a terminal help nobody and can upset it, as gzip knows.
+void RefuseTerminalOutput(const QString& output) {
+  if (output == kStandardStream && ::isatty(STDOUT_FILENO)) {
+    throw Failure(QStringLiteral("-: standard output is a terminal; redirect it to a file or a pipe"));
+  }
+}
+
 int Dispatch(const Invocation& invocation, std::ostream& out, std::ostream& err) {
+  RefuseTerminalOutput(invocation.output);
   PosixFileSystem system;
   CommandLineFiles files(system);
   // A file written to standard output leaves the lines to standard error.
