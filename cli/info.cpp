@@ -1,5 +1,8 @@
 #include "info.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <algorithm>
 #include <iterator>
 #include <optional>
@@ -41,10 +44,21 @@ QString SlotsLeft(int first) {
   return QStringLiteral("slots %1 to 8 as they were").arg(first);
 }
 
+// width x height x 2 needs 64 bits, and one bit more for INT_MIN x INT_MIN
+// (2^62 pixels): the byte count is compared as pixels and written unsigned.
+bool DataSizeMatches(const EntryHeader& h) {
+  const std::int64_t pixels = std::int64_t{h.width} * h.height;
+  return h.dataSize % 2 == 0 && h.dataSize / 2 == pixels;
+}
+
+QString BytesOfPixels(std::int64_t pixels) {
+  return pixels > 0 ? QString::number(std::uint64_t(pixels) * 2) : QString::number(pixels * 2);
+}
+
 QString DataSizeNote(const EntryHeader& h) {
   const std::int64_t pixels = std::int64_t{h.width} * h.height;
   const std::int64_t words = h.WordCount();
-  QString note = QStringLiteral("dataSize %1 is not width x height x 2 = %2").arg(h.dataSize).arg(pixels * 2);
+  QString note = QStringLiteral("dataSize %1 is not width x height x 2 = %2").arg(h.dataSize).arg(BytesOfPixels(pixels));
   if (h.dataSize > 0 && h.dataSize % 2 != 0) note += QStringLiteral("; its odd last byte is left to the next entry header");
   if (pixels >= 0 && words > pixels) note += QStringLiteral("; %1 outside the picture").arg(Count(words - pixels, "word"));
   if (pixels > 0 && words < pixels) note += QStringLiteral("; %1 left white").arg(Count(pixels - words, "pixel"));
@@ -64,7 +78,8 @@ class Inspector {
   bool ReadPixels(EntryInfo& entry);
   void NoteHeader(const EntryInfo& entry);
   void NoteEnd();
-  void CutShort(int slot, const IoError& e, const QString& where);
+  void Note(std::int64_t offset, const QString& text) { info_.odd.push_back({offset, text}); }
+  void CutShort(int slot, std::int64_t offset, const IoError& e, const QString& where);
   void UnpackStops(int slot, const QString& text);
   // Bytes the file holds beyond what was consumed; known once the reader met the end.
   std::int64_t Left() const { return source_.total() - consumed_; }
@@ -90,13 +105,13 @@ bool Inspector::ReadFileHeader() {
     info_.entryCount = reader_.ReadFileHeader();
   } catch (const IoError& e) {
     if (!IsCut(e)) throw;
-    CutShort(0, e, QStringLiteral("the file is cut short: %1, less than the 4-byte file header").arg(Count(Left(), "byte")));
+    CutShort(0, 0, e, QStringLiteral("the file is cut short: %1, less than the 4-byte file header").arg(Count(Left(), "byte")));
     return false;
   }
   consumed_ = kFileHeaderSize;
   info_.fileHeaderRead = true;
   if (info_.entryCount != kWrittenEntryCount) {
-    info_.odd << QStringLiteral("entryCount is %1, not 8 (the reader ignores it)").arg(info_.entryCount);
+    Note(0, QStringLiteral("entryCount is %1, not 8 (the reader ignores it)").arg(info_.entryCount));
   }
   return true;
 }
@@ -110,7 +125,7 @@ bool Inspector::ReadEntry() {
     header = reader_.NextEntry();
   } catch (const IoError& e) {
     if (!IsCut(e)) throw;
-    CutShort(slot, e, QStringLiteral("the file is cut short at offset %1: the header of slot %2 needs 20 bytes, only %3 left")
+    CutShort(slot, offset, e, QStringLiteral("the file is cut short at offset %1: the header of slot %2 needs 20 bytes, only %3 left")
                           .arg(offset).arg(slot).arg(Count(Left(), "byte")));
     return false;
   }
@@ -140,13 +155,13 @@ bool Inspector::ReadPixels(EntryInfo& entry) {
     }
   } catch (const IoError& e) {
     if (!IsCut(e)) throw;
-    CutShort(entry.slot, e, QStringLiteral("the file is cut short at offset %1: a single byte where word %2 of slot %3 should be")
+    CutShort(entry.slot, consumed_, e, QStringLiteral("the file is cut short at offset %1: a single byte where word %2 of slot %3 should be")
                                 .arg(consumed_).arg(entry.wordsRead + 1).arg(entry.slot));
     return false;
   }
   if (entry.wordsRead < h.WordCount()) {
-    info_.odd << QStringLiteral("slot %1: the file ends at offset %2, after %3 of its %4")
-                     .arg(entry.slot).arg(consumed_).arg(entry.wordsRead).arg(Count(h.WordCount(), "word"));
+    Note(consumed_, QStringLiteral("slot %1: the file ends at offset %2, after %3 of its %4")
+                     .arg(entry.slot).arg(consumed_).arg(entry.wordsRead).arg(Count(h.WordCount(), "word")));
   }
   return true;
 }
@@ -156,13 +171,13 @@ void Inspector::NoteHeader(const EntryInfo& entry) {
   const QString slot = QStringLiteral("slot %1: ").arg(entry.slot);
   const std::int32_t kind = KindOfEntry(entry.slot - 1);
   if (h.kind != kind) {
-    info_.odd << slot + QStringLiteral("kind is %1, the writer puts %2 here (the reader ignores it)").arg(h.kind).arg(kind);
+    Note(entry.offset, slot + QStringLiteral("kind is %1, the writer puts %2 here (the reader ignores it)").arg(h.kind).arg(kind));
   }
   if (!h.HasImage()) {
-    if (h.dataSize != 0) info_.odd << slot + QStringLiteral("no image, yet dataSize is %1 (no pixel data is read)").arg(h.dataSize);
+    if (h.dataSize != 0) Note(entry.offset, slot + QStringLiteral("no image, yet dataSize is %1 (no pixel data is read)").arg(h.dataSize));
     return;
   }
-  if (h.dataSize != std::int64_t{h.width} * h.height * 2) info_.odd << slot + DataSizeNote(h);
+  if (!DataSizeMatches(h)) Note(entry.offset, slot + DataSizeNote(h));
 }
 
 void Inspector::NoteEnd() {
@@ -170,17 +185,17 @@ void Inspector::NoteEnd() {
   if (entries < kSlotCount) {
     const QString held = entries == 0 ? QStringLiteral("the file holds no entries")
                                       : QStringLiteral("the file holds %1 of 8 entries").arg(entries);
-    info_.odd << held + QStringLiteral("; the unpack leaves ") + SlotsLeft(entries + 1);
+    Note(consumed_, held + QStringLiteral("; the unpack leaves ") + SlotsLeft(entries + 1));
     return;
   }
   for (std::span<const std::uint8_t> bytes = in_.Peek(); !bytes.empty(); bytes = in_.Peek()) in_.Consume(bytes.size());
   if (Left() > 0) {
-    info_.odd << QStringLiteral("%1 after the eighth entry, from offset %2, never read").arg(Count(Left(), "byte")).arg(consumed_);
+    Note(consumed_, QStringLiteral("%1 after the eighth entry, from offset %2, never read").arg(Count(Left(), "byte")).arg(consumed_));
   }
 }
 
-void Inspector::CutShort(int slot, const IoError& e, const QString& where) {
-  info_.odd << where;
+void Inspector::CutShort(int slot, std::int64_t offset, const IoError& e, const QString& where) {
+  Note(offset, where);
   UnpackStops(slot, QString::fromStdString(e.what()));
 }
 
@@ -222,14 +237,39 @@ void PrintContainerInfo(const QString& path, const ContainerInfo& info, std::ost
   std::vector<QStringList> rows{{"slot", "offset", "kind", "width", "height", "dataSize", "present", "words"}};
   for (const EntryInfo& entry : info.entries) rows.push_back(EntryRow(entry));
   if (rows.size() > 1) PrintTable(rows, out);
-  if (info.odd.isEmpty()) out << "nothing odd\n";
-  for (const QString& note : info.odd) out << "odd: " << note.toStdString() << '\n';
+  if (info.odd.empty()) out << "nothing odd\n";
+  for (const Oddity& note : info.odd) out << "odd: " << note.text.toStdString() << '\n';
   if (info.unpackError.isEmpty()) {
     out << "unpack: reads the file without error\n";
   } else {
     const QString where = info.unpackErrorSlot > 0 ? QStringLiteral(" at slot %1").arg(info.unpackErrorSlot) : QString();
     out << "unpack: fails" << where.toStdString() << ": " << info.unpackError.toStdString() << '\n';
   }
+}
+
+// JSON numbers are doubles: every value here is a 32-bit field or a file
+// offset, all well within the 2^53 a double holds exactly.
+QByteArray ContainerInfoJson(const QString& path, const ContainerInfo& info) {
+  QJsonArray entries;
+  for (const EntryInfo& e : info.entries) {
+    const EntryHeader& h = e.header;
+    entries.append(QJsonObject{{"slot", e.slot},           {"offset", qint64(e.offset)}, {"kind", h.kind},
+                               {"width", h.width},         {"height", h.height},         {"dataSize", h.dataSize},
+                               {"present", h.present},     {"words", qint64(e.wordsRead)}});
+  }
+  QJsonArray odd;
+  for (const Oddity& note : info.odd) odd.append(QJsonObject{{"offset", qint64(note.offset)}, {"text", note.text}});
+  const bool succeeds = info.unpackError.isEmpty();
+  const QJsonObject unpack{{"succeeds", succeeds},
+                           {"error", succeeds ? QJsonValue() : QJsonValue(info.unpackError)},
+                           {"slot", succeeds || info.unpackErrorSlot == 0 ? QJsonValue() : info.unpackErrorSlot}};
+  const QJsonObject document{{"file", path},
+                             {"size", qint64(info.fileSize)},
+                             {"entryCount", info.fileHeaderRead ? QJsonValue(info.entryCount) : QJsonValue()},
+                             {"entries", entries},
+                             {"odd", odd},
+                             {"unpack", unpack}};
+  return QJsonDocument(document).toJson(QJsonDocument::Indented);
 }
 
 }  // namespace bootpane::cli

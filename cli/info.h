@@ -3,6 +3,7 @@
 // device.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -21,12 +22,18 @@ struct EntryInfo {
   std::int64_t wordsRead = 0;
 };
 
+// Something odd about the file, at the offset where the reader met it.
+struct Oddity {
+  std::int64_t offset = 0;
+  QString text;
+};
+
 struct ContainerInfo {
   std::int64_t fileSize = 0;
   bool fileHeaderRead = false;
   std::int32_t entryCount = 0;
   std::vector<EntryInfo> entries;
-  QStringList odd;       // in the order the reader meets it
+  std::vector<Oddity> odd;  // in the order the reader meets it
   // What stops the unpack, empty when it reads the whole file; the slot it
   // stops at, 0 for the file header.
   QString unpackError;
@@ -37,6 +44,9 @@ struct ContainerInfo {
 // is the file's own fault and becomes a note; other I/O errors are thrown.
 ContainerInfo InspectContainer(ByteSource& file);
 
+// The table and the notes, for reading.
 void PrintContainerInfo(const QString& path, const ContainerInfo& info, std::ostream& out);
+// The same facts as one JSON document, for scripts (the README names its fields).
+QByteArray ContainerInfoJson(const QString& path, const ContainerInfo& info);
 
 }  // namespace bootpane::cli

@@ -3,14 +3,22 @@
 // needed a window system would not even start here.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageWriter>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <cstdlib>
 #include <map>
+#include <tuple>
 #include <vector>
 
 #include "error.h"
@@ -20,6 +28,11 @@
 #include "container_bytes.h"
 #include "fake_window.h"
 #include "test_files.h"
+
+// Failures show texts, not arrays of 2-byte objects.
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+QT_END_NAMESPACE
 
 namespace bootpane {
 namespace {
@@ -32,6 +45,7 @@ const QString kPackDone = QString::fromUtf16(kPackDoneText);
 struct CliRun {
   int exitCode = -1;
   QStringList lines;  // stdout, each line with its runs of spaces made one
+  QByteArray out;     // stdout as it came
   QString err;
 };
 
@@ -41,24 +55,48 @@ QProcessEnvironment Headless() {
   return environment;
 }
 
-CliRun RunCli(const QStringList& arguments, const QString& workingDirectory) {
+// How a run's standard streams are connected, where not to pipes.
+struct Streams {
+  QByteArray input;      // written to stdin, which is then closed
+  QString inputFile;     // stdin from this file instead
+  QString outputFile;    // stdout into this file (such as /dev/full)
+};
+
+QStringList LinesOf(const QByteArray& bytes) {
+  QStringList lines;
+  for (const QString& line : QString::fromUtf8(bytes).split(u'\n', Qt::SkipEmptyParts)) lines << line.simplified();
+  return lines;
+}
+
+CliRun RunCli(const QStringList& arguments, const QString& workingDirectory, const Streams& streams = {}) {
   QProcess process;
   process.setProgram(QStringLiteral(BOOTPANE_CLI));
   process.setArguments(arguments);
   process.setProcessEnvironment(Headless());
   process.setWorkingDirectory(workingDirectory);
+  if (!streams.inputFile.isEmpty()) process.setStandardInputFile(streams.inputFile);
+  if (!streams.outputFile.isEmpty()) process.setStandardOutputFile(streams.outputFile);
   process.start();
-  process.waitForFinished(-1);
+  if (streams.inputFile.isEmpty()) {
+    process.write(streams.input);
+    process.closeWriteChannel();
+  }
   CliRun run;
+  // A guard against a run that waits for ever (a FIFO read), not a time goal.
+  if (!process.waitForFinished(120000)) {
+    process.kill();
+    process.waitForFinished(-1);
+    ADD_FAILURE() << "bootpane-cli did not end: " << arguments.join(' ').toStdString();
+    return run;
+  }
   run.err = QString::fromUtf8(process.readAllStandardError());
   if (process.exitStatus() != QProcess::NormalExit) {
     ADD_FAILURE() << "bootpane-cli crashed: " << run.err.toStdString();
     return run;
   }
   run.exitCode = process.exitCode();
-  for (const QString& line : QString::fromUtf8(process.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts)) {
-    run.lines << line.simplified();
-  }
+  run.out = process.readAllStandardOutput();
+  run.lines = LinesOf(run.out);
   return run;
 }
 
@@ -112,8 +150,8 @@ class CliTest : public ::testing::Test {
  protected:
   QString Path(const QString& name) const { return dir.path() + u'/' + name; }
   void MakeFolder(const QString& name) const { ASSERT_TRUE(QDir(dir.path()).mkpath(name)) << name.toStdString(); }
-  CliRun Run(const QStringList& arguments, const QString& workingFolder = {}) const {
-    return RunCli(arguments, workingFolder.isEmpty() ? dir.path() : Path(workingFolder));
+  CliRun Run(const QStringList& arguments, const QString& workingFolder = {}, const Streams& streams = {}) const {
+    return RunCli(arguments, workingFolder.isEmpty() ? dir.path() : Path(workingFolder), streams);
   }
 
   // PackCommand in this process, through the scripted window, on these slots.
@@ -144,6 +182,15 @@ class CliTest : public ::testing::Test {
     }
     QDir(Path("in-process")).removeRecursively();
     return succeeded;
+  }
+
+  // Unpacks `container` with the real executable and checks one slot's picture.
+  void ExpectPictureAfterUnpack(const QString& container, int slot, const Picture& picture) const {
+    QDir(Path("check")).removeRecursively();
+    MakeFolder("check");
+    const CliRun run = Run({"unpack", container, "-C", "check"});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    ExpectPicture(Path("check/%1.bmp").arg(slot), picture, "unpacked");
   }
 
   QTemporaryDir dir;
@@ -221,6 +268,10 @@ std::vector<InfoCase> InfoCases() {
         "unpack: fails at slot 1: an image of 100000 x 100000 pixels cannot be held (at most 67108864 pixels)"}},
       {"a negative height", ContainerBytes().Header().Entry(1, 2, -1, 4, 1).Words({1, 2}).bytes, 1,
        {"1 4 1 2 -1 4 1 2", "unpack: fails at slot 1: an image of 2 x -1 pixels cannot be held (at most 67108864 pixels)"}},
+      {"the smallest sides there are", ContainerBytes().Header().Entry(1, INT32_MIN, INT32_MIN, 4, 1).Words({1, 2}).bytes, 1,
+       {"1 4 1 -2147483648 -2147483648 4 1 2",
+        "odd: slot 1: dataSize 4 is not width x height x 2 = 9223372036854775808; 4611686018427387902 pixels left white",
+        "unpack: fails at slot 1: an image of -2147483648 x -2147483648 pixels cannot be held (at most 67108864 pixels)"}},
       {"the first failure is where the unpack stops",
        ContainerBytes().Header().Entry(1, 0, 1, 2, 1).Word(7).Entry(2, 1, 1, 2, 1).Byte(1).bytes, 1,
        {"odd: the file is cut short at offset 46: a single byte where word 1 of slot 2 should be",
@@ -243,6 +294,72 @@ TEST_F(CliTest, InfoShowsEntriesAndWhatIsOdd) {
   }
 }
 
+// info --json holds the very facts info prints: info's text rebuilt from the
+// document is info's text, and each note's offset is the one it names.
+TEST_F(CliTest, InfoJsonHoldsWhatInfoPrints) {
+  static const QRegularExpression namedOffset(QStringLiteral("at offset (\\d+)|from offset (\\d+)"));
+  for (const InfoCase& c : InfoCases()) {
+    WriteBytes(Path("case.dll"), c.bytes);
+    const CliRun text = Run({"info", "case.dll"});
+    const CliRun json = Run({"info", "--json", "case.dll"});
+    EXPECT_EQ(json.exitCode, text.exitCode) << c.name;
+    QJsonParseError error;
+    const QJsonObject o = QJsonDocument::fromJson(json.out, &error).object();
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << c.name << ": " << json.out.toStdString();
+
+    QStringList rebuilt{QStringLiteral("%1: %2 bytes").arg(o["file"].toString()).arg(o["size"].toInteger()) +
+                        (o["entryCount"].isNull() ? QString() : QStringLiteral(", entryCount %1").arg(o["entryCount"].toInt()))};
+    const QJsonArray entries = o["entries"].toArray();
+    if (!entries.isEmpty()) rebuilt << kTableHead;
+    for (const QJsonValue& v : entries) {
+      QStringList cells;
+      for (const char* field : {"slot", "offset", "kind", "width", "height", "dataSize", "present", "words"}) {
+        cells << QString::number(v[QLatin1StringView(field)].toInteger());
+      }
+      rebuilt << cells.join(u' ');
+    }
+    const QJsonArray odd = o["odd"].toArray();
+    if (odd.isEmpty()) rebuilt << "nothing odd";
+    for (const QJsonValue& v : odd) {
+      const QString note = v["text"].toString();
+      rebuilt << "odd: " + note;
+      const QRegularExpressionMatch match = namedOffset.match(note);
+      if (match.hasMatch()) {
+        EXPECT_EQ(v["offset"].toInteger(), (match.captured(1) + match.captured(2)).toLongLong()) << c.name << ": " << note.toStdString();
+      }
+      if (note.startsWith("slot ") && !note.contains("offset")) {  // about an entry's header: at that header
+        const int slot = note.mid(5, 1).toInt();
+        EXPECT_EQ(v["offset"].toInteger(), entries[slot - 1]["offset"].toInteger()) << c.name << ": " << note.toStdString();
+      }
+    }
+    const QJsonObject unpack = o["unpack"].toObject();
+    if (unpack["succeeds"].toBool()) {
+      EXPECT_TRUE(unpack["error"].isNull()) << c.name;
+      rebuilt << "unpack: reads the file without error";
+    } else {
+      rebuilt << "unpack: fails" + (unpack["slot"].isNull() ? QString() : QStringLiteral(" at slot %1").arg(unpack["slot"].toInt())) +
+                     ": " + unpack["error"].toString();
+    }
+    EXPECT_EQ(rebuilt, text.lines) << c.name << "\n" << json.out.toStdString();
+  }
+}
+
+// Inputs that are no regular file would block or never end; they are refused
+// before anything is written.
+TEST_F(CliTest, FifosAndDevicesAreRefusedAtOnce) {
+  ASSERT_EQ(::mkfifo(QFile::encodeName(Path("fifo.dll")).constData(), 0600), 0);
+  const QStringList runs[] = {{"info", "fifo.dll"},        {"info", "/dev/zero"},
+                              {"unpack", "fifo.dll"},      {"unpack", "/dev/zero", "-C", "."},
+                              {"pack", "-o", "out.dll", "1=fifo.dll"}, {"pack", "-o", "out.dll", "2=/dev/zero"}};
+  for (const QStringList& arguments : runs) {
+    const CliRun run = Run(arguments);
+    EXPECT_EQ(run.exitCode, 1) << arguments.join(' ').toStdString();
+    EXPECT_TRUE(run.err.endsWith(": not a regular file\n")) << run.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(Path("out.dll")));
+    EXPECT_FALSE(QFileInfo::exists(Path("fifo")));
+  }
+}
+
 // --- unpack ------------------------------------------------------------------
 
 const Picture kF = PictureOf(6, 5, LetterF);
@@ -251,55 +368,89 @@ const Picture kDot = PictureOf(1, 1, Busy);
 struct UnpackCase {
   const char* name;
   std::vector<std::uint8_t> bytes;
-  bool intoCurrentFolder;            // no -C: the folder the tool runs in
+  bool withDirectory;                // -C out; without, the container's own folder
   int exitCode;
   std::map<int, Picture> written;    // slot number -> the picture its file must hold
   std::vector<int> removed;          // slot numbers whose old file must be gone
   std::vector<int> kept;             // slot numbers whose old file must be untouched
-  std::vector<const char*> lines;    // stdout, in full
-  const char* err;
+  std::vector<const char*> lines;    // stdout, in full; %1 is the folder written into
+  const char* err;                   // %1 is the folder written into
 };
 
 std::vector<UnpackCase> UnpackCases() {
   const ContainerBytes twoPictures = Container({{0, kF}, {2, kDot}});
   const std::vector<const char*> twoPictureLines = {
-      "slot 1: 1.bmp -> W:6 x H:5", "slot 2: 2:不存在", "slot 3: 3.bmp -> W:1 x H:1", "slot 4: 4:不存在",
-      "slot 5: 5:不存在",           "slot 6: 6:不存在", "slot 7: 7:不存在",           "slot 8: 8:不存在",
+      "slot 1: 1.bmp -> W:6 x H:5", "slot 2: 2:不存在", "removed %1/2.bmp", "slot 3: 3.bmp -> W:1 x H:1",
+      "slot 4: 4:不存在", "removed %1/4.bmp", "slot 5: 5:不存在", "removed %1/5.bmp", "slot 6: 6:不存在",
+      "removed %1/6.bmp", "slot 7: 7:不存在", "removed %1/7.bmp", "slot 8: 8:不存在", "removed %1/8.bmp",
       "StartUpRes.dll文件分解完成"};
   return {
-      {"into -C DIR", twoPictures.bytes, false, 0, {{1, kF}, {3, kDot}}, {2, 4, 5, 6, 7, 8}, {}, twoPictureLines, ""},
-      {"into the current folder", twoPictures.bytes, true, 0, {{1, kF}, {3, kDot}}, {2, 4, 5, 6, 7, 8}, {},
+      {"into -C DIR", twoPictures.bytes, true, 0, {{1, kF}, {3, kDot}}, {2, 4, 5, 6, 7, 8}, {}, twoPictureLines, ""},
+      {"into the container's own folder", twoPictures.bytes, false, 0, {{1, kF}, {3, kDot}}, {2, 4, 5, 6, 7, 8}, {},
        twoPictureLines, ""},
-      {"a file that ends after entry 2", Container({{0, kF}}, 2).bytes, false, 0, {{1, kF}}, {2}, {3, 4, 5, 6, 7, 8},
-       {"slot 1: 1.bmp -> W:6 x H:5", "slot 2: 2:不存在", "slot 3: no entry in the file, left as it was",
-        "slot 4: no entry in the file, left as it was", "slot 5: no entry in the file, left as it was",
-        "slot 6: no entry in the file, left as it was", "slot 7: no entry in the file, left as it was",
-        "slot 8: no entry in the file, left as it was", "StartUpRes.dll文件分解完成"},
+      {"a file that ends after entry 2", Container({{0, kF}}, 2).bytes, true, 0, {{1, kF}}, {2}, {3, 4, 5, 6, 7, 8},
+       {"slot 1: 1.bmp -> W:6 x H:5", "slot 2: 2:不存在", "removed %1/2.bmp",
+        "slot 3: no entry in the file, left as it was", "slot 4: no entry in the file, left as it was",
+        "slot 5: no entry in the file, left as it was", "slot 6: no entry in the file, left as it was",
+        "slot 7: no entry in the file, left as it was", "slot 8: no entry in the file, left as it was",
+        "StartUpRes.dll文件分解完成"},
        ""},
+      {"a file cut inside the file header", {8, 0}, true, 1, {}, {}, {1, 2, 3, 4, 5, 6, 7, 8}, {},
+       "bootpane-cli: StartUpRes.dll: Read beyond end of file\n"},
       {"a file cut inside entry 3's header", Container({{0, kF}}, 3).Cut(4 + 20 + 60 + 20 + 5).bytes, false, 1,
-       {{1, kF}}, {2}, {3, 4, 5, 6, 7, 8}, {"slot 1: 1.bmp -> W:6 x H:5", "slot 2: 2:不存在"},
-       "bootpane-cli: Read beyond end of file\n"},
+       {{1, kF}}, {2}, {3, 4, 5, 6, 7, 8}, {"slot 1: 1.bmp -> W:6 x H:5", "slot 2: 2:不存在", "removed %1/2.bmp"},
+       "bootpane-cli: slot 3: StartUpRes.dll: Read beyond end of file\n"},
   };
 }
 
 TEST_F(CliTest, UnpackWritesThePicturesOfTheContainer) {
   const QByteArray oldFile = "an older slot file";
   for (const UnpackCase& c : UnpackCases()) {
-    QDir(Path("out")).removeRecursively();
-    MakeFolder("out");
-    for (int n = 1; n <= kSlotCount; ++n) WriteBytes(Path("out/%1.bmp").arg(n), oldFile);
+    const QString folder = c.withDirectory ? QStringLiteral("out") : QStringLiteral("StartUpRes");
+    QDir(Path(folder)).removeRecursively();
+    MakeFolder(folder);
+    for (int n = 1; n <= kSlotCount; ++n) WriteBytes(Path("%1/%2.bmp").arg(folder).arg(n), oldFile);
     WriteBytes(Path("StartUpRes.dll"), c.bytes);
 
-    const CliRun run = c.intoCurrentFolder ? Run({"unpack", Path("StartUpRes.dll")}, "out")
-                                           : Run({"unpack", "StartUpRes.dll", "-C", "out"});
+    const CliRun run = c.withDirectory ? Run({"unpack", "StartUpRes.dll", "-C", "out"})
+                                       : Run({"unpack", "StartUpRes.dll"});
     EXPECT_EQ(run.exitCode, c.exitCode) << c.name;
-    EXPECT_EQ(run.err, QString::fromUtf8(c.err)) << c.name;
+    EXPECT_EQ(run.err, QString::fromUtf8(c.err).replace("%1", folder)) << c.name;
     QStringList expected;
-    for (const char* line : c.lines) expected << QString::fromUtf8(line);
+    for (const char* line : c.lines) expected << QString::fromUtf8(line).replace("%1", folder);
     EXPECT_EQ(run.lines, expected) << c.name << "\n" << Show(run.lines);
-    for (const auto& [slot, picture] : c.written) ExpectPicture(Path("out/%1.bmp").arg(slot), picture, c.name);
-    for (int slot : c.removed) EXPECT_FALSE(QFile::exists(Path("out/%1.bmp").arg(slot))) << c.name << ", " << slot;
-    for (int slot : c.kept) EXPECT_EQ(ReadBytes(Path("out/%1.bmp").arg(slot)), oldFile) << c.name << ", " << slot;
+    const QString slotFile = Path(folder + "/%1.bmp");
+    for (const auto& [slot, picture] : c.written) ExpectPicture(slotFile.arg(slot), picture, c.name);
+    for (int slot : c.removed) EXPECT_FALSE(QFile::exists(slotFile.arg(slot))) << c.name << ", " << slot;
+    for (int slot : c.kept) EXPECT_EQ(ReadBytes(slotFile.arg(slot)), oldFile) << c.name << ", " << slot;
+  }
+}
+
+// A user's own 2.bmp beside the container is none of the unpack's business:
+// without -C it writes into a folder of the container's name, made for it.
+TEST_F(CliTest, UnpackWithoutAFolderLeavesTheCurrentFolderAlone) {
+  const QByteArray usersOwn = "the user's own picture";
+  for (const char* container : {"StartUpRes.dll", "backup", "-"}) {
+    const QString expectedFolder = QString::fromUtf8(container) == "backup" ? "backup.unpacked" : "StartUpRes";
+    QDir(Path(expectedFolder)).removeRecursively();
+    WriteBytes(Path("2.bmp"), usersOwn);
+    WriteBytes(Path("1.bmp"), usersOwn);
+    const ContainerBytes bytes = Container({{0, kF}});
+    Streams streams;
+    if (QString::fromUtf8(container) == "-") {
+      streams.input = QByteArray(reinterpret_cast<const char*>(bytes.bytes.data()), qsizetype(bytes.bytes.size()));
+    } else {
+      WriteBytes(Path(container), bytes.bytes);
+    }
+
+    const CliRun run = Run({"unpack", container}, {}, streams);
+    ASSERT_EQ(run.exitCode, 0) << container << ": " << run.err.toStdString();
+    EXPECT_EQ(ReadBytes(Path("2.bmp")), usersOwn) << container;
+    EXPECT_EQ(ReadBytes(Path("1.bmp")), usersOwn) << container;
+    ExpectPicture(Path(expectedFolder + "/1.bmp"), kF, container);
+    EXPECT_TRUE(run.lines.contains("slot 1: 1.bmp -> W:6 x H:5")) << container << "\n" << Show(run.lines);
+    // Nothing was there to remove, so nothing is said to be removed.
+    EXPECT_FALSE(run.out.contains("removed")) << container << "\n" << Show(run.lines);
   }
 }
 
@@ -327,6 +478,7 @@ TEST_F(CliTest, PackWritesWhatTheWindowsPackWrites) {
       {"from the current folder", {}, "pics", {"pics/1.bmp", "", "", "pics/4.bmp", "", "pics/6.bmp", "", ""}},
       {"from N=FILE", {"7=pics/1.bmp", "2=" + rgb16}, "", {"", rgb16Name.constData(), "", "", "", "", "pics/1.bmp", ""}},
       {"from a folder with a trailing slash", {"pics/"}, "", {"pics/1.bmp", "", "", "pics/4.bmp", "", "pics/6.bmp", "", ""}},
+      {"slot 8 from N=FILE", {"8=pics/6.bmp", "1=pics/4.bmp"}, "", {"pics/4.bmp", "", "", "", "", "", "", "pics/6.bmp"}},
   };
   for (const PackCase& c : cases) {
     const CliRun run = Run(QStringList{"pack", "-o", Path("cli.dll")} + c.arguments, QString::fromUtf8(c.workingFolder));
@@ -349,6 +501,209 @@ TEST_F(CliTest, PackWritesWhatTheWindowsPackWrites) {
     EXPECT_EQ(run.lines, expectedLines) << c.name;
     ASSERT_EQ(window.messages, QStringList{kPackDone}) << c.name;
   }
+}
+
+// The last slot is entry 8 of the file, not dropped and not moved up.
+TEST_F(CliTest, PackPutsSlotEightIntoEntryEight) {
+  WriteBmp(Path("night.bmp"), 3, 2, Busy);
+  ASSERT_EQ(Run({"pack", "-o", "eight.dll", "8=night.bmp"}).exitCode, 0);
+  const CliRun info = Run({"info", "--json", "eight.dll"});
+  const QJsonArray entries = QJsonDocument::fromJson(info.out).object()["entries"].toArray();
+  ASSERT_EQ(entries.size(), kSlotCount) << info.out.toStdString();
+  for (int i = 0; i < kSlotCount - 1; ++i) EXPECT_EQ(entries[i]["present"].toInt(), 0) << "entry " << i + 1;
+  EXPECT_EQ(entries[7]["present"].toInt(), 1);
+  EXPECT_EQ(entries[7]["width"].toInt(), 3);
+  EXPECT_EQ(entries[7]["height"].toInt(), 2);
+  ExpectPictureAfterUnpack("eight.dll", 8, PictureOf(3, 2, Busy));
+}
+
+// Every spelling of an option means the same, wherever it stands, and after
+// -- a name may start with '-'.
+TEST_F(CliTest, ArgumentFormsMeanTheSame) {
+  MakeFolder("pics");
+  MakeFolder("-pics");
+  WriteBmp(Path("pics/1.bmp"), 6, 5, LetterF);
+  WriteBmp(Path("-pics/1.bmp"), 6, 5, LetterF);
+  WriteBytes(Path("-x.dll"), Container({{0, kF}}).bytes);
+  ASSERT_EQ(Run({"pack", "-o", "reference.dll", "1=pics/1.bmp"}).exitCode, 0);
+  const QByteArray reference = ReadBytes(Path("reference.dll"));
+  ASSERT_GT(reference.size(), 164);
+
+  const QStringList packs[] = {
+      {"pack", "-oout.dll", "1=pics/1.bmp"},           {"pack", "--output", "out.dll", "1=pics/1.bmp"},
+      {"pack", "--output=out.dll", "1=pics/1.bmp"},     {"pack", "1=pics/1.bmp", "-o", "out.dll"},
+      {"pack", "-o", "out.dll", "--", "-pics"},         {"pack", "-q", "-o", "out.dll", "pics"},
+      {"pack", "--quiet", "--output=out.dll", "pics"},
+  };
+  for (const QStringList& arguments : packs) {
+    QFile::remove(Path("out.dll"));
+    const CliRun run = Run(arguments);
+    ASSERT_EQ(run.exitCode, 0) << arguments.join(' ').toStdString() << ": " << run.err.toStdString();
+    EXPECT_EQ(ReadBytes(Path("out.dll")), reference) << arguments.join(' ').toStdString();
+    const bool quiet = arguments.contains("-q") || arguments.contains("--quiet");
+    EXPECT_EQ(run.lines.size(), quiet ? 1 : kSlotCount + 1) << Show(run.lines);
+    EXPECT_EQ(run.lines.value(run.lines.size() - 1), kPackDone) << arguments.join(' ').toStdString();
+  }
+
+  const QStringList unpacks[] = {
+      {"unpack", "-C", "d1", "--", "-x.dll"},      {"unpack", "--directory=d2", "--", "-x.dll"},
+      {"unpack", "--directory", "d3", "--", "-x.dll"}, {"unpack", "-Cd4", "--", "-x.dll"},
+      {"unpack", "-q", "-C", "d5", "--", "-x.dll"},
+  };
+  for (int i = 0; i < int(std::size(unpacks)); ++i) {
+    const QString folder = QStringLiteral("d%1").arg(i + 1);
+    MakeFolder(folder);
+    WriteBytes(Path(folder + "/2.bmp"), QByteArray("old"));
+    const CliRun run = Run(unpacks[i]);
+    ASSERT_EQ(run.exitCode, 0) << unpacks[i].join(' ').toStdString() << ": " << run.err.toStdString();
+    ExpectPicture(Path(folder + "/1.bmp"), kF, "unpacked");
+    // Quiet or not, a removed file is named.
+    EXPECT_TRUE(run.lines.contains("removed " + folder + "/2.bmp")) << Show(run.lines);
+    EXPECT_EQ(run.lines.contains("slot 1: 1.bmp -> W:6 x H:5"), !unpacks[i].contains("-q")) << Show(run.lines);
+  }
+
+  const CliRun info = Run({"info", "--", "-x.dll"});
+  EXPECT_EQ(info.exitCode, 0) << info.err.toStdString();
+  EXPECT_EQ(info.lines.value(0), "-x.dll: 224 bytes, entryCount 8") << Show(info.lines);
+}
+
+// "-" is standard input for info and unpack, standard output for pack and
+// convert; what goes through a stream is what goes into a file.
+TEST_F(CliTest, DashIsStandardInputAndOutput) {
+  WriteBmp(Path("one.bmp"), 6, 5, LetterF);
+  WriteBmp(Path("two.bmp"), 3, 2, Busy);
+  const ContainerBytes good = GoodFile();
+  WriteBytes(Path("good.dll"), good.bytes);
+
+  Streams fromGood;
+  fromGood.inputFile = Path("good.dll");
+  const CliRun fromFile = Run({"info", "good.dll"});
+  const CliRun fromStdin = Run({"info", "-"}, {}, fromGood);
+  EXPECT_EQ(fromStdin.exitCode, 0);
+  EXPECT_EQ(fromStdin.lines.value(0), "-: 178 bytes, entryCount 8");
+  EXPECT_EQ(fromStdin.lines.mid(1), fromFile.lines.mid(1));
+
+  MakeFolder("out");
+  const CliRun unpack = Run({"unpack", "-", "-C", "out"}, {}, fromGood);
+  EXPECT_EQ(unpack.exitCode, 0) << unpack.err.toStdString();
+  ExpectPicture(Path("out/1.bmp"), PictureOf(3, 2, Busy), "from stdin");
+  ExpectPicture(Path("out/3.bmp"), PictureOf(1, 1, LetterF), "from stdin");
+
+  ASSERT_EQ(Run({"pack", "-o", "file.dll", "1=one.bmp", "8=two.bmp"}).exitCode, 0);
+  const CliRun pack = Run({"pack", "-o", "-", "1=one.bmp", "8=two.bmp"});
+  EXPECT_EQ(pack.exitCode, 0) << pack.err.toStdString();
+  EXPECT_EQ(pack.out, ReadBytes(Path("file.dll")));
+  EXPECT_TRUE(pack.err.contains("slot 8: two.bmp -> W:3 x H:2\n")) << pack.err.toStdString();  // the lines go to stderr
+  EXPECT_TRUE(pack.err.endsWith(kPackDone + "\n")) << pack.err.toStdString();
+
+  ASSERT_EQ(Run({"convert", "one.bmp", "-o", "file.bmp", "--size", "4x3"}).exitCode, 0);
+  const CliRun convert = Run({"convert", "one.bmp", "-o", "-", "--size", "4x3", "-q"});
+  EXPECT_EQ(convert.exitCode, 0) << convert.err.toStdString();
+  EXPECT_EQ(convert.out, ReadBytes(Path("file.bmp")));
+  EXPECT_EQ(convert.err, "");
+}
+
+// An I/O error names its file and adds the system's own reason to the text
+// the window shows.
+TEST_F(CliTest, IoErrorsNameTheFileAndTheSystemsReason) {
+  WriteBmp(Path("one.bmp"), 6, 5, LetterF);
+  Streams full;
+  full.outputFile = QStringLiteral("/dev/full");
+  const CliRun pack = Run({"pack", "-o", "-", "1=one.bmp"}, {}, full);
+  EXPECT_EQ(pack.exitCode, 1);
+  EXPECT_TRUE(pack.err.endsWith("bootpane-cli: -: I/O error 112 (No space left on device)\n")) << pack.err.toStdString();
+  EXPECT_FALSE(pack.err.contains(kPackDone));
+  const CliRun convert = Run({"convert", "one.bmp", "-o", "-", "--size", "4x3"}, {}, full);
+  EXPECT_EQ(convert.exitCode, 1);
+  EXPECT_EQ(convert.err, "bootpane-cli: -: I/O error 112 (No space left on device)\n");
+}
+
+// --- convert -----------------------------------------------------------------
+
+// 40 x 20: the left quarter green, the next red, the right half blue, so that
+// each fit shows: cover crops the green away, contain adds bars, stretch keeps all.
+ColorValue Quarters(int x, int) { return x < 10 ? kGreen : x < 20 ? kRed : kBlue; }
+
+ColorValue Device(ColorValue c) { return Rgb565ToColor(ColorToRgb565(c)); }
+
+struct ConvertCase {
+  const char* name;
+  QStringList options;
+  int width, height;
+  std::vector<std::tuple<int, int, ColorValue>> pixels;  // x, y and the colour there
+};
+
+TEST_F(CliTest, ConvertSizesAndFitsThePicture) {
+  ASSERT_TRUE(MakeImage(40, 20, Quarters).save(Path("photo.png")));
+  WriteBytes(Path("device.dll"), Container({{0, PictureOf(3, 2, Busy)}, {1, PictureOf(12, 7, Busy)}}).bytes);
+  const ConvertCase cases[] = {
+      {"cover", {"--size", "8x8"}, 8, 8, {{0, 4, kRed}, {7, 4, kBlue}, {0, 0, kRed}}},
+      {"contain", {"--size=8x8", "--fit=contain", "--background=white"}, 8, 8,
+       {{4, 0, kWhiteColor}, {4, 7, kWhiteColor}, {0, 3, kGreen}, {7, 3, kBlue}}},
+      {"contain on black", {"--size=8x8", "--fit", "contain"}, 8, 8, {{4, 0, 0}, {0, 3, kGreen}}},
+      {"stretch", {"--size", "8x8", "--fit", "stretch"}, 8, 8, {{0, 0, kGreen}, {3, 7, kRed}, {7, 7, kBlue}}},
+      {"like a container's slot 1", {"--like", "device.dll"}, 3, 2, {}},
+      {"like a container's slot 2", {"--like=device.dll:2", "--dither", "diffusion"}, 12, 7, {{11, 3, kBlue}}},
+  };
+  for (const ConvertCase& c : cases) {
+    QFile::remove(Path("out.bmp"));
+    const CliRun run = Run(QStringList{"convert", "photo.png", "-o", "out.bmp"} + c.options);
+    ASSERT_EQ(run.exitCode, 0) << c.name << ": " << run.err.toStdString();
+    EXPECT_EQ(run.lines, QStringList{QStringLiteral("out.bmp -> W:%1 x H:%2").arg(c.width).arg(c.height)}) << c.name;
+    WorkingImage image;
+    ASSERT_NO_THROW(image.LoadFromFile(Path("out.bmp"))) << c.name;
+    ASSERT_EQ(image.Width(), c.width) << c.name;
+    ASSERT_EQ(image.Height(), c.height) << c.name;
+    for (const auto& [x, y, colour] : c.pixels) {
+      EXPECT_EQ(image.Pixel(x, y), Device(colour)) << c.name << ", pixel " << x << "," << y;
+    }
+    for (int y = 0; y < image.Height(); ++y) {
+      for (int x = 0; x < image.Width(); ++x) {
+        ASSERT_EQ(image.Pixel(x, y), Device(image.Pixel(x, y))) << c.name << ": no device colour at " << x << "," << y;
+      }
+    }
+  }
+}
+
+// Each channel within `tolerance` of the other colour's: a JPEG's colours move a little.
+bool Near(ColorValue a, ColorValue b, int tolerance = 48) {
+  for (int shift : {0, 8, 16}) {
+    if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > tolerance) return false;
+  }
+  return true;
+}
+
+// A JPEG that says "turn me 90 degrees" comes out upright, and a PNG's
+// transparent part shows the background, through the real executable.
+TEST_F(CliTest, ConvertTurnsUprightAndFillsTransparency) {
+  QImage sideways(32, 16, QImage::Format_RGB32);  // on its side: the left half is the top
+  for (int y = 0; y < 16; ++y) {
+    for (int x = 0; x < 32; ++x) sideways.setPixel(x, y, x < 16 ? qRgb(255, 0, 0) : qRgb(0, 0, 255));
+  }
+  QImageWriter writer(Path("sideways.jpg"), "jpeg");
+  writer.setTransformation(QImageIOHandler::TransformationRotate90);
+  writer.setQuality(95);
+  ASSERT_TRUE(writer.write(sideways)) << writer.errorString().toStdString();
+  QImage halfClear(8, 8, QImage::Format_ARGB32);
+  for (int y = 0; y < 8; ++y) {
+    for (int x = 0; x < 8; ++x) halfClear.setPixel(x, y, x < 4 ? qRgba(0, 0, 0, 0) : qRgba(255, 0, 0, 255));
+  }
+  ASSERT_TRUE(halfClear.save(Path("clear.png")));
+
+  const CliRun upright = Run({"convert", "sideways.jpg", "-o", "upright.bmp", "--size", "16x32", "--fit", "stretch"});
+  ASSERT_EQ(upright.exitCode, 0) << upright.err.toStdString();
+  WorkingImage image;
+  image.LoadFromFile(Path("upright.bmp"));
+  ASSERT_EQ(image.Width(), 16);
+  ASSERT_EQ(image.Height(), 32);
+  EXPECT_TRUE(Near(image.Pixel(8, 4), kRed)) << std::hex << image.Pixel(8, 4);
+  EXPECT_TRUE(Near(image.Pixel(8, 27), kBlue)) << std::hex << image.Pixel(8, 27);
+
+  const CliRun clear = Run({"convert", "clear.png", "-o", "clear.bmp", "--size=8x8", "--background", "#ffffff"});
+  ASSERT_EQ(clear.exitCode, 0) << clear.err.toStdString();
+  image.LoadFromFile(Path("clear.bmp"));
+  EXPECT_EQ(image.Pixel(1, 4), Device(kWhiteColor));
+  EXPECT_EQ(image.Pixel(6, 4), Device(kRed));
 }
 
 // An unpacked file packs back to the same bytes, through names that are not ASCII.
@@ -396,10 +751,23 @@ TEST_F(CliTest, BadArgumentsAndMissingFilesAreReported) {
       {"no arguments", {}, 2, "bootpane-cli: no command given", ""},
       {"unknown command", {"repack", "x"}, 2, "bootpane-cli: unknown command 'repack'", ""},
       {"info without a file", {"info"}, 2, "bootpane-cli: info takes one FILE", ""},
-      {"info with two files", {"info", "a", "b"}, 2, "bootpane-cli: info takes one FILE", ""},
+      {"info with two files", {"info", "a", "b"}, 2, "bootpane-cli: info takes one FILE, not also 'b'", ""},
+      {"an unknown long option", {"pack", "-o", "out.dll", "--frobnicate", "pics"}, 2,
+       "bootpane-cli: unknown option '--frobnicate' for pack", "out.dll"},
+      {"-o twice", {"pack", "-o", "a.dll", "--output=b.dll", "pics"}, 2, "bootpane-cli: -o given twice", "a.dll"},
+      {"an empty --output", {"pack", "--output=", "pics"}, 2, "bootpane-cli: -o needs a value", ""},
+      {"help of no command", {"help", "repack"}, 2, "bootpane-cli: help: unknown command 'repack'", ""},
+      {"convert without a size", {"convert", "pics/1.bmp", "-o", "c.bmp"}, 2,
+       "bootpane-cli: convert needs one of --size WxH and --like CONTAINER[:SLOT]", "c.bmp"},
+      {"convert with a bad fit", {"convert", "pics/1.bmp", "-o", "c.bmp", "--size=4x4", "--fit=fill"}, 2,
+       "bootpane-cli: fit \"fill\": expected cover, contain or stretch", "c.bmp"},
+      {"convert like a file that holds no slot 2", {"convert", "pics/1.bmp", "-o", "c.bmp", "--like", "good.dll:2"}, 1,
+       "bootpane-cli: good.dll: slot 2: the entry holds no picture", "c.bmp"},
+      {"convert of a file that is no picture", {"convert", "pics/3.bmp", "-o", "c.bmp", "--size", "4x4"}, 1,
+       "bootpane-cli: pics/3.bmp: Unsupported image format", "c.bmp"},
       {"an option of another command", {"info", "good.dll", "-C", "pics"}, 2,
        "bootpane-cli: unknown option '-C' for info", ""},
-      {"-C without a folder", {"unpack", "good.dll", "-C"}, 2, "bootpane-cli: -C needs a value", ""},
+      {"-C without a folder", {"unpack", "good.dll", "-C"}, 2, "bootpane-cli: missing value after '-C'", ""},
       {"-C twice", {"unpack", "good.dll", "-C", "a", "-C", "b"}, 2, "bootpane-cli: -C given twice", ""},
       {"pack without -o", {"pack", "pics"}, 2, "bootpane-cli: pack needs -o OUT", ""},
       {"slot 9", {"pack", "-o", "out.dll", "9=pics/1.bmp"}, 2, "bootpane-cli: 9=pics/1.bmp: slots are 1 to 8", "out.dll"},
@@ -407,27 +775,31 @@ TEST_F(CliTest, BadArgumentsAndMissingFilesAreReported) {
       {"a slot twice", {"pack", "-o", "out.dll", "1=pics/1.bmp", "1=pics/1.bmp"}, 2, "bootpane-cli: slot 1 given twice",
        "out.dll"},
       {"a folder and slots", {"pack", "-o", "out.dll", "pics", "2=pics/1.bmp"}, 2,
-       "bootpane-cli: pack takes a folder or N=FILE, not both", "out.dll"},
-      {"info on a missing file", {"info", "missing.dll"}, 1, "bootpane-cli: missing.dll: File not found", ""},
-      {"unpack of a missing file", {"unpack", "missing.dll"}, 1, "bootpane-cli: missing.dll: File not found", "1.bmp"},
-      {"unpack of a folder", {"unpack", "folder.dll"}, 1, "bootpane-cli: folder.dll: File access denied", "1.bmp"},
+       "bootpane-cli: pack takes a folder or N=FILE, not both ('pics')", "out.dll"},
+      {"info on a missing file", {"info", "missing.dll"}, 1, "bootpane-cli: missing.dll: File not found (No such file or directory)", ""},
+      {"unpack of a missing file", {"unpack", "missing.dll"}, 1, "bootpane-cli: missing.dll: File not found (No such file or directory)", "1.bmp"},
+      {"unpack of a folder", {"unpack", "folder.dll"}, 1, "bootpane-cli: folder.dll: File access denied (Is a directory)", "1.bmp"},
       {"unpack into a missing folder", {"unpack", "good.dll", "-C", "nowhere"}, 1,
        "bootpane-cli: nowhere: no such folder", "nowhere"},
       {"pack of a missing slot file", {"pack", "-o", "out.dll", "2=pics/2.bmp"}, 1,
-       "bootpane-cli: pics/2.bmp: File not found", "out.dll"},
+       "bootpane-cli: pics/2.bmp: File not found (No such file or directory)", "out.dll"},
       {"pack of a missing folder", {"pack", "-o", "out.dll", "nowhere"}, 1, "bootpane-cli: nowhere: no such folder",
        "out.dll"},
-      {"pack of a file that is no BMP", {"pack", "-o", "out.dll", "pics"}, 1, "bootpane-cli: Bitmap image is not valid",
-       "out.dll"},
+      {"pack of a file that is no BMP", {"pack", "-o", "out.dll", "pics"}, 1,
+       "bootpane-cli: slot 3: pics/3.bmp: Bitmap image is not valid", "out.dll"},
+      {"pack of a slot given as a file that is no BMP", {"pack", "-o", "out.dll", "1=pics/1.bmp", "6=pics/3.bmp"}, 1,
+       "bootpane-cli: slot 6: pics/3.bmp: Bitmap image is not valid", "out.dll"},
       {"pack into a missing folder", {"pack", "-o", "nowhere/out.dll", "1=pics/1.bmp"}, 1,
-       "bootpane-cli: File not found", ""},
+       "bootpane-cli: nowhere/out.dll: File not found (No such file or directory)", ""},
   };
   for (const FailureCase& c : cases) {
     const CliRun run = Run(c.arguments);
     EXPECT_EQ(run.exitCode, c.exitCode) << c.name;
     EXPECT_EQ(run.err.section(u'\n', 0, 0), QString::fromUtf8(c.firstErrorLine)) << c.name;
+    // No text goes without what it is about.
+    EXPECT_TRUE(run.err.startsWith("bootpane-cli: ")) << c.name;
     if (c.exitCode == 2) {
-      EXPECT_TRUE(run.err.contains("\nusage: bootpane-cli info FILE\n")) << c.name << ": " << run.err.toStdString();
+      EXPECT_TRUE(run.err.contains("\nusage: bootpane-cli info [--json] FILE\n")) << c.name << ": " << run.err.toStdString();
       EXPECT_EQ(run.lines, QStringList()) << c.name;
     }
     EXPECT_FALSE(run.lines.contains(kUnpackDone) || run.lines.contains(kPackDone)) << c.name;
@@ -437,14 +809,29 @@ TEST_F(CliTest, BadArgumentsAndMissingFilesAreReported) {
   }
 }
 
+// The general help lists every command; a command's help, asked either way,
+// is the same text and lists its options.
 TEST_F(CliTest, HelpGoesToStdout) {
-  for (const QStringList& arguments : {QStringList{"--help"}, QStringList{"pack", "-h"}}) {
-    const CliRun run = Run(arguments);
-    EXPECT_EQ(run.exitCode, 0);
+  struct HelpCase {
+    QStringList arguments;
+    const char* line;
+  };
+  const HelpCase cases[] = {
+      {{"--help"}, "usage: bootpane-cli info [--json] FILE"},
+      {{"-h"}, "bootpane-cli pack -o OUT [DIR | N=FILE ...]"},
+      {{"help"}, "bootpane-cli help [COMMAND] | --help | --version"},
+      {{"pack", "-h"}, "usage: bootpane-cli pack -o OUT [DIR | N=FILE ...]"},
+      {{"help", "unpack"}, "-C, --directory DIR The folder to write the slot files into."},
+      {{"convert", "--help"}, "--dither DITHER none (default: plain truncation), ordered or diffusion."},
+  };
+  for (const HelpCase& c : cases) {
+    const CliRun run = Run(c.arguments);
+    EXPECT_EQ(run.exitCode, 0) << c.arguments.join(' ').toStdString();
     EXPECT_EQ(run.err, "");
-    EXPECT_TRUE(run.lines.contains("usage: bootpane-cli info FILE")) << Show(run.lines);
-    EXPECT_TRUE(run.lines.contains("bootpane-cli pack -o OUT [DIR | N=FILE ...]")) << Show(run.lines);
+    EXPECT_TRUE(run.lines.contains(QString::fromUtf8(c.line))) << Show(run.lines);
   }
+  EXPECT_EQ(Run({"help", "pack"}).out, Run({"pack", "--help"}).out);
+  EXPECT_EQ(Run({"--version"}).out, "bootpane-cli " BOOTPANE_VERSION "\n");
 }
 
 }  // namespace
