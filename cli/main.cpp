@@ -140,7 +140,7 @@ QString DescribeFailure(const CommandError& e, const FailureContext& context) {
   } else {
     about = context.pack && slot >= 0 ? context.slotFiles[std::size_t(slot)] : context.container;
   }
-  if (slot >= 0 && text.startsWith(QString::fromStdString(InSlot(slot, "")))) slot = -1;
+  if (slot >= 0 && text.startsWith(QString::fromStdString(SlotPrefix(slot)))) slot = -1;
   // An unpack that stopped inside the file header never reached a slot.
   if (!context.pack && context.files.BytesReadFrom(context.container) < std::int64_t(kFileHeaderSize)) slot = -1;
   QString description;

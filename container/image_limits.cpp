@@ -18,11 +18,13 @@ std::optional<std::string> ImageSizeClause(std::int64_t width, std::int64_t heig
   return "an image of " + size + " pixels cannot be held (at most " + limit + ")";
 }
 
+std::string SlotPrefix(int index) { return "Slot " + std::to_string(index + 1) + ": "; }
+
 std::optional<std::string> ImageSizeRefusal(std::int64_t width, std::int64_t height,
                                             std::optional<int> slotIndex) {
   std::optional<std::string> clause = ImageSizeClause(width, height);
   if (!clause) return std::nullopt;
-  if (slotIndex) return "Slot " + std::to_string(*slotIndex + 1) + ": " + *clause;
+  if (slotIndex) return SlotPrefix(*slotIndex) + *clause;
   (*clause)[0] = 'A';
   return clause;
 }

@@ -35,6 +35,9 @@ inline constexpr std::int64_t kMaxImageWidth =
 // kMaxImagePixels in all. A division, so it cannot overflow.
 bool ImageSizeFits(std::int64_t width, std::int64_t height);
 
+// "Slot 3: ", before an error's text about entry or slot index 2.
+std::string SlotPrefix(int index);
+
 // Nothing when the picture fits; else the words that say why, without a
 // subject's capital, for a sentence that names the slot its own way:
 // "an image of 100000 x 100000 pixels cannot be held (at most 67108864 pixels)".
