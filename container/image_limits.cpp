@@ -18,6 +18,12 @@ std::optional<std::string> ImageSizeClause(std::int64_t width, std::int64_t heig
   return "an image of " + size + " pixels cannot be held (at most " + limit + ")";
 }
 
+void CheckImageSize(std::int64_t width, std::int64_t height) {
+  if (std::optional<std::string> refusal = ImageSizeRefusal(width, height)) {
+    throw ImageSizeError(width, height, std::move(*refusal));
+  }
+}
+
 std::string SlotPrefix(int index) { return "Slot " + std::to_string(index + 1) + ": "; }
 
 std::optional<std::string> ImageSizeRefusal(std::int64_t width, std::int64_t height,

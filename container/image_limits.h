@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 
+#include "error.h"
 #include "startupres.h"
 
 // The build may set another limit (the fuzz build sets a small one, so that a
@@ -49,6 +51,23 @@ std::optional<std::string> ImageSizeClause(std::int64_t width, std::int64_t heig
 // "(at most 67108863 pixels in a row)".
 std::optional<std::string> ImageSizeRefusal(std::int64_t width, std::int64_t height,
                                             std::optional<int> slotIndex = std::nullopt);
+
+// A picture refused for its size, before any memory was taken for it. what()
+// is ImageSizeRefusal's text without a slot; a caller that knows the slot
+// says it again with the slot named.
+class ImageSizeError : public Error {
+ public:
+  ImageSizeError(std::int64_t width, std::int64_t height, std::string text)
+      : Error(std::move(text)), width_(width), height_(height) {}
+  std::int64_t width() const { return width_; }
+  std::int64_t height() const { return height_; }
+
+ private:
+  std::int64_t width_, height_;
+};
+
+// Throws ImageSizeError when a picture of that size cannot be held.
+void CheckImageSize(std::int64_t width, std::int64_t height);
 
 // The refusal of container entry `index` as the unpack makes it: the entry's
 // sides, its slot named.

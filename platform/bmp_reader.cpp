@@ -96,7 +96,7 @@ PixelData InspectPixelData(QFile& file) {
                           bitsPerPixel == 8 || bitsPerPixel == 16 || bitsPerPixel == 24 ||
                           bitsPerPixel == 32;
   if (!uncompressed || !plainDepth || width <= 0 || height == 0) return {};
-  if (const std::optional<std::string> refusal = ImageSizeRefusal(width, height)) throw Error(*refusal);
+  CheckImageSize(width, height);
   const qint64 end = dataOffset + bmp::RowBytes(width, bitsPerPixel) * height;  // both within the limit
   if (end > file.size()) return {.cutShort = true};
   // Past the 40-byte info header Qt reads masks or a palette for other
@@ -345,7 +345,7 @@ void ReadBmp(QFile& file, QImage& target) {
   if (declared.width() <= 0 || declared.height() == 0) throw Error(texts::kBitmapNotValid);
   const int width = declared.width();
   const int height = std::abs(declared.height());
-  if (const std::optional<std::string> refusal = ImageSizeRefusal(width, height)) throw Error(*refusal);
+  CheckImageSize(width, height);
   const QImage::Format format = reader.imageFormat();
   TakePicture(target, width, height);
   const bool direct = format == QImage::Format_RGB32 || format == QImage::Format_ARGB32;

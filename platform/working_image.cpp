@@ -23,10 +23,6 @@ namespace {
 
 constexpr std::uint32_t kWhite = 0xFFFFFFFFu;
 
-void CheckSize(int width, int height) {
-  if (const std::optional<std::string> refusal = ImageSizeRefusal(width, height)) throw Error(*refusal);
-}
-
 }  // namespace
 
 // A buffer for a width x height picture (both > 0): the spare when it fits,
@@ -43,7 +39,7 @@ QImage WorkingImage::TakeBuffer(int width, int height) {
 
 void WorkingImage::SetSize(int width, int height) {
   if (width == width_ && height == height_) return;
-  CheckSize(width, height);
+  CheckImageSize(width, height);
   QImage resized;
   if (width > 0 && height > 0) {
     resized = TakeBuffer(width, height);
@@ -65,7 +61,7 @@ void WorkingImage::ResetToWhite(int width, int height) {
 
 void WorkingImage::ResizeForOverwrite(int width, int height) {
   if (width == width_ && height == height_) return;
-  CheckSize(width, height);
+  CheckImageSize(width, height);
   QImage old = std::exchange(image_, QImage());  // its pixels are not needed, its memory may be
   width_ = height_ = 0;
   if (width > 0 && height > 0) image_ = TakeBuffer(width, height);

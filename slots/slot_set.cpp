@@ -12,7 +12,11 @@ bool SlotSet::ShowSlot(int index) {
     window_.SetSlotLabel(index, MissingSlotLabel(index));
     return false;
   }
-  image_.LoadFromFile(path);
+  try {
+    image_.LoadFromFile(path);
+  } catch (const ImageSizeError& e) {
+    throw Error(*ImageSizeRefusal(e.width(), e.height(), index));  // the same refusal, its slot named
+  }
   window_.ProcessPendingEvents();  // the view shows the new picture now
   window_.SetCaption(LoadedSlotCaption(path));
   window_.SetSlotLabel(index, LoadedSlotLabel(path, image_.Width(), image_.Height()));

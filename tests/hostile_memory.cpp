@@ -74,7 +74,7 @@ const std::vector<Case> kCases = {
      {{SlotPicture::kRle8EndOnly, 1, kLimit}, {SlotPicture::kRle8EndOnly, kSide, kSide}}},
     {"24-bit 8192^2, then 32-bit V5 8192^2 with alpha", {}, "done",
      {{SlotPicture::kRgb24, kSide, kSide}, {SlotPicture::kArgb32V5, kSide, kSide}}},
-    {"RLE8 2^26 x 1 as a slot", {}, "An image of 67108864 x 1", {{SlotPicture::kRle8EndOnly, kLimit, 1}}},
+    {"RLE8 2^26 x 1 as a slot", {}, "Slot 1: an image of 67108864 x 1", {{SlotPicture::kRle8EndOnly, kLimit, 1}}},
     {"RLE8 8192^2, then 16-bit (2^26 - 1) x 1", {}, "done",
      {{SlotPicture::kRle8EndOnly, kSide, kSide}, {SlotPicture::kRgb16, kLimit - 1, 1}}},
 };

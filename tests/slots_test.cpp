@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include "bmp_format.h"
 #include "container_reader.h"
 #include "error.h"
 #include "file_io.h"
@@ -108,8 +109,17 @@ TEST_F(SlotsTest, ShowSlotFailureChangesNeitherLabelNorCaption) {
   WriteBytes(File("text.bmp"), QByteArray("this is not a picture at all"));
   slotSet.SlotFiles[0] = File("good.bmp");
   ASSERT_TRUE(slotSet.ShowSlot(0));
+  // A valid BMP whose header then claims 10000 x 10000 pixels: refused for
+  // its size, with the slot named.
+  QByteArray huge = ReadBytes(File("good.bmp"));
+  for (const std::size_t field : {bmp::kWidth, bmp::kHeight}) {
+    EncodeFixed32(reinterpret_cast<std::uint8_t*>(huge.data()) + field, 10000);
+  }
+  WriteBytes(File("huge.bmp"), huge);
   const struct { const char* name; const char* error; } cases[] = {
-      {"short.bmp", "Stream read error"}, {"text.bmp", "Bitmap image is not valid"}};
+      {"short.bmp", "Stream read error"},
+      {"text.bmp", "Bitmap image is not valid"},
+      {"huge.bmp", "Slot 6: an image of 10000 x 10000 pixels cannot be held (at most 67108864 pixels)"}};
   for (const auto& c : cases) {
     slotSet.SlotFiles[5] = File(c.name);
     try {
