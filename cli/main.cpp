@@ -14,6 +14,7 @@
 #include "error.h"
 #include "file_io.h"
 #include "paths.h"
+#include "process_signals.h"
 #include "working_image.h"
 #include "commands.h"
 
@@ -156,6 +157,7 @@ int Run(const QStringList& arguments, std::ostream& out, std::ostream& err) {
 }  // namespace bootpane::cli
 
 int main(int argc, char** argv) {
+  bootpane::PrepareProcessSignals();
   QCoreApplication app(argc, argv);
   return bootpane::cli::Run(QCoreApplication::arguments().mid(1), std::cout, std::cerr);
 }
