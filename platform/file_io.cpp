@@ -190,12 +190,13 @@ void AtomicOutputFile::OpenTemporary(const struct stat* existing) {
   // The file systems without unnamed files say so in one of these ways.
   if (fd_ < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) ThrowIoErrorForErrno(errno);
   for (int attempt = 0; fd_ < 0; ++attempt) {
-    temporary_ = TemporaryBeside(target_, attempt);
+    const std::filesystem::path name = TemporaryBeside(target_, attempt);
+    const CleanupSignalsHeld held;
+    fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd_ < 0 && errno != EEXIST && errno != EINTR) ThrowIoErrorForErrno(errno);
+    if (fd_ < 0) continue;
+    temporary_ = name;
     listed_.List(temporary_);
-    fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd_ >= 0) break;
-    listed_.Forget();
-    if (errno != EEXIST && errno != EINTR) ThrowIoErrorForErrno(errno);
   }
   if (existing) TakeOwnershipAndMode(fd_, *existing);
 }
@@ -244,14 +245,18 @@ void AtomicOutputFile::LinkUnnamedIntoPlace() {
     return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
   };
   if (link(target_)) return;
-  for (int attempt = 0; errno == EEXIST; ++attempt) {
-    temporary_ = TemporaryBeside(target_, attempt);
-    listed_.List(temporary_);
-    if (link(temporary_)) return;
-    listed_.Forget();
+  int err = errno;
+  for (int attempt = 0; err == EEXIST; ++attempt) {
+    const std::filesystem::path name = TemporaryBeside(target_, attempt);
+    const CleanupSignalsHeld held;
+    if (link(name)) {
+      temporary_ = name;
+      listed_.List(temporary_);
+      return;
+    }
+    err = errno;
   }
-  temporary_.clear();
-  ThrowIoErrorForErrno(errno);
+  ThrowIoErrorForErrno(err);
 }
 
 void AtomicOutputFile::Commit() {

@@ -1,5 +1,6 @@
 #include "process_signals.h"
 
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -67,6 +68,15 @@ void InstallCleanupHandlers() {
 }  // namespace
 
 void PrepareProcessSignals() { ::signal(SIGXFSZ, SIG_IGN); }
+
+CleanupSignalsHeld::CleanupSignalsHeld() {
+  sigset_t held;
+  sigemptyset(&held);
+  for (const int signal : kCleanedSignals) sigaddset(&held, signal);
+  ::pthread_sigmask(SIG_BLOCK, &held, &saved_);
+}
+
+CleanupSignalsHeld::~CleanupSignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }
 
 void ListedTemporary::List(const std::filesystem::path& path) {
   Forget();

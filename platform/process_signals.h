@@ -12,11 +12,27 @@
 // only an unnamed temporary leaves nothing then.
 #pragma once
 
+#include <signal.h>
+
 #include <filesystem>
 
 namespace bootpane {
 
 void PrepareProcessSignals();
+
+// SIGINT, SIGTERM and SIGHUP held back for its lifetime, so that a name
+// and its place on the list come into being together: one that arrives in
+// between is delivered once the name is listed.
+class CleanupSignalsHeld {
+ public:
+  CleanupSignalsHeld();
+  ~CleanupSignalsHeld();
+  CleanupSignalsHeld(const CleanupSignalsHeld&) = delete;
+  CleanupSignalsHeld& operator=(const CleanupSignalsHeld&) = delete;
+
+ private:
+  sigset_t saved_;
+};
 
 // A named temporary, listed for removal on a fatal signal while it lives.
 class ListedTemporary {

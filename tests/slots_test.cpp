@@ -450,7 +450,9 @@ TEST_F(SlotsTest, ReplacedFilesKeepTheirModeAndOwner) {
     for (const QString& path : {File("StartUpRes.dll"), Slot(1)}) {
       WriteBytes(path, QByteArray("old"));
       ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), old.mode), 0);
-      if (root) ASSERT_EQ(::chown(QFile::encodeName(path).constData(), owner, owner), 0);
+      if (root) {
+        ASSERT_EQ(::chown(QFile::encodeName(path).constData(), owner, owner), 0);
+      }
     }
     ASSERT_EQ(Pack(File("StartUpRes.dll")), "");
     ASSERT_EQ(Unpack(File("StartUpRes.dll")), "");
@@ -460,7 +462,9 @@ TEST_F(SlotsTest, ReplacedFilesKeepTheirModeAndOwner) {
       EXPECT_NE(ReadBytes(path), "old") << path.toStdString();
       EXPECT_EQ(st.st_mode & 07777, old.mode) << path.toStdString();
       EXPECT_EQ(st.st_uid, owner) << path.toStdString();
-      if (root) EXPECT_EQ(st.st_gid, owner) << path.toStdString();
+      if (root) {
+        EXPECT_EQ(st.st_gid, owner) << path.toStdString();
+      }
     }
     slotSet.SlotFiles[0] = File("a.bmp");
   }
