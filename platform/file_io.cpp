@@ -71,6 +71,7 @@ namespace {
 constexpr std::size_t kTemporaryNameKept = 200;
 // As many links in a row as the system itself follows before ELOOP.
 constexpr int kMostLinksFollowed = 40;
+constexpr const char* kOwnDescriptors = "/proc/self/fd";
 
 std::filesystem::path TemporaryBeside(const std::filesystem::path& target, int attempt) {
   static std::atomic<unsigned> counter{0};
@@ -184,11 +185,15 @@ AtomicOutputFile::AtomicOutputFile(const std::filesystem::path& target) {
 }
 
 void AtomicOutputFile::OpenTemporary(const struct stat* existing) {
-  do fd_ = ::openat(directory_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-  while (fd_ < 0 && errno == EINTR);
-  unnamed_ = fd_ >= 0;
-  // The file systems without unnamed files say so in one of these ways.
-  if (fd_ < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) ThrowIoErrorForErrno(errno);
+  // An unnamed file gets its name through /proc (LinkUnnamedIntoPlace):
+  // without /proc, as in some containers, it could never be named.
+  if (::access(kOwnDescriptors, X_OK) == 0) {
+    do fd_ = ::openat(directory_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    while (fd_ < 0 && errno == EINTR);
+    unnamed_ = fd_ >= 0;
+    // The file systems without unnamed files say so in one of these ways.
+    if (fd_ < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) ThrowIoErrorForErrno(errno);
+  }
   for (int attempt = 0; fd_ < 0; ++attempt) {
     const std::filesystem::path name = TemporaryBeside(target_, attempt);
     const CleanupSignalsHeld held;
@@ -240,7 +245,7 @@ void AtomicOutputFile::Write(const std::uint8_t* src, std::size_t size) {
 // where the target exists the name is a hidden one beside it, renamed over
 // the target next; where it does not, the target's own.
 void AtomicOutputFile::LinkUnnamedIntoPlace() {
-  const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+  const std::string self = std::string(kOwnDescriptors) + "/" + std::to_string(fd_);
   const auto link = [&](const std::filesystem::path& name) {
     return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
   };
