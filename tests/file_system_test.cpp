@@ -147,7 +147,8 @@ TEST_F(PosixFileSystemTest, ANameInAnyEncodingIsFoundAndWrittenUnderItsOwnBytes)
   EXPECT_TRUE(files.Exists(ToPath(name)));
   std::uint8_t buffer[8];
   EXPECT_EQ(files.OpenForReading(ToPath(name))->ReadSome(buffer, sizeof buffer), 3u);
-  const std::unique_ptr<ReplacementFile> file = files.CreateReplacement(ToPath(FileNameFromBytes(folder + "/o\xc6\xf4.dll")));
+  const std::unique_ptr<ReplacementFile> file =
+      files.CreateReplacement(ToPath(FileNameFromBytes(folder + "/o\xc6\xf4.dll")));
   file->Write(buffer, 3);
   file->Commit();
   struct stat st;
@@ -178,7 +179,8 @@ std::vector<SpecialFile> SpecialFiles() {
        }},
       // The system's null device, made here: as root, a replacement in its
       // place would put a regular file where the device was.
-      {"a null device", [](const QByteArray& path) { return ::mknod(path.constData(), S_IFCHR | 0666, makedev(1, 3)) == 0; }},
+      {"a null device",
+       [](const QByteArray& path) { return ::mknod(path.constData(), S_IFCHR | 0666, makedev(1, 3)) == 0; }},
   };
 }
 
@@ -199,7 +201,9 @@ TEST_F(PosixFileSystemTest, DevicesFifosAndSocketsAreRefusedAtOnceAndLeftAsTheyA
           else (void)files.OpenForReading(ToPath(path));
           report += QByteArray(special.name) + (writing ? " replaced; " : " opened; ");
         } catch (const IoError& e) {
-          if (std::string(e.what()) != "File access denied") report += QByteArray(special.name) + ": " + e.what() + "; ";
+          if (std::string(e.what()) != "File access denied") {
+            report += QByteArray(special.name) + ": " + e.what() + "; ";
+          }
         }
       }
       struct stat after;

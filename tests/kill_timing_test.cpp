@@ -116,9 +116,13 @@ class KillTiming : public ::testing::Test {
     ASSERT_TRUE(QDir(root).mkpath("whole"));
     QElapsedTimer timer;
     timer.start();
-    ASSERT_EQ(RunCli({"pack", "-o", root + "/whole/StartUpRes.dll", root + "/slots"}, Temporaries::kUnnamed, 0, 0).exitCode, 0);
+    ASSERT_EQ(
+        RunCli({"pack", "-o", root + "/whole/StartUpRes.dll", root + "/slots"}, Temporaries::kUnnamed, 0, 0).exitCode,
+        0);
     packMs = timer.restart();
-    ASSERT_EQ(RunCli({"unpack", root + "/whole/StartUpRes.dll", "-C", root + "/whole"}, Temporaries::kUnnamed, 0, 0).exitCode, 0);
+    ASSERT_EQ(
+        RunCli({"unpack", root + "/whole/StartUpRes.dll", "-C", root + "/whole"}, Temporaries::kUnnamed, 0, 0).exitCode,
+        0);
     unpackMs = timer.elapsed();
     packed = Hash(root + "/whole/StartUpRes.dll");
     for (int i = 1; i <= kSlots; ++i) unpacked[i] = Hash(root + "/whole/" + QString::number(i) + ".bmp");
@@ -138,7 +142,7 @@ class KillTiming : public ::testing::Test {
       testing::WriteBytes(out + "/StartUpRes.dll", QByteArray("an earlier container"));
       const QByteArray earlier = Hash(out + "/StartUpRes.dll");
       const CliRun run = RunCli({"pack", "-o", out + "/StartUpRes.dll", folder->path() + "/slots"}, temporaries,
-                             cut.signal, qint64(cut.moment * double(packMs)));
+                                cut.signal, qint64(cut.moment * double(packMs)));
       ASSERT_NE(run.exitCode, 77) << "no seccomp filter here";
       if (cut.moment < 0.7) {
         EXPECT_TRUE(run.killed) << "the signal came after the end: no cut was tested";
@@ -164,8 +168,8 @@ class KillTiming : public ::testing::Test {
         testing::WriteBytes(slot, QByteArray("an earlier slot file ") + QByteArray::number(i));
         earlier[i] = Hash(slot);
       }
-      const CliRun run = RunCli({"unpack", folder->path() + "/whole/StartUpRes.dll", "-C", out}, temporaries, cut.signal,
-                             qint64(cut.moment * double(unpackMs)));
+      const CliRun run = RunCli({"unpack", folder->path() + "/whole/StartUpRes.dll", "-C", out}, temporaries,
+                                cut.signal, qint64(cut.moment * double(unpackMs)));
       ASSERT_NE(run.exitCode, 77) << "no seccomp filter here";
       if (cut.moment < 0.7) {
         EXPECT_TRUE(run.killed) << "the signal came after the end: no cut was tested";
@@ -174,7 +178,8 @@ class KillTiming : public ::testing::Test {
           << "nothing beside the slot files";
       for (int i = 1; i <= kSlots; ++i) {
         const QByteArray now = Hash(out + "/" + QString::number(i) + ".bmp");
-        EXPECT_TRUE(now == earlier[i] || now == unpacked[i]) << "slot file " << i << " is neither the earlier one nor whole";
+        EXPECT_TRUE(now == earlier[i] || now == unpacked[i])
+            << "slot file " << i << " is neither the earlier one nor whole";
       }
     }
   }
