@@ -21,6 +21,7 @@
 #include "error.h"
 #include "file_io.h"
 #include "paths.h"
+#include "process_signals.h"
 #include "working_image.h"
 #include "commands.h"
 
@@ -320,6 +321,7 @@ int Run(const QStringList& arguments, std::ostream& out, std::ostream& err) {
 }  // namespace bootpane::cli
 
 int main(int argc, char** argv) {
+  bootpane::PrepareProcessSignals();
   QCoreApplication app(argc, argv);
   // The raw bytes of each argument, never QCoreApplication::arguments(),
   // which has already decoded them.

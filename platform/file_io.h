@@ -14,6 +14,7 @@
 // is the code the program's Windows users know for a device I/O error.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -21,6 +22,7 @@
 #include <string>
 
 #include "file_system.h"
+#include "process_signals.h"
 
 namespace bootpane {
 
@@ -28,6 +30,12 @@ int IoCodeForErrno(int err);
 [[noreturn]] void ThrowIoErrorForErrno(int err);
 // The system's own wording of an errno value ("Permission denied").
 std::string SystemReason(int err);
+
+// Opens a file for reading only if it is a regular file, without waiting on
+// a FIFO or a device to answer, and gives its descriptor. A device, FIFO or
+// socket is refused as EPERM ("File access denied"), a folder as EISDIR;
+// IoError carries the system's error otherwise.
+int OpenRegularFileForReading(const std::filesystem::path& path);
 
 class PosixFileSystem final : public FileSystem {
  public:
@@ -52,7 +60,19 @@ class InputFile : public ByteSource {
 
 // Writes a new version of a file beside it and moves it into place only on
 // Commit(), so a failure part-way never leaves a cut-off file where a good one
-// stood. Destroyed without Commit(), it removes what it wrote.
+// stood. Destroyed without Commit(), it leaves nothing.
+//
+// A symbolic link is followed: its target is what gets replaced, as editors
+// and QSaveFile do. A target that exists and is not a regular file (a folder,
+// a device, a FIFO, a socket) is refused before anything is written. The
+// replacement takes the old file's mode, and its owner and group where the
+// process may set them.
+//
+// The new version is an unnamed file (O_TMPFILE) in the target's folder,
+// given a name only once it is complete, so no kill can leave it behind.
+// Where the file system cannot make one, it is written under a hidden name
+// beside the target, which a SIGINT, SIGTERM or SIGHUP removes
+// (process_signals.h) and only a SIGKILL can leave.
 class AtomicOutputFile : public ReplacementFile {
  public:
   explicit AtomicOutputFile(const std::filesystem::path& target);
@@ -63,14 +83,17 @@ class AtomicOutputFile : public ReplacementFile {
   void Write(const std::uint8_t* src, std::size_t size) override;
   void Commit() override;
 
-  const std::filesystem::path& temporaryPath() const { return temporary_; }
-
  private:
+  void OpenTemporary(const struct ::stat* existing);
+  void LinkUnnamedIntoPlace();
   void Discard();
 
-  std::filesystem::path target_;
-  std::filesystem::path temporary_;
+  std::filesystem::path target_;     // the file that is replaced: links followed
+  std::filesystem::path temporary_;  // the name the new version has, while it has one
+  ListedTemporary listed_;
+  int directory_ = -1;
   int fd_ = -1;
+  bool unnamed_ = false;
   off_t written_ = 0;
 };
 

@@ -1,5 +1,7 @@
 #include "working_image.h"
 
+#include <unistd.h>
+
 #include <QFile>
 
 #include <algorithm>
@@ -90,9 +92,18 @@ void WorkingImage::SetPixel(int x, int y, ColorValue color) {
 }
 
 void WorkingImage::LoadFromFile(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) {
-    throw Error(("Cannot open file " + QuotedFullPath(path) + ". " + file.errorString()).toStdString());
+  QFile file;
+  try {
+    // Through the file layer: only a regular file is a picture, and a FIFO
+    // must not leave the window waiting for a writer.
+    const int fd = OpenRegularFileForReading(ToPath(path));
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+      ::close(fd);
+      throw IoError(kIoAccessDenied, EBADF);
+    }
+  } catch (const IoError& e) {
+    const std::string reason = e.systemError() ? SystemReason(e.systemError()) : e.what();
+    throw Error(("Cannot open file " + QuotedFullPath(path) + ". ").toStdString() + reason);
   }
   if (file.size() == 0) {
     spare_ = std::exchange(image_, QImage());

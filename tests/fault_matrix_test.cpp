@@ -23,6 +23,7 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sched.h>
 #include <sys/prctl.h>
 #include <unistd.h>
@@ -59,6 +60,8 @@
 #include "child_process.h"
 #include "fake_window.h"
 #include "faulty_file_system.h"
+#include "process_signals.h"
+#include "system_faults.h"
 #include "test_files.h"
 
 namespace bootpane {
@@ -72,7 +75,7 @@ enum class Command { kUnpack, kPack };
 // How a case brings its fault about.
 enum class Arrange {
   kNothing,            // no fault: shows that the checks see what a command changes
-  kFileSizeLimit,      // RLIMIT_FSIZE at `bytes`, SIGXFSZ ignored: a real write cut short
+  kFileSizeLimit,      // RLIMIT_FSIZE at `bytes`, signals as the programs set them: a real write cut short
   kFailingWrite,       // writes to the file named `target` fail at byte `bytes`, with `error`
   kRefusedCreate,      // creating the file named `target` fails with `error`
   kFullDisk,           // `target` folder on a tmpfs of `bytes` bytes: a real full disk
@@ -85,6 +88,10 @@ enum class Arrange {
   kVanishingFolder,    // the folder `target` is gone when the command creates a file in it
   kReplacedByBytes,    // `target` is overwritten with `bytes` bytes of garbage
   kCutTo,              // `target` is cut to `bytes` bytes
+  kFifoInstead,        // a FIFO stands where the file `target` is expected
+  kDeviceInstead,      // a character device (major 1, minor `bytes`: 3 null, 5 zero) stands there
+  kLinkInstead,        // `target` is a symbolic link to `linkTo`
+  kNoUnnamedFiles,     // the file system cannot make unnamed files: named temporaries
 };
 
 struct Case {
@@ -98,6 +105,7 @@ struct Case {
   std::string answer;    // the dialog's answer under root; "" for the usual one
   std::string text;      // what the user is shown; {root} stands for the folder
   std::vector<std::string> changed;  // what differs afterwards; all else stays
+  std::string linkTo = {};           // where a kLinkInstead link points
 };
 
 const std::string kUnpackDone = QString::fromUtf16(kUnpackDoneText).toStdString();
@@ -190,6 +198,39 @@ std::vector<Case> Cases() {
        "", "Stream read error", {}},
       {"container cut short", "inside entry 3's header", kUnpack, kCutTo, "input/StartUpRes.dll",
        4 + 20 + 8 + 20 + 2400 + 10, 0, "", "Read beyond end of file", {"program/1.bmp", "program/2.bmp"}},
+
+      // Names that lead to something other than a regular file: refused at
+      // once, never waited on, never replaced.
+      {"slot BMP is a FIFO", "slot 3", kPack, kFifoInstead, "slots/c.bmp", 0, 0, "",
+       "Cannot open file \"{root}/slots/c.bmp\". Operation not permitted", {}},
+      {"slot BMP is a zero device", "slot 3", kPack, kDeviceInstead, "slots/c.bmp", 5, 0, "",
+       "Cannot open file \"{root}/slots/c.bmp\". Operation not permitted", {}},
+      {"slot BMP is a null device", "slot 3", kPack, kDeviceInstead, "slots/c.bmp", 3, 0, "",
+       "Cannot open file \"{root}/slots/c.bmp\". Operation not permitted", {}},
+      {"container is a FIFO", "the dialog's answer", kUnpack, kFifoInstead, "input/StartUpRes.dll", 0, 0, "",
+       "File access denied", {}},
+      {"container is a zero device", "the dialog's answer", kUnpack, kDeviceInstead, "input/StartUpRes.dll", 5, 0,
+       "", "File access denied", {}},
+      {"output is a FIFO", "the dialog's answer", kPack, kFifoInstead, "output/StartUpRes.dll", 0, 0, "",
+       "File access denied", {}},
+      {"output is a null device", "the dialog's answer", kPack, kDeviceInstead, "output/StartUpRes.dll", 3, 0, "",
+       "File access denied", {}},
+      {"slot file is a FIFO", "program/2.bmp", kUnpack, kFifoInstead, "program/2.bmp", 0, 0, "",
+       "Cannot create file \"{root}/program/2.bmp\". Operation not permitted", {"program/1.bmp"}},
+
+      // Links are followed, and what they point at is replaced.
+      {"output is a link", "to the container in input/", kPack, kLinkInstead, "output/StartUpRes.dll", 0, 0, "",
+       kPackDone, {"input/StartUpRes.dll"}, "../input/StartUpRes.dll"},
+      {"slot file is a link", "program/2.bmp to slots/c.bmp", kUnpack, kLinkInstead, "program/2.bmp", 0, 0, "",
+       kUnpackDone, {"program/1.bmp", "slots/c.bmp", "program/3.bmp", "program/4.bmp", "program/5.bmp",
+                     "program/6.bmp", "program/7.bmp", "program/8.bmp"}, "../slots/c.bmp"},
+
+      // Where the file system has no unnamed files, named temporaries that go.
+      {"no unnamed files", "every replacement", kPack, kNoUnnamedFiles, "", 0, 0, "", kPackDone,
+       {"output/StartUpRes.dll"}},
+      {"no unnamed files", "every replacement", kUnpack, kNoUnnamedFiles, "", 0, 0, "", kUnpackDone, unpackAll},
+      {"no unnamed files, write completes short", "byte 262151 of the container", kPack, kNoUnnamedFiles,
+       "StartUpRes.dll", 262151, 0, "", "Disk full", {}},
   };
 }
 
@@ -204,8 +245,20 @@ Record RecordTree(const QString& root) {
   while (it.hasNext()) {
     const QString path = it.next();
     const QString relative = QDir(root).relativeFilePath(path);
+    // A link is recorded as where it points, never followed: that it is
+    // still a link is part of the record.
+    if (it.fileInfo().isSymLink()) {
+      record[relative] = "link to " + it.fileInfo().symLinkTarget().toUtf8();
+      continue;
+    }
     if (it.fileInfo().isDir()) {
       record[relative] = "folder";
+      continue;
+    }
+    if (!it.fileInfo().isFile()) {  // a FIFO or a device: opening it could wait for ever
+      struct stat st {};
+      ::lstat(QFile::encodeName(path).constData(), &st);
+      record[relative] = "special " + QByteArray::number(st.st_mode, 8) + " " + QByteArray::number(qulonglong(st.st_rdev));
       continue;
     }
     QFile file(path);
@@ -382,6 +435,20 @@ Outcome RunCase(const Case& c, const QString& root) {
         else QFile::remove(target);
       };
       break;
+    case Arrange::kFifoInstead:
+      QFile::remove(target);
+      if (::mkfifo(targetBytes.constData(), 0666) != 0) outcome.skipped = "cannot make a FIFO";
+      break;
+    case Arrange::kDeviceInstead:
+      QFile::remove(target);
+      if (::mknod(targetBytes.constData(), S_IFCHR | 0666, makedev(1, unsigned(c.bytes))) != 0) {
+        outcome.skipped = "cannot make a device node (needs root)";
+      }
+      break;
+    case Arrange::kLinkInstead:
+      QFile::remove(target);
+      if (::symlink(c.linkTo.c_str(), targetBytes.constData()) != 0) outcome.skipped = "cannot make a link";
+      break;
     case Arrange::kReplacedByBytes:
       testing::WriteBytes(target, QByteArray(qsizetype(c.bytes), '\x5A'));
       break;
@@ -398,12 +465,18 @@ Outcome RunCase(const Case& c, const QString& root) {
   DescriptorHog hog;
   if (asNobody && !DropPrivileges(outcome.skipped)) return outcome;
   if (c.arrange == Arrange::kFileSizeLimit) {
-    ::signal(SIGXFSZ, SIG_IGN);
+    PrepareProcessSignals();  // what both programs do at start-up, and nothing more
     ::getrlimit(RLIMIT_FSIZE, &savedSize);
     const rlimit limit{rlim_t(c.bytes), savedSize.rlim_max};
     ::setrlimit(RLIMIT_FSIZE, &limit);
   }
-  if (c.arrange == Arrange::kFailingWrite) files.FailWritesAt(c.target, c.bytes, c.error);
+  if (c.arrange == Arrange::kNoUnnamedFiles && !testing::RefuseUnnamedFiles()) {
+    outcome.skipped = "cannot install a seccomp filter";
+    return outcome;
+  }
+  if (c.arrange == Arrange::kFailingWrite || (c.arrange == Arrange::kNoUnnamedFiles && c.bytes > 0)) {
+    files.FailWritesAt(c.target, c.bytes, c.error);
+  }
   if (c.arrange == Arrange::kRefusedCreate) files.RefuseCreate(c.target, c.error);
   if (c.arrange == Arrange::kVanishingFolder) files.VanishBeforeCreate(ToPath(target));
   if (c.arrange == Arrange::kNoFreeDescriptors && !hog.Take(outcome.skipped)) return outcome;

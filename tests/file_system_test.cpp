@@ -1,17 +1,27 @@
 // The system's file system as the commands use it: a replacement reaches its
 // target only on Commit, with the old file's mode, and leaves nothing behind
 // otherwise; refusals carry the program's texts.
+#include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <cstring>
+#include <functional>
+#include <string_view>
+#include <vector>
 
 #include "error.h"
 #include "file_io.h"
 #include "paths.h"
+#include "child_process.h"
 #include "test_files.h"
 
 namespace bootpane {
@@ -77,6 +87,197 @@ TEST_F(PosixFileSystemTest, FilesFoldersAndMissingNames) {
   EXPECT_TRUE(files.Delete(ToPath(File("file"))));
   EXPECT_FALSE(files.Delete(ToPath(File("file"))));
   EXPECT_EQ(Names(), QStringList{"folder"});
+}
+
+// --- Names are bytes ---------------------------------------------------------
+
+QByteArray Bytes(const char* text) { return QByteArray(text); }
+// UTF-16 code units as they stand, lone surrogates and all.
+QString Units(std::u16string_view units) { return QString::fromUtf16(units.data(), qsizetype(units.size())); }
+
+TEST(FileNames, EveryByteStringComesBackExactly) {
+  const QByteArray names[] = {
+      Bytes("StartUpRes.dll"),
+      Bytes("\u5b8b\u4f53/\u542f\u52a8.bmp"),  // UTF-8
+      Bytes("\xcb\xce\xcc\xe5.bmp"),          // GBK, as Windows archives carry it
+      Bytes("o\xc6\xf4.dll"),
+      Bytes("\xef\xbf\xbd.bmp"),               // U+FFFD itself, as a real name may hold it
+      Bytes("\xed\xb2\x80"),                   // an encoded surrogate: not UTF-8
+      Bytes("\xc0\xaf"),                       // an overlong '/'
+      Bytes("cut\xe5\xae"),                    // a sequence cut short
+      Bytes("\xf4\x90\x80\x80"),               // past U+10FFFF
+      Bytes("\xf0\x9f\x98\x80 \xff\x80"),      // a character outside the BMP, then stray bytes
+  };
+  for (const QByteArray& name : names) {
+    EXPECT_EQ(FileNameToBytes(FileNameFromBytes(name)), name) << name.toHex().toStdString();
+    EXPECT_EQ(FromPath(ToPath(FileNameFromBytes(name))), FileNameFromBytes(name));
+  }
+  // Text stays text; each stray byte is the surrogate U+DC80 + byte.
+  EXPECT_EQ(FileNameFromBytes(Bytes("\u5b8b\u4f53.bmp")), QString::fromUtf8("\u5b8b\u4f53.bmp"));
+  EXPECT_EQ(FileNameFromBytes(Bytes("o\xc6\xf4")), Units(u"o\xdcc6\xdcf4"));
+  EXPECT_EQ(FileNameFromBytes(Bytes("\xef\xbf\xbd")), Units(u"\xdcef\xdcbf\xdcbd"));
+}
+
+TEST(FileNames, AStringNoBytesGiveIsRefused) {
+  const QString refused[] = {
+      QString::fromUtf8("o\xc6\xf4.dll"),  // Qt's decoding: U+FFFD where the bytes were lost
+      Units(u"lone \xd800 high"), Units(u"lone \xdc41 low"),  // below the escaped bytes
+      Units(std::u16string_view(u"nul\0inside", 10)),
+  };
+  for (const QString& name : refused) {
+    try {
+      (void)FileNameToBytes(name);
+      ADD_FAILURE() << name.toStdString() << " was turned into bytes";
+    } catch (const IoError& e) {
+      EXPECT_EQ(e.code(), kIoInvalidFilename);
+      EXPECT_EQ(std::string(e.what()), "Invalid filename");
+    }
+  }
+}
+
+TEST_F(PosixFileSystemTest, ANameInAnyEncodingIsFoundAndWrittenUnderItsOwnBytes) {
+  const QByteArray folder = QFile::encodeName(dir.path());
+  const QByteArray gbk = folder + "/\xcb\xce\xcc\xe5.bmp";
+  const int fd = ::open(gbk.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::write(fd, "old", 3), 3);
+  ::close(fd);
+
+  const QString name = FileNameFromBytes(gbk);
+  EXPECT_TRUE(files.Exists(ToPath(name)));
+  std::uint8_t buffer[8];
+  EXPECT_EQ(files.OpenForReading(ToPath(name))->ReadSome(buffer, sizeof buffer), 3u);
+  const std::unique_ptr<ReplacementFile> file =
+      files.CreateReplacement(ToPath(FileNameFromBytes(folder + "/o\xc6\xf4.dll")));
+  file->Write(buffer, 3);
+  file->Commit();
+  struct stat st;
+  EXPECT_EQ(::stat((folder + "/o\xc6\xf4.dll").constData(), &st), 0) << "written under exactly the bytes given";
+  EXPECT_EQ(st.st_size, 3);
+}
+
+// --- Only a regular file is a file ----------------------------------------
+
+struct SpecialFile {
+  const char* name;
+  std::function<bool(const QByteArray&)> make;  // false where this machine cannot
+};
+
+std::vector<SpecialFile> SpecialFiles() {
+  return {
+      {"a FIFO", [](const QByteArray& path) { return ::mkfifo(path.constData(), 0666) == 0; }},
+      {"a socket",
+       [](const QByteArray& path) {
+         sockaddr_un address{};
+         address.sun_family = AF_UNIX;
+         if (std::size_t(path.size()) >= sizeof address.sun_path) return false;
+         std::memcpy(address.sun_path, path.constData(), std::size_t(path.size()));
+         const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+         const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+         ::close(fd);
+         return bound;
+       }},
+      // The system's null device, made here: as root, a replacement in its
+      // place would put a regular file where the device was.
+      {"a null device",
+       [](const QByteArray& path) { return ::mknod(path.constData(), S_IFCHR | 0666, makedev(1, 3)) == 0; }},
+  };
+}
+
+TEST_F(PosixFileSystemTest, DevicesFifosAndSocketsAreRefusedAtOnceAndLeftAsTheyAre) {
+  // Run in a child with an alarm: a FIFO that blocks would hang the test.
+  const testing::ChildRun run = testing::RunInChild([this] {
+    ::alarm(10);
+    QByteArray report;
+    for (const SpecialFile& special : SpecialFiles()) {
+      const QString path = File(special.name);
+      const QByteArray bytes = QFile::encodeName(path);
+      if (!special.make(bytes)) continue;
+      struct stat before;
+      ::lstat(bytes.constData(), &before);
+      for (const bool writing : {false, true}) {
+        try {
+          if (writing) (void)files.CreateReplacement(ToPath(path));
+          else (void)files.OpenForReading(ToPath(path));
+          report += QByteArray(special.name) + (writing ? " replaced; " : " opened; ");
+        } catch (const IoError& e) {
+          if (std::string(e.what()) != "File access denied") {
+            report += QByteArray(special.name) + ": " + e.what() + "; ";
+          }
+        }
+      }
+      struct stat after;
+      if (::lstat(bytes.constData(), &after) != 0 || (after.st_mode & S_IFMT) != (before.st_mode & S_IFMT)) {
+        report += QByteArray(special.name) + " is gone; ";
+      }
+    }
+    for (const char* device : {"/dev/zero", "/dev/null", "/dev/urandom"}) {
+      try {
+        (void)files.OpenForReading(device);
+        report += QByteArray(device) + " opened; ";
+      } catch (const IoError& e) {
+        if (std::string(e.what()) != "File access denied") report += QByteArray(device) + ": " + e.what() + "; ";
+      }
+    }
+    return report;
+  });
+  EXPECT_EQ(run.failed.toStdString(), "");
+  EXPECT_EQ(run.output.toStdString(), "");
+  EXPECT_EQ(Names().size(), 0) << "no temporary file beside them: " << Names().join(' ').toStdString();
+}
+
+TEST_F(PosixFileSystemTest, ALinkIsFollowedAndItsTargetReplaced) {
+  ASSERT_TRUE(QDir(dir.path()).mkpath("real/deeper"));
+  WriteBytes(File("real/deeper/target.dll"), QByteArray("old"));
+  const struct {
+    const char* link;
+    const char* pointsTo;
+  } links[] = {
+      {"relative.dll", "real/deeper/target.dll"},
+      {"real/chain.dll", "../absolute.dll"},  // a link to a link, relative to its own folder
+      {"absolute.dll", nullptr},              // nullptr: the target's full path
+  };
+  for (const auto& link : links) {
+    const QByteArray to = link.pointsTo ? QByteArray(link.pointsTo) : QFile::encodeName(File("real/deeper/target.dll"));
+    ASSERT_EQ(::symlink(to.constData(), QFile::encodeName(File(link.link)).constData()), 0);
+  }
+  for (const auto& link : links) {
+    Replace(link.link, QByteArray("through ") + link.link, true);
+    EXPECT_EQ(ReadBytes(File("real/deeper/target.dll")), QByteArray("through ") + link.link);
+    EXPECT_TRUE(QFileInfo(File(link.link)).isSymLink()) << link.link << " is still a link";
+  }
+  EXPECT_EQ(QDir(File("real/deeper")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList{"target.dll"});
+
+  // A link to nothing yet: the file it names is made.
+  ASSERT_EQ(::symlink("real/new.dll", QFile::encodeName(File("dangling.dll")).constData()), 0);
+  Replace("dangling.dll", "new", true);
+  EXPECT_EQ(ReadBytes(File("real/new.dll")), "new");
+  EXPECT_TRUE(QFileInfo(File("dangling.dll")).isSymLink());
+}
+
+TEST_F(PosixFileSystemTest, AReplacementKeepsTheOwnerGroupAndModeItMaySet) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
+  constexpr uid_t kNobody = 65534;
+  const struct {
+    mode_t mode;
+    uid_t owner;
+    gid_t group;
+  } files_[] = {{0600, 0, 0}, {0640, kNobody, kNobody}, {0604, kNobody, 0}, {0755, 0, kNobody}};
+  for (const auto& f : files_) {
+    WriteBytes(File("a.bmp"), QByteArray("old"));
+    const QByteArray path = QFile::encodeName(File("a.bmp"));
+    ASSERT_EQ(::chown(path.constData(), f.owner, f.group), 0);
+    ASSERT_EQ(::chmod(path.constData(), f.mode), 0);
+    Replace("a.bmp", "new", true);
+    struct stat st;
+    ASSERT_EQ(::stat(path.constData(), &st), 0);
+    EXPECT_EQ(ReadBytes(File("a.bmp")), "new");
+    EXPECT_EQ(st.st_mode & 07777, f.mode);
+    EXPECT_EQ(st.st_uid, f.owner);
+    EXPECT_EQ(st.st_gid, f.group);
+    ASSERT_TRUE(QFile::remove(File("a.bmp")));
+  }
 }
 
 }  // namespace

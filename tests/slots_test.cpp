@@ -1,3 +1,6 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -131,6 +134,20 @@ TEST_F(SlotsTest, ShowSlotFailureChangesNeitherLabelNorCaption) {
     EXPECT_EQ(window.labels[5], "6") << c.name;
     EXPECT_EQ(window.caption, "图片 - " + File("good.bmp")) << c.name;
     EXPECT_EQ(slotSet.SlotFiles[5], File(c.name)) << c.name;
+  }
+}
+
+TEST_F(SlotsTest, ShowSlotOfADeviceOrFifoFailsAtOnceAndIsNotMissing) {
+  ASSERT_EQ(::mkfifo(QFile::encodeName(File("fifo.bmp")).constData(), 0666), 0);
+  for (const QString& path : {File("fifo.bmp"), QStringLiteral("/dev/zero"), QStringLiteral("/dev/null")}) {
+    slotSet.SlotFiles[2] = path;
+    try {
+      slotSet.ShowSlot(2);  // a FIFO with no writer must not wait
+      ADD_FAILURE() << path.toStdString() << " loaded";
+    } catch (const Error& e) {
+      EXPECT_EQ(std::string(e.what()), "Cannot open file \"" + path.toStdString() + "\". Operation not permitted");
+    }
+    EXPECT_EQ(window.labels[2], "3") << "neither loaded nor missing: " << path.toStdString();
   }
 }
 
@@ -405,6 +422,62 @@ TEST_F(SlotsTest, PackWritesTheSlotsThatHaveFiles) {
   EXPECT_EQ(window.labels[3], "b.bmp -> W:3 x H:1");
   EXPECT_EQ(window.labels[5], "6:不存在");
   EXPECT_EQ(window.caption, "图片 - " + File("b.bmp"));  // the last slot whose file exists
+}
+
+TEST_F(SlotsTest, PackOfTheLastSlotAloneWritesItsEntry) {
+  WriteBmp(File("last.bmp"), 3, 2, Busy);
+  slotSet.SlotFiles[7] = File("last.bmp");
+  ASSERT_EQ(Pack(File("StartUpRes.dll")), "");
+
+  std::vector<std::vector<std::uint16_t>> words;
+  const std::vector<EntryHeader> headers = Headers(ReadBytes(File("StartUpRes.dll")), &words);
+  ASSERT_EQ(headers.size(), 8u);
+  for (int i = 0; i < 7; ++i) EXPECT_EQ(headers[std::size_t(i)], AbsentEntry(i)) << i;
+  EXPECT_EQ(headers[7], (EntryHeader{2, 3, 2, 12, 1}));
+  std::vector<std::uint16_t> expected;
+  for (int y = 0; y < 2; ++y) {
+    for (int x = 0; x < 3; ++x) expected.push_back(ColorToRgb565(Busy(x, y)));
+  }
+  ASSERT_EQ(words.size(), 8u);
+  EXPECT_EQ(words[7], expected);
+  EXPECT_EQ(window.labels[7], "last.bmp -> W:3 x H:2");
+  EXPECT_EQ(ReadBytes(File("StartUpRes.dll")).size(), 4 + 8 * 20 + 12);
+}
+
+// A pack over an earlier container and an unpack over earlier slot files
+// leave each file with the mode, owner and group it had.
+TEST_F(SlotsTest, ReplacedFilesKeepTheirModeAndOwner) {
+  constexpr uid_t kNobody = 65534;
+  const bool root = ::geteuid() == 0;
+  const struct {
+    mode_t mode;
+    uid_t owner;  // kept only where the process may give files away
+  } olds[] = {{0600, 0}, {0640, kNobody}, {0664, 0}};
+  WriteBmp(File("a.bmp"), 2, 2, Busy);
+  slotSet.SlotFiles[0] = File("a.bmp");
+  for (const auto& old : olds) {
+    const uid_t owner = root ? old.owner : ::geteuid();
+    for (const QString& path : {File("StartUpRes.dll"), Slot(1)}) {
+      WriteBytes(path, QByteArray("old"));
+      ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), old.mode), 0);
+      if (root) {
+        ASSERT_EQ(::chown(QFile::encodeName(path).constData(), owner, owner), 0);
+      }
+    }
+    ASSERT_EQ(Pack(File("StartUpRes.dll")), "");
+    ASSERT_EQ(Unpack(File("StartUpRes.dll")), "");
+    for (const QString& path : {File("StartUpRes.dll"), Slot(1)}) {
+      struct stat st;
+      ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+      EXPECT_NE(ReadBytes(path), "old") << path.toStdString();
+      EXPECT_EQ(st.st_mode & 07777, old.mode) << path.toStdString();
+      EXPECT_EQ(st.st_uid, owner) << path.toStdString();
+      if (root) {
+        EXPECT_EQ(st.st_gid, owner) << path.toStdString();
+      }
+    }
+    slotSet.SlotFiles[0] = File("a.bmp");
+  }
 }
 
 TEST_F(SlotsTest, PackKeepsRowOrderAndChannels) {

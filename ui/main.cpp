@@ -3,9 +3,11 @@
 #include <QApplication>
 
 #include "application.h"
+#include "process_signals.h"
 #include "umain.h"
 
 int main(int argc, char* argv[]) {
+  bootpane::PrepareProcessSignals();
   QApplication app(argc, argv);
   bootpane::SetUpApplication(app);
   TfMain fMain;

@@ -1,0 +1,204 @@
+// Commands cut off by a signal at several moments of a long pack and unpack
+// (eight 4096 x 4096 pictures), run as the real bootpane-cli: afterwards the
+// folder holds no temporary file, and every file the command was replacing
+// is whole, either as it was before or as the finished command writes it.
+//
+// Unnamed temporaries leave nothing whatever the signal, SIGKILL included.
+// Where the file system cannot make them (arranged here with a seccomp
+// filter), the named temporaries are removed on SIGINT, SIGTERM and SIGHUP;
+// SIGKILL cannot be caught, so it is not asked of them.
+#include <signal.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <map>
+
+#include "system_faults.h"
+#include "test_files.h"
+
+namespace bootpane {
+namespace {
+
+constexpr int kSide = 4096;
+constexpr int kSlots = 8;
+
+enum class Temporaries { kUnnamed, kNamed };
+
+struct CliRun {
+  bool killed = false;  // ended by the signal, not by finishing first
+  int exitCode = -1;
+};
+
+// bootpane-cli with the default action for the signals under test, whatever
+// the test runner left ignored (a background job ignores SIGINT).
+CliRun RunCli(const QStringList& arguments, Temporaries temporaries, int signal, qint64 afterMs) {
+  QProcess process;
+  process.setProgram(QStringLiteral(BOOTPANE_CLI));
+  process.setArguments(arguments);
+  process.setStandardOutputFile(QProcess::nullDevice());
+  process.setStandardErrorFile(QProcess::nullDevice());
+  process.setChildProcessModifier([temporaries] {
+    for (const int s : {SIGINT, SIGTERM, SIGHUP}) ::signal(s, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    if (temporaries == Temporaries::kNamed && !testing::RefuseUnnamedFiles()) ::_exit(77);
+  });
+  process.start();
+  if (!process.waitForStarted(-1)) return {};
+  if (signal != 0) {
+    QThread::msleep(static_cast<unsigned long>(afterMs));
+    ::kill(pid_t(process.processId()), signal);
+  }
+  process.waitForFinished(-1);
+  return {process.exitStatus() == QProcess::CrashExit, process.exitCode()};
+}
+
+QByteArray Hash(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return "missing";
+  QCryptographicHash hash(QCryptographicHash::Md5);
+  hash.addData(&file);
+  return hash.result();
+}
+
+QStringList Names(const QString& folder) {
+  return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// A 24-bit BMP of kSide x kSide, its rows a pattern shifted per slot, written
+// straight out: Qt's writer would take longer than the commands.
+void WriteLargeBmp(const QString& path, int slot) {
+  const int rowBytes = kSide * 3;
+  QByteArray header(54, '\0');
+  const auto put = [&](int at, quint32 value, int size) {
+    for (int i = 0; i < size; ++i) header[at + i] = char(value >> (8 * i));
+  };
+  header[0] = 'B', header[1] = 'M';
+  put(2, 54 + quint32(rowBytes) * kSide, 4);
+  put(10, 54, 4);
+  put(14, 40, 4);
+  put(18, kSide, 4);
+  put(22, kSide, 4);
+  put(26, 1, 2);
+  put(28, 24, 2);
+  QByteArray row(rowBytes, '\0');
+  for (int x = 0; x < rowBytes; ++x) row[x] = char(x * 7 + slot * 31);
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(header);
+  for (int y = 0; y < kSide; ++y) file.write(row);
+}
+
+struct Cut {
+  int signal;
+  double moment;  // as a share of the uncut command's time
+};
+
+class KillTiming : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    folder = new QTemporaryDir;
+    ASSERT_TRUE(folder->isValid());
+    const QString root = folder->path();
+    ASSERT_TRUE(QDir(root).mkpath("slots"));
+    for (int i = 1; i <= kSlots; ++i) WriteLargeBmp(root + "/slots/" + QString::number(i) + ".bmp", i);
+
+    // The uncut commands: what a finished one writes, and how long it takes.
+    ASSERT_TRUE(QDir(root).mkpath("whole"));
+    QElapsedTimer timer;
+    timer.start();
+    ASSERT_EQ(
+        RunCli({"pack", "-o", root + "/whole/StartUpRes.dll", root + "/slots"}, Temporaries::kUnnamed, 0, 0).exitCode,
+        0);
+    packMs = timer.restart();
+    ASSERT_EQ(
+        RunCli({"unpack", root + "/whole/StartUpRes.dll", "-C", root + "/whole"}, Temporaries::kUnnamed, 0, 0).exitCode,
+        0);
+    unpackMs = timer.elapsed();
+    packed = Hash(root + "/whole/StartUpRes.dll");
+    for (int i = 1; i <= kSlots; ++i) unpacked[i] = Hash(root + "/whole/" + QString::number(i) + ".bmp");
+  }
+  static void TearDownTestSuite() {
+    delete folder;
+    folder = nullptr;
+  }
+
+  // Packs over an earlier container, cut off as `cuts` say.
+  void CutPacks(const std::vector<Cut>& cuts, Temporaries temporaries) {
+    const QString out = folder->path() + "/out";
+    for (const Cut& cut : cuts) {
+      SCOPED_TRACE("pack, signal " + std::to_string(cut.signal) + " at " + std::to_string(cut.moment));
+      QDir(out).removeRecursively();
+      ASSERT_TRUE(QDir().mkpath(out));
+      testing::WriteBytes(out + "/StartUpRes.dll", QByteArray("an earlier container"));
+      const QByteArray earlier = Hash(out + "/StartUpRes.dll");
+      const CliRun run = RunCli({"pack", "-o", out + "/StartUpRes.dll", folder->path() + "/slots"}, temporaries,
+                                cut.signal, qint64(cut.moment * double(packMs)));
+      ASSERT_NE(run.exitCode, 77) << "no seccomp filter here";
+      if (cut.moment < 0.7) {
+        EXPECT_TRUE(run.killed) << "the signal came after the end: no cut was tested";
+      }
+      EXPECT_EQ(Names(out).join(u' ').toStdString(), "StartUpRes.dll") << "nothing beside the container";
+      const QByteArray now = Hash(out + "/StartUpRes.dll");
+      EXPECT_TRUE(now == earlier || now == packed) << "the container is neither the earlier one nor whole";
+    }
+  }
+
+  // Unpacks over earlier slot files, cut off as `cuts` say.
+  void CutUnpacks(const std::vector<Cut>& cuts, Temporaries temporaries) {
+    const QString out = folder->path() + "/out";
+    QStringList slotNames;
+    for (int i = 1; i <= kSlots; ++i) slotNames << QString::number(i) + ".bmp";
+    for (const Cut& cut : cuts) {
+      SCOPED_TRACE("unpack, signal " + std::to_string(cut.signal) + " at " + std::to_string(cut.moment));
+      QDir(out).removeRecursively();
+      ASSERT_TRUE(QDir().mkpath(out));
+      std::map<int, QByteArray> earlier;
+      for (int i = 1; i <= kSlots; ++i) {
+        const QString slot = out + "/" + QString::number(i) + ".bmp";
+        testing::WriteBytes(slot, QByteArray("an earlier slot file ") + QByteArray::number(i));
+        earlier[i] = Hash(slot);
+      }
+      const CliRun run = RunCli({"unpack", folder->path() + "/whole/StartUpRes.dll", "-C", out}, temporaries,
+                                cut.signal, qint64(cut.moment * double(unpackMs)));
+      ASSERT_NE(run.exitCode, 77) << "no seccomp filter here";
+      if (cut.moment < 0.7) {
+        EXPECT_TRUE(run.killed) << "the signal came after the end: no cut was tested";
+      }
+      EXPECT_EQ(Names(out).join(u' ').toStdString(), slotNames.join(u' ').toStdString())
+          << "nothing beside the slot files";
+      for (int i = 1; i <= kSlots; ++i) {
+        const QByteArray now = Hash(out + "/" + QString::number(i) + ".bmp");
+        EXPECT_TRUE(now == earlier[i] || now == unpacked[i])
+            << "slot file " << i << " is neither the earlier one nor whole";
+      }
+    }
+  }
+
+  static inline QTemporaryDir* folder = nullptr;
+  static inline qint64 packMs = 0, unpackMs = 0;
+  static inline QByteArray packed;
+  static inline std::map<int, QByteArray> unpacked;
+};
+
+TEST_F(KillTiming, UnnamedTemporariesLeaveNothingWhateverTheSignal) {
+  CutPacks({{SIGINT, 0.2}, {SIGKILL, 0.5}, {SIGTERM, 0.85}}, Temporaries::kUnnamed);
+  CutUnpacks({{SIGTERM, 0.25}, {SIGKILL, 0.55}, {SIGINT, 0.8}}, Temporaries::kUnnamed);
+}
+
+TEST_F(KillTiming, NamedTemporariesGoOnTheSignalsThatCanBeCaught) {
+  CutPacks({{SIGHUP, 0.5}}, Temporaries::kNamed);
+  CutUnpacks({{SIGINT, 0.4}}, Temporaries::kNamed);
+}
+
+}  // namespace
+}  // namespace bootpane

@@ -1,0 +1,13 @@
+// Faults of the system itself that a test arranges in a process of its own
+// (a forked child, or a program's process before its exec).
+#pragma once
+
+namespace bootpane::testing {
+
+// From now on, in this process and whatever it runs, the file system cannot
+// make unnamed files: open() with O_TMPFILE fails with EOPNOTSUPP, as on a
+// file system without them (vfat, many FUSE ones). A seccomp filter, so it
+// cannot be undone. False where the system refuses the filter.
+bool RefuseUnnamedFiles();
+
+}  // namespace bootpane::testing
