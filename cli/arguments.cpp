@@ -3,8 +3,10 @@
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QFile>
-#include <QRegularExpression>
+#include <algorithm>
 #include <optional>
+
+#include "paths.h"
 
 namespace bootpane::cli {
 
@@ -105,19 +107,21 @@ QString SingleValue(const QCommandLineParser& parser, const QCommandLineOption& 
 }
 
 // `1=boot.bmp`: a slot number, '=' and a file. A folder whose name looks like
-// this is written with a leading ./ instead.
+// this is written with a leading ./ instead. Split by hand, not by a regular
+// expression: a file name may carry bytes that are no UTF-8 (as lone
+// surrogates), which Qt's regular expressions refuse to match at all.
 bool SetSlotFile(Invocation& invocation, const QString& operand) {
-  static const QRegularExpression pattern(QStringLiteral("^([0-9]+)=(.*)$"),
-                                          QRegularExpression::DotMatchesEverythingOption);
-  const QRegularExpressionMatch match = pattern.match(operand);
-  if (!match.hasMatch()) return false;
+  const qsizetype equals = operand.indexOf(u'=');
+  if (equals <= 0) return false;
+  const QString digits = operand.left(equals);
+  if (!std::all_of(digits.begin(), digits.end(), [](QChar c) { return c >= u'0' && c <= u'9'; })) return false;
   bool ok = false;
-  const int number = match.captured(1).toInt(&ok);
+  const int number = digits.toInt(&ok);
   if (!ok || number < 1 || number > kSlotCount) Fail(QStringLiteral("%1: slots are 1 to 8").arg(operand));
-  if (match.captured(2).isEmpty()) Fail(QStringLiteral("%1: no file given").arg(operand));
+  if (equals + 1 == operand.size()) Fail(QStringLiteral("%1: no file given").arg(operand));
   QString& file = invocation.slotFiles[std::size_t(number - 1)];
   if (!file.isEmpty()) Fail(QStringLiteral("slot %1 given twice").arg(number));
-  file = match.captured(2);
+  file = operand.mid(equals + 1);
   invocation.slotsGiven = true;
   return true;
 }
@@ -238,7 +242,7 @@ QString OptionLines(const QList<QCommandLineOption>& options) {
 
 }  // namespace
 
-QString ArgumentFromBytes(const QByteArray& bytes) { return QFile::decodeName(bytes); }
+QString ArgumentFromBytes(const QByteArray& bytes) { return FileNameFromBytes(bytes); }
 
 Invocation ParseArguments(const QStringList& arguments) {
   const QString first = arguments.value(0);

@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "file_io.h"
+#include "paths.h"
 
 namespace bootpane::cli {
 
@@ -86,9 +87,7 @@ class NotedReplacement final : public ReplacementFile {
 
 }  // namespace
 
-QString DisplayPath(const std::filesystem::path& path) {
-  return QFile::decodeName(QByteArray::fromStdString(path.native()));
-}
+QString DisplayPath(const std::filesystem::path& path) { return FromPath(path); }
 
 bool CommandLineFiles::Exists(const std::filesystem::path& path) { return IsStream(path) || system_.Exists(path); }
 

@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
-#include <QDir>
+#include <filesystem>
 #include <QFileInfo>
 #include <iostream>
 #include <memory>
@@ -55,7 +55,7 @@ QString WithReason(const QString& text, int systemError) {
 // path is refused before anything is opened or created.
 void RefuseSpecialFile(const QString& path) {
   struct stat st;
-  if (path == kStandardStream || ::stat(QFile::encodeName(path).constData(), &st) != 0) return;
+  if (path == kStandardStream || ::stat(ToPath(path).c_str(), &st) != 0) return;
   if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) throw Failure(path + QStringLiteral(": not a regular file"));
 }
 
@@ -71,8 +71,15 @@ void RequireFile(FileSystem& files, const QString& path) {
   }
 }
 
+// By the name's own bytes (ToPath), not through QFileInfo, which would lose
+// those that are no UTF-8.
+bool IsFolder(const QString& path) {
+  std::error_code error;
+  return std::filesystem::is_directory(ToPath(path), error);
+}
+
 void RequireFolder(const QString& path) {
-  if (!QFileInfo(path).isDir()) throw Failure(path + QStringLiteral(": no such folder"));
+  if (!IsFolder(path)) throw Failure(path + QStringLiteral(": no such folder"));
 }
 
 // --- what a command did ----------------------------------------------------------
@@ -203,7 +210,10 @@ QString UnpackFolder(const Invocation& invocation) {
     return invocation.directory;
   }
   const QString folder = DefaultUnpackFolder(invocation.file);
-  if (!QFileInfo(folder).isDir() && !QDir().mkdir(folder)) throw Failure(folder + QStringLiteral(": cannot make the folder"));
+  std::error_code error;
+  if (!IsFolder(folder) && !std::filesystem::create_directory(ToPath(folder), error)) {
+    throw Failure(folder + QStringLiteral(": cannot make the folder"));
+  }
   return folder;
 }
 

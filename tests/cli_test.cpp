@@ -17,6 +17,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <tuple>
 #include <vector>
@@ -728,6 +731,31 @@ TEST_F(CliTest, NonAsciiPathsRoundTrip) {
   EXPECT_TRUE(pack.lines.contains(QStringLiteral("slot 6: 夜间.bmp -> W:1 x H:1"))) << Show(pack.lines);
   const QByteArray packed = ReadBytes(Path(folder + "/新的.dll"));
   EXPECT_EQ(packed, QByteArray(reinterpret_cast<const char*>(original.bytes.data()), qsizetype(original.bytes.size())));
+}
+
+// File names are bytes: a slot file named in GBK (as Windows archives carry
+// them) is found, and the output is written under exactly the bytes given,
+// not under a name with the undecodable bytes replaced.
+TEST_F(CliTest, NamesThatAreNotUtf8ArePassedAsTheyAre) {
+  WriteBmp(Path("good.bmp"), 6, 5, LetterF);
+  QProcess shell;
+  shell.setWorkingDirectory(dir.path());
+  shell.setProcessEnvironment(Headless());
+  // 开机.bmp in GBK, and "o" followed by two bytes that are no UTF-8.
+  shell.start(QStringLiteral("/bin/sh"),
+              {QStringLiteral("-c"),
+               QStringLiteral("set -e; gbk=$(printf '\\277\\252\\273\\372.bmp'); out=$(printf 'o\\306\\364.dll');"
+                              " cp good.bmp \"$gbk\"; \"$1\" pack -o \"$out\" 1=\"$gbk\"; \"$1\" pack -o plain.dll "
+                              "1=good.bmp"),
+               QStringLiteral("sh"), QStringLiteral(BOOTPANE_CLI)});
+  ASSERT_TRUE(shell.waitForFinished(120000));
+  ASSERT_EQ(shell.exitCode(), 0) << shell.readAllStandardError().toStdString();
+  const std::filesystem::path written = std::filesystem::path(dir.path().toStdString()) / "o\xc6\xf4.dll";
+  ASSERT_TRUE(std::filesystem::exists(written));
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(dir.path().toStdString()) / "o\uFFFD\uFFFD.dll"));
+  std::ifstream in(written, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(QByteArray::fromStdString(bytes), ReadBytes(Path("plain.dll")));
 }
 
 // --- what goes wrong -----------------------------------------------------------
