@@ -70,8 +70,8 @@ QImage WithGrain(QImage image) {
 void WriteCameraJpeg(const QString& path) {
   QImage photo(Photo("rocket.jpg"));
   if (photo.isNull()) throw std::runtime_error("cannot read the corpus photo rocket.jpg");
-  photo = WithGrain(photo.convertToFormat(QImage::Format_RGB32)
-                        .scaled(kCameraSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+  photo = WithGrain(
+      photo.convertToFormat(QImage::Format_RGB32).scaled(kCameraSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
   QImageWriter writer(path, "jpeg");
   writer.setQuality(90);
   if (!writer.write(photo)) throw std::runtime_error("cannot write " + path.toStdString());
@@ -104,8 +104,7 @@ class CameraJpeg : public benchmark::Fixture {
     QProcess process;
     const auto start = std::chrono::steady_clock::now();
     process.start(magick, arguments);
-    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit ||
-        process.exitCode() != 0) {
+    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
       throw std::runtime_error("ImageMagick failed: " + process.readAllStandardError().toStdString());
     }
     return MillisecondsSince(start);
@@ -199,12 +198,30 @@ void DitherOnGradient(benchmark::State& state, const char* kind) {
 void DitherOnPhoto(benchmark::State& state, const char* name) { DitherErrors(state, Photo(name), QSize(400, 240)); }
 
 BENCHMARK_CAPTURE(DitherOnGradient, sky, "sky")->Name("dither/sky")->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(DitherOnGradient, dark_ramp, "dark_ramp")->Name("dither/dark_ramp")->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(DitherOnGradient, soft_shadow, "soft_shadow")->Name("dither/soft_shadow")->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(DitherOnPhoto, astronaut, "astronaut.png")->Name("dither/astronaut.png")->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(DitherOnPhoto, chelsea, "chelsea.png")->Name("dither/chelsea.png")->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(DitherOnPhoto, coffee, "coffee.png")->Name("dither/coffee.png")->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(DitherOnPhoto, rocket, "rocket.jpg")->Name("dither/rocket.jpg")->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DitherOnGradient, dark_ramp, "dark_ramp")
+    ->Name("dither/dark_ramp")
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DitherOnGradient, soft_shadow, "soft_shadow")
+    ->Name("dither/soft_shadow")
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DitherOnPhoto, astronaut, "astronaut.png")
+    ->Name("dither/astronaut.png")
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DitherOnPhoto, chelsea, "chelsea.png")
+    ->Name("dither/chelsea.png")
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DitherOnPhoto, coffee, "coffee.png")
+    ->Name("dither/coffee.png")
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DitherOnPhoto, rocket, "rocket.jpg")
+    ->Name("dither/rocket.jpg")
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -67,23 +67,22 @@ struct Case {
   int iterations;  // the large case moves 256 MiB of container per run
 };
 
+// clang-format off
 constexpr Case kCases[] = {
     {"800x480", 800, 480, 30},
     {"2048x2048", 2048, 2048, 6},
     {"4096x4096", 4096, 4096, 3},
 };
+// clang-format on
 
 // Every value of every channel occurs (x runs through all reds, y through all
 // greens, the sum through all blues) and neighbouring pixels differ; the slot
 // shifts the pattern so no two pictures are alike.
 ColorValue TestColor(int slot, int x, int y) {
-  return MakeColor(std::uint8_t(x + 31 * slot), std::uint8_t(y + 7 * slot),
-                   std::uint8_t(3 * x + 5 * y + 11 * slot));
+  return MakeColor(std::uint8_t(x + 31 * slot), std::uint8_t(y + 7 * slot), std::uint8_t(3 * x + 5 * y + 11 * slot));
 }
 
-std::int64_t BmpFileBytes(std::int64_t width, std::int64_t height) {
-  return 54 + (width * 24 + 31) / 32 * 4 * height;
-}
+std::int64_t BmpFileBytes(std::int64_t width, std::int64_t height) { return 54 + (width * 24 + 31) / 32 * 4 * height; }
 
 // The files of one picture size: eight BMPs written by Qt's own writer, and the
 // container they pack into, written directly.

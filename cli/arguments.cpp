@@ -29,6 +29,7 @@ struct CommandName {
   const char* summary;   // what the command does, for its help
 };
 
+// clang-format off
 constexpr CommandName kCommands[] = {
     {Command::Info, "info", "[--json] FILE",
      "Lists each entry of FILE as the reader sees it, then what is odd about the\n"
@@ -48,6 +49,7 @@ constexpr CommandName kCommands[] = {
      "container's entry (slot 1 unless :SLOT is given), from any picture Qt reads,\n"
      "each pixel already a device colour. OUT - is standard output.\n"},
 };
+// clang-format on
 
 const CommandName* FindCommand(const QString& name) {
   for (const CommandName& c : kCommands) {
@@ -77,15 +79,12 @@ QList<QCommandLineOption> OptionsOf(Command command) {
       break;
     case Command::Pack: options << output; break;
     case Command::Convert:
-      options << output
-              << QCommandLineOption("size", "The output's size, such as 800x480.", "WxH")
-              << QCommandLineOption("like", "The size of that container's entry (slot 1 by default).",
-                                    "CONTAINER[:SLOT]")
-              << QCommandLineOption("fit", "cover (default: fill, crop around the centre), contain (bars), stretch.",
-                                    "FIT")
-              << QCommandLineOption("background", "The colour behind transparency and of contain's bars (black).",
-                                    "COLOR")
-              << QCommandLineOption("dither", "none (default: plain truncation), ordered or diffusion.", "DITHER");
+      options
+          << output << QCommandLineOption("size", "The output's size, such as 800x480.", "WxH")
+          << QCommandLineOption("like", "The size of that container's entry (slot 1 by default).", "CONTAINER[:SLOT]")
+          << QCommandLineOption("fit", "cover (default: fill, crop around the centre), contain (bars), stretch.", "FIT")
+          << QCommandLineOption("background", "The colour behind transparency and of contain's bars (black).", "COLOR")
+          << QCommandLineOption("dither", "none (default: plain truncation), ordered or diffusion.", "DITHER");
       break;
     default: break;
   }
@@ -270,18 +269,18 @@ QString UsageText() {
 
 QString HelpText() {
   QString text = UsageText() + QStringLiteral(
-      "\n"
-      "Packs and unpacks StartUpRes.dll, the power-on pictures of the navigation\n"
-      "device, with the same commands as the Bootpane window, and makes any picture\n"
-      "into a BMP of the device's size.\n");
+                                   "\n"
+                                   "Packs and unpacks StartUpRes.dll, the power-on pictures of the navigation\n"
+                                   "device, with the same commands as the Bootpane window, and makes any picture\n"
+                                   "into a BMP of the device's size.\n");
   for (const CommandName& c : kCommands) {
     text += QStringLiteral("\n%1:\n").arg(QLatin1StringView(c.name)) + QLatin1StringView(c.summary);
   }
   return text + QStringLiteral(
-      "\n"
-      "'bootpane-cli help COMMAND' lists a command's options. After --, every\n"
-      "argument is a name, even one that starts with '-'.\n"
-      "Exit status: 0 done, 1 failed (the reason on stderr), 2 usage error.\n");
+                    "\n"
+                    "'bootpane-cli help COMMAND' lists a command's options. After --, every\n"
+                    "argument is a name, even one that starts with '-'.\n"
+                    "Exit status: 0 done, 1 failed (the reason on stderr), 2 usage error.\n");
 }
 
 QString CommandHelpText(Command command) {

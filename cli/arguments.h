@@ -21,9 +21,9 @@ inline const QString kStandardStream = QStringLiteral("-");
 struct Invocation {
   Command command = Command::Help;
   Command helpTopic = Command::Help;  // help: the command to explain; Help for all of them
-  QString file;       // info, unpack: the container; convert: the picture
-  QString directory;  // unpack: -C DIR, empty without; pack: the folder of 1.bmp ... 8.bmp
-  QString output;     // pack, convert: -o OUT
+  QString file;                       // info, unpack: the container; convert: the picture
+  QString directory;                  // unpack: -C DIR, empty without; pack: the folder of 1.bmp ... 8.bmp
+  QString output;                     // pack, convert: -o OUT
   bool quiet = false;
   bool json = false;  // info --json
   // pack with N=FILE arguments: the file of each slot, empty where none was

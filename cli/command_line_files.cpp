@@ -92,9 +92,9 @@ QString DisplayPath(const std::filesystem::path& path) { return FromPath(path); 
 bool CommandLineFiles::Exists(const std::filesystem::path& path) { return IsStream(path) || system_.Exists(path); }
 
 std::unique_ptr<ByteSource> CommandLineFiles::OpenForReading(const std::filesystem::path& path) {
-  std::unique_ptr<ByteSource> inner =
-      IsStream(path) ? std::make_unique<StandardInput>()
-                     : Noting(*this, path, [&] { return system_.OpenForReading(path); });
+  std::unique_ptr<ByteSource> inner = IsStream(path)
+                                          ? std::make_unique<StandardInput>()
+                                          : Noting(*this, path, [&] { return system_.OpenForReading(path); });
   return std::make_unique<NotedSource>(std::move(inner), *this, path);
 }
 

@@ -47,7 +47,9 @@ class CommandLineFiles final : public FileSystem {
   const QStringList& removed() const { return removed_; }
   // The bytes read so far from the files opened at `path`.
   std::int64_t BytesReadFrom(const QString& path) const { return bytesRead_.value(path); }
-  void CountRead(const std::filesystem::path& path, std::size_t count) { bytesRead_[DisplayPath(path)] += std::int64_t(count); }
+  void CountRead(const std::filesystem::path& path, std::size_t count) {
+    bytesRead_[DisplayPath(path)] += std::int64_t(count);
+  }
 
   void Record(const std::filesystem::path& path, const IoError& error);
 

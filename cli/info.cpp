@@ -58,9 +58,12 @@ QString BytesOfPixels(std::int64_t pixels) {
 QString DataSizeNote(const EntryHeader& h) {
   const std::int64_t pixels = std::int64_t{h.width} * h.height;
   const std::int64_t words = h.WordCount();
-  QString note = QStringLiteral("dataSize %1 is not width x height x 2 = %2").arg(h.dataSize).arg(BytesOfPixels(pixels));
-  if (h.dataSize > 0 && h.dataSize % 2 != 0) note += QStringLiteral("; its odd last byte is left to the next entry header");
-  if (pixels >= 0 && words > pixels) note += QStringLiteral("; %1 outside the picture").arg(Count(words - pixels, "word"));
+  QString note =
+      QStringLiteral("dataSize %1 is not width x height x 2 = %2").arg(h.dataSize).arg(BytesOfPixels(pixels));
+  if (h.dataSize > 0 && h.dataSize % 2 != 0)
+    note += QStringLiteral("; its odd last byte is left to the next entry header");
+  if (pixels >= 0 && words > pixels)
+    note += QStringLiteral("; %1 outside the picture").arg(Count(words - pixels, "word"));
   if (pixels > 0 && words < pixels) note += QStringLiteral("; %1 left white").arg(Count(pixels - words, "pixel"));
   return note;
 }
@@ -105,7 +108,8 @@ bool Inspector::ReadFileHeader() {
     info_.entryCount = reader_.ReadFileHeader();
   } catch (const IoError& e) {
     if (!IsCut(e)) throw;
-    CutShort(0, 0, e, QStringLiteral("the file is cut short: %1, less than the 4-byte file header").arg(Count(Left(), "byte")));
+    CutShort(0, 0, e,
+             QStringLiteral("the file is cut short: %1, less than the 4-byte file header").arg(Count(Left(), "byte")));
     return false;
   }
   consumed_ = kFileHeaderSize;
@@ -125,8 +129,11 @@ bool Inspector::ReadEntry() {
     header = reader_.NextEntry();
   } catch (const IoError& e) {
     if (!IsCut(e)) throw;
-    CutShort(slot, offset, e, QStringLiteral("the file is cut short at offset %1: the header of slot %2 needs 20 bytes, only %3 left")
-                          .arg(offset).arg(slot).arg(Count(Left(), "byte")));
+    CutShort(slot, offset, e,
+             QStringLiteral("the file is cut short at offset %1: the header of slot %2 needs 20 bytes, only %3 left")
+                 .arg(offset)
+                 .arg(slot)
+                 .arg(Count(Left(), "byte")));
     return false;
   }
   if (!header) {
@@ -155,13 +162,19 @@ bool Inspector::ReadPixels(EntryInfo& entry) {
     }
   } catch (const IoError& e) {
     if (!IsCut(e)) throw;
-    CutShort(entry.slot, consumed_, e, QStringLiteral("the file is cut short at offset %1: a single byte where word %2 of slot %3 should be")
-                                .arg(consumed_).arg(entry.wordsRead + 1).arg(entry.slot));
+    CutShort(entry.slot, consumed_, e,
+             QStringLiteral("the file is cut short at offset %1: a single byte where word %2 of slot %3 should be")
+                 .arg(consumed_)
+                 .arg(entry.wordsRead + 1)
+                 .arg(entry.slot));
     return false;
   }
   if (entry.wordsRead < h.WordCount()) {
     Note(consumed_, QStringLiteral("slot %1: the file ends at offset %2, after %3 of its %4")
-                     .arg(entry.slot).arg(consumed_).arg(entry.wordsRead).arg(Count(h.WordCount(), "word")));
+                        .arg(entry.slot)
+                        .arg(consumed_)
+                        .arg(entry.wordsRead)
+                        .arg(Count(h.WordCount(), "word")));
   }
   return true;
 }
@@ -171,10 +184,12 @@ void Inspector::NoteHeader(const EntryInfo& entry) {
   const QString slot = QStringLiteral("slot %1: ").arg(entry.slot);
   const std::int32_t kind = KindOfEntry(entry.slot - 1);
   if (h.kind != kind) {
-    Note(entry.offset, slot + QStringLiteral("kind is %1, the writer puts %2 here (the reader ignores it)").arg(h.kind).arg(kind));
+    Note(entry.offset,
+         slot + QStringLiteral("kind is %1, the writer puts %2 here (the reader ignores it)").arg(h.kind).arg(kind));
   }
   if (!h.HasImage()) {
-    if (h.dataSize != 0) Note(entry.offset, slot + QStringLiteral("no image, yet dataSize is %1 (no pixel data is read)").arg(h.dataSize));
+    if (h.dataSize != 0)
+      Note(entry.offset, slot + QStringLiteral("no image, yet dataSize is %1 (no pixel data is read)").arg(h.dataSize));
     return;
   }
   if (!DataSizeMatches(h)) Note(entry.offset, slot + DataSizeNote(h));
@@ -190,7 +205,9 @@ void Inspector::NoteEnd() {
   }
   for (std::span<const std::uint8_t> bytes = in_.Peek(); !bytes.empty(); bytes = in_.Peek()) in_.Consume(bytes.size());
   if (Left() > 0) {
-    Note(consumed_, QStringLiteral("%1 after the eighth entry, from offset %2, never read").arg(Count(Left(), "byte")).arg(consumed_));
+    Note(consumed_, QStringLiteral("%1 after the eighth entry, from offset %2, never read")
+                        .arg(Count(Left(), "byte"))
+                        .arg(consumed_));
   }
 }
 
@@ -221,8 +238,8 @@ void PrintTable(const std::vector<QStringList>& rows, std::ostream& out) {
 
 QStringList EntryRow(const EntryInfo& e) {
   const EntryHeader& h = e.header;
-  return {QString::number(e.slot), QString::number(e.offset),   QString::number(h.kind),
-          QString::number(h.width), QString::number(h.height),  QString::number(h.dataSize),
+  return {QString::number(e.slot),    QString::number(e.offset),   QString::number(h.kind),
+          QString::number(h.width),   QString::number(h.height),   QString::number(h.dataSize),
           QString::number(h.present), QString::number(e.wordsRead)};
 }
 
@@ -242,7 +259,8 @@ void PrintContainerInfo(const QString& path, const ContainerInfo& info, std::ost
   if (info.unpackError.isEmpty()) {
     out << "unpack: reads the file without error\n";
   } else {
-    const QString where = info.unpackErrorSlot > 0 ? QStringLiteral(" at slot %1").arg(info.unpackErrorSlot) : QString();
+    const QString where =
+        info.unpackErrorSlot > 0 ? QStringLiteral(" at slot %1").arg(info.unpackErrorSlot) : QString();
     out << "unpack: fails" << where.toStdString() << ": " << info.unpackError.toStdString() << '\n';
   }
 }
@@ -253,9 +271,14 @@ QByteArray ContainerInfoJson(const QString& path, const ContainerInfo& info) {
   QJsonArray entries;
   for (const EntryInfo& e : info.entries) {
     const EntryHeader& h = e.header;
-    entries.append(QJsonObject{{"slot", e.slot},           {"offset", qint64(e.offset)}, {"kind", h.kind},
-                               {"width", h.width},         {"height", h.height},         {"dataSize", h.dataSize},
-                               {"present", h.present},     {"words", qint64(e.wordsRead)}});
+    entries.append(QJsonObject{{"slot", e.slot},
+                               {"offset", qint64(e.offset)},
+                               {"kind", h.kind},
+                               {"width", h.width},
+                               {"height", h.height},
+                               {"dataSize", h.dataSize},
+                               {"present", h.present},
+                               {"words", qint64(e.wordsRead)}});
   }
   QJsonArray odd;
   for (const Oddity& note : info.odd) odd.append(QJsonObject{{"offset", qint64(note.offset)}, {"text", note.text}});

@@ -16,8 +16,8 @@
 namespace bootpane::cli {
 
 struct EntryInfo {
-  int slot = 0;               // 1..8
-  std::int64_t offset = 0;    // of the entry header
+  int slot = 0;             // 1..8
+  std::int64_t offset = 0;  // of the entry header
   EntryHeader header;
   std::int64_t wordsRead = 0;
 };

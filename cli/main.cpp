@@ -92,8 +92,7 @@ struct Printing {
 // "slot 3: boot.bmp -> W:800 x H:480": each slot as the window's label
 // reads once the command has passed it.
 QString SlotLine(int index, const SlotReport& slot) {
-  const QString text = slot.result == SlotResult::kNotReached
-                           ? QStringLiteral("no entry in the file, left as it was")
+  const QString text = slot.result == SlotResult::kNotReached ? QStringLiteral("no entry in the file, left as it was")
                        : slot.picture ? LoadedSlotLabel(slot.file, slot.picture->width(), slot.picture->height())
                                       : MissingSlotLabel(index);
   return QStringLiteral("slot %1: ").arg(index + 1) + text;
@@ -280,7 +279,11 @@ int RunConvert(const Invocation& invocation, CommandLineFiles& files, const Prin
   }
   if (!print.quiet) {
     // The output as it was named, folder and all: "pics/1.bmp -> W:800 x H:480".
-    print.lines << QStringLiteral("%1 -> W:%2 x H:%3").arg(invocation.output).arg(image.Width()).arg(image.Height()).toStdString()
+    print.lines << QStringLiteral("%1 -> W:%2 x H:%3")
+                       .arg(invocation.output)
+                       .arg(image.Width())
+                       .arg(image.Height())
+                       .toStdString()
                 << '\n';
   }
   return 0;

@@ -38,8 +38,8 @@ std::size_t ContainerReader::ReadWords(std::uint16_t* out, std::size_t capacity)
       --wordsLeft_;
       continue;
     }
-    const std::size_t words = std::min({capacity - count, available.size() / kPixelWordSize,
-                                        static_cast<std::size_t>(wordsLeft_)});
+    const std::size_t words =
+        std::min({capacity - count, available.size() / kPixelWordSize, static_cast<std::size_t>(wordsLeft_)});
     for (std::size_t i = 0; i < words; ++i) {
       out[count + i] = DecodeFixed16(available.data() + i * kPixelWordSize);
     }

@@ -35,8 +35,7 @@ std::string IoErrorText(int code);
 // callers that name the system's reason beside a path.
 class IoError : public Error {
  public:
-  explicit IoError(int code, int systemError = 0)
-      : Error(IoErrorText(code)), code_(code), systemError_(systemError) {}
+  explicit IoError(int code, int systemError = 0) : Error(IoErrorText(code)), code_(code), systemError_(systemError) {}
   int code() const { return code_; }
   int systemError() const { return systemError_; }
 

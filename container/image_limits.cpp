@@ -12,8 +12,8 @@ std::optional<std::string> ImageSizeClause(std::int64_t width, std::int64_t heig
   if (ImageSizeFits(width, height)) return std::nullopt;
   // Only the row's width is wrong when the pixels alone would fit.
   const bool rowTooWide = height == 1 && width <= kMaxImagePixels;
-  const std::string limit = rowTooWide ? std::to_string(kMaxImageWidth) + " pixels in a row"
-                                       : std::to_string(kMaxImagePixels) + " pixels";
+  const std::string limit =
+      rowTooWide ? std::to_string(kMaxImageWidth) + " pixels in a row" : std::to_string(kMaxImagePixels) + " pixels";
   const std::string size = std::to_string(width) + " x " + std::to_string(height);
   return "an image of " + size + " pixels cannot be held (at most " + limit + ")";
 }
@@ -26,8 +26,7 @@ void CheckImageSize(std::int64_t width, std::int64_t height) {
 
 std::string SlotPrefix(int index) { return "Slot " + std::to_string(index + 1) + ": "; }
 
-std::optional<std::string> ImageSizeRefusal(std::int64_t width, std::int64_t height,
-                                            std::optional<int> slotIndex) {
+std::optional<std::string> ImageSizeRefusal(std::int64_t width, std::int64_t height, std::optional<int> slotIndex) {
   std::optional<std::string> clause = ImageSizeClause(width, height);
   if (!clause) return std::nullopt;
   if (slotIndex) return SlotPrefix(*slotIndex) + *clause;

@@ -29,8 +29,8 @@ inline void EncodeFixed32(std::uint8_t* dst, std::int32_t value) {
 }
 
 inline std::int32_t DecodeFixed32(const std::uint8_t* src) {
-  const std::uint32_t bits = std::uint32_t{src[0]} | (std::uint32_t{src[1]} << 8) |
-                             (std::uint32_t{src[2]} << 16) | (std::uint32_t{src[3]} << 24);
+  const std::uint32_t bits = std::uint32_t{src[0]} | (std::uint32_t{src[1]} << 8) | (std::uint32_t{src[2]} << 16) |
+                             (std::uint32_t{src[3]} << 24);
   return static_cast<std::int32_t>(bits);
 }
 

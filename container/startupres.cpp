@@ -9,9 +9,7 @@ EntryHeader PresentEntry(int index, std::int32_t width, std::int32_t height) {
   return {KindOfEntry(index), width, height, static_cast<std::int32_t>(size), 1};
 }
 
-EntryHeader AbsentEntry(int index) {
-  return {KindOfEntry(index), kAbsentWidth, kAbsentHeight, 0, 0};
-}
+EntryHeader AbsentEntry(int index) { return {KindOfEntry(index), kAbsentWidth, kAbsentHeight, 0, 0}; }
 
 void EncodeEntryHeader(std::uint8_t* dst, const EntryHeader& header) {
   EncodeFixed32(dst + kKindOffset, header.kind);

@@ -78,15 +78,13 @@ constexpr ColorValue MakeColor(std::uint8_t red, std::uint8_t green, std::uint8_
 // rounding or dithering: the format drops the low bits, and so every colour
 // Rgb565ToColor gives comes back as the word it came from.
 constexpr std::uint16_t ColorToRgb565(ColorValue c) {
-  return static_cast<std::uint16_t>(((c << 8) & 0xF800) | ((c >> 5) & 0x07E0) |
-                                    ((c >> 19) & 0x001F));
+  return static_cast<std::uint16_t>(((c << 8) & 0xF800) | ((c >> 5) & 0x07E0) | ((c >> 19) & 0x001F));
 }
 
 // Shifts each channel back into place with zero low bits (no bit
 // replication), so ColorToRgb565(Rgb565ToColor(w)) == w for every word.
 constexpr ColorValue Rgb565ToColor(std::uint16_t w) {
-  return ((ColorValue{w} & 0x001F) << 19) | ((ColorValue{w} & 0x07E0) << 5) |
-         ((ColorValue{w} & 0xF800) >> 8);
+  return ((ColorValue{w} & 0x001F) << 19) | ((ColorValue{w} & 0x07E0) << 5) | ((ColorValue{w} & 0xF800) >> 8);
 }
 
 }  // namespace bootpane

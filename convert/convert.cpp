@@ -186,7 +186,8 @@ QSize SizeOfEntry(const QString& containerPath, int slotNumber) {
     Fail(about, QStringLiteral("the file holds only %1 entries").arg(reader.entriesRead()));
   } catch (const IoError& e) {
     QString reason = QString::fromStdString(e.what());
-    if (e.systemError() != 0) reason += QStringLiteral(" (%1)").arg(QString::fromStdString(SystemReason(e.systemError())));
+    if (e.systemError() != 0)
+      reason += QStringLiteral(" (%1)").arg(QString::fromStdString(SystemReason(e.systemError())));
     Fail(containerPath, reason);
   }
 }

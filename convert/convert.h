@@ -34,7 +34,7 @@ enum class Dither {
 };
 
 struct ConvertOptions {
-  QSize size;                     // the output's size, both sides > 0
+  QSize size;  // the output's size, both sides > 0
   Fit fit = Fit::kCover;
   QColor background = Qt::black;  // behind transparent pixels and the bars of kContain
   Dither dither = Dither::kNone;

@@ -42,12 +42,14 @@ void Truncate(const QImage& sized, WorkingImage& out) {
 // The classic recursive Bayer matrix: each threshold's neighbours are as far
 // from it in value as the matrix allows, so the pattern has no low
 // frequencies for the eye (or a blur) to see.
+// clang-format off
 constexpr int kBayer[8][8] = {
     {0, 32, 8, 40, 2, 34, 10, 42},  {48, 16, 56, 24, 50, 18, 58, 26},
     {12, 44, 4, 36, 14, 46, 6, 38}, {60, 28, 52, 20, 62, 30, 54, 22},
     {3, 35, 11, 43, 1, 33, 9, 41},  {51, 19, 59, 27, 49, 17, 57, 25},
     {15, 47, 7, 39, 13, 45, 5, 37}, {63, 31, 55, 23, 61, 29, 53, 21},
 };
+// clang-format on
 
 // Truncation after adding floor(b * step / 64) for the matrix value b: over
 // the 64 cells every offset 0 .. step-1 occurs equally often, so a level r
@@ -90,8 +92,7 @@ void DiffuseError(const QImage& sized, WorkingImage& out) {
       float wanted[kChannels];
       std::array<int, kChannels> nearest{};
       for (int ch = 0; ch < kChannels; ++ch) {
-        wanted[ch] = std::clamp(float(ChannelOf(c, ch)) + thisRow[std::size_t(x + 1) * kChannels + ch],
-                                0.0f, 255.0f);
+        wanted[ch] = std::clamp(float(ChannelOf(c, ch)) + thisRow[std::size_t(x + 1) * kChannels + ch], 0.0f, 255.0f);
         // Half a step up, then truncation: the nearest device level.
         nearest[ch] = std::min(255, int(wanted[ch] + float(kStep[ch]) / 2));
       }

@@ -72,6 +72,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const Bytes twoImages = Container({{2, 2}, {0, 0}, {0, 0}, {3, 1}});
+  // clang-format off
   const std::vector<std::pair<std::string, Bytes>> seeds = {
       {"header-only", Cut(Container({}), kFileHeaderSize)},
       {"all-absent", Container({})},
@@ -93,6 +94,7 @@ int main(int argc, char** argv) {
       {"at-the-limit", Single(64, std::int32_t(kMaxImagePixels / 64), std::int32_t(kMaxImagePixels * 2), 16)},
       {"beyond-the-limit", Single(64, std::int32_t(kMaxImagePixels / 64 + 1), 16, 8)},
   };
+  // clang-format on
   for (const auto& [name, bytes] : seeds) {
     const std::string path = std::string(argv[1]) + "/" + name + ".dll";
     std::FILE* file = std::fopen(path.c_str(), "wb");

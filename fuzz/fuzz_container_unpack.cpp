@@ -32,7 +32,7 @@ using namespace bootpane;
 struct Expected {
   std::vector<EntryHeader> entries;
   std::vector<std::vector<std::uint16_t>> words;  // per entry
-  bool cutShort = false;  // ends with "Read beyond end of file"
+  bool cutShort = false;                          // ends with "Read beyond end of file"
 };
 
 Expected ReadByTheRules(std::span<const std::uint8_t> bytes) {

@@ -86,15 +86,14 @@ PixelData InspectPixelData(QFile& file) {
     height = std::abs(qint64{Field32(head, bmp::kHeight)});
     bitsPerPixel = Field16(head, bmp::kBitCount);
     // An OS/2 2.x info header may stop before the compression field.
-    const bool hasCompression = infoSize >= bmp::kCompression + 4 - bmp::kFileHeaderSize &&
-                                head.size() >= qsizetype(bmp::kCompression + 4);
+    const bool hasCompression =
+        infoSize >= bmp::kCompression + 4 - bmp::kFileHeaderSize && head.size() >= qsizetype(bmp::kCompression + 4);
     if (hasCompression) compression = std::uint32_t(Field32(head, bmp::kCompression));
   }
   const bool uncompressed =
       compression == bmp::kRgb || compression == bmp::kBitFields || compression == bmp::kAlphaBitFields;
-  const bool plainDepth = bitsPerPixel == 1 || bitsPerPixel == 2 || bitsPerPixel == 4 ||
-                          bitsPerPixel == 8 || bitsPerPixel == 16 || bitsPerPixel == 24 ||
-                          bitsPerPixel == 32;
+  const bool plainDepth = bitsPerPixel == 1 || bitsPerPixel == 2 || bitsPerPixel == 4 || bitsPerPixel == 8 ||
+                          bitsPerPixel == 16 || bitsPerPixel == 24 || bitsPerPixel == 32;
   if (!uncompressed || !plainDepth || width <= 0 || height == 0) return {};
   CheckImageSize(width, height);
   const qint64 end = dataOffset + bmp::RowBytes(width, bitsPerPixel) * height;  // both within the limit

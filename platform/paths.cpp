@@ -22,10 +22,14 @@ int Utf8SequenceAt(const QByteArray& bytes, qsizetype i, char32_t& code) {
   int length;
   char32_t min;
   if (lead < 0x80) return code = lead, 1;
-  if (lead >= 0xC2 && lead <= 0xDF) length = 2, min = 0x80, code = lead & 0x1F;
-  else if (lead >= 0xE0 && lead <= 0xEF) length = 3, min = 0x800, code = lead & 0x0F;
-  else if (lead >= 0xF0 && lead <= 0xF4) length = 4, min = 0x10000, code = lead & 0x07;
-  else return 0;
+  if (lead >= 0xC2 && lead <= 0xDF)
+    length = 2, min = 0x80, code = lead & 0x1F;
+  else if (lead >= 0xE0 && lead <= 0xEF)
+    length = 3, min = 0x800, code = lead & 0x0F;
+  else if (lead >= 0xF0 && lead <= 0xF4)
+    length = 4, min = 0x10000, code = lead & 0x07;
+  else
+    return 0;
   if (i + length > bytes.size()) return 0;
   for (int k = 1; k < length; ++k) {
     if ((at(i + k) & 0xC0) != 0x80) return 0;
@@ -51,8 +55,10 @@ QString FileNameFromBytes(const QByteArray& bytes) {
       ++i;
       continue;
     }
-    if (code < 0x80) name += QChar(char16_t(code));
-    else name += QString::fromUcs4(&code, 1);
+    if (code < 0x80)
+      name += QChar(char16_t(code));
+    else
+      name += QString::fromUcs4(&code, 1);
     i += length;
   }
   return name;
@@ -89,8 +95,6 @@ QString DirectoryPart(const QString& path) { return path.left(path.lastIndexOf(u
 
 QString FileNamePart(const QString& path) { return path.mid(path.lastIndexOf(u'/') + 1); }
 
-QString QuotedFullPath(const QString& path) {
-  return u'"' + QFileInfo(path).absoluteFilePath() + u'"';
-}
+QString QuotedFullPath(const QString& path) { return u'"' + QFileInfo(path).absoluteFilePath() + u'"'; }
 
 }  // namespace bootpane

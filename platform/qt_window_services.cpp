@@ -10,8 +10,7 @@
 
 namespace bootpane {
 
-QtWindowServices::QtWindowServices(QWidget* window, QWidget* imageView,
-                                   const std::array<QLabel*, kSlotCount>& labels)
+QtWindowServices::QtWindowServices(QWidget* window, QWidget* imageView, const std::array<QLabel*, kSlotCount>& labels)
     : window_(window), imageView_(imageView), labels_(labels) {}
 
 void QtWindowServices::SetSlotLabel(int index, const QString& text) {
@@ -28,8 +27,7 @@ QString QtFilter(const FileDialogRequest& request) {
   return request.filterName + QStringLiteral(" (") + request.filterPattern + u')';
 }
 
-void ConfigureFileDialog(QFileDialog& dialog, const FileDialogRequest& request,
-                         QFileDialog::AcceptMode mode) {
+void ConfigureFileDialog(QFileDialog& dialog, const FileDialogRequest& request, QFileDialog::AcceptMode mode) {
   // Qt's own dialog, not the desktop's: the options below, the exact filter
   // and the refusals behave the same on every desktop.
   dialog.setOption(QFileDialog::DontUseNativeDialog, true);
@@ -59,8 +57,7 @@ QString FileDialogRefusal(const QString& chosen, DialogOptions options) {
   if (options.testFlag(DialogOption::PathMustExist) && !info.absoluteDir().exists()) {
     return QObject::tr("%1\n路径不存在。\n请检查路径后重试。").arg(info.absolutePath());
   }
-  const bool readOnly =
-      info.exists() && (!info.isWritable() || !(info.permissions() & QFileDevice::WriteOwner));
+  const bool readOnly = info.exists() && (!info.isWritable() || !(info.permissions() & QFileDevice::WriteOwner));
   if (options.testFlag(DialogOption::NoReadOnlyReturn) && readOnly) {
     return QObject::tr("%1\n此文件为只读文件。\n请换一个文件名重试。").arg(info.fileName());
   }
@@ -107,8 +104,8 @@ QString QtWindowServices::AskSaveFileName(const FileDialogRequest& request) {
 }
 
 std::unique_ptr<QMessageBox> MakeMessageBox(QWidget* parent, const QString& text) {
-  return std::make_unique<QMessageBox>(QMessageBox::NoIcon, QCoreApplication::applicationName(), text,
-                                       QMessageBox::Ok, parent);
+  return std::make_unique<QMessageBox>(QMessageBox::NoIcon, QCoreApplication::applicationName(), text, QMessageBox::Ok,
+                                       parent);
 }
 
 std::unique_ptr<QMessageBox> MakeErrorBox(QWidget* parent, const QString& text) {
@@ -137,9 +134,7 @@ void QtWindowServices::ProcessPendingEvents() {
 
 QString SlotFolder(const QString& programFolder, const QString& dataFolder,
                    const std::function<bool(const QString&)>& canWrite) {
-  const auto withSeparator = [](const QString& folder) {
-    return folder.endsWith(u'/') ? folder : folder + u'/';
-  };
+  const auto withSeparator = [](const QString& folder) { return folder.endsWith(u'/') ? folder : folder + u'/'; };
   // Without a data folder (no home to put it in), the program's folder and
   // the unpack's error naming it, rather than a path from the file system's root.
   if (dataFolder.isEmpty() || canWrite(programFolder)) return withSeparator(programFolder);

@@ -24,8 +24,7 @@ class QtWindowServices : public WindowServices {
  public:
   // `labels` is read at each call, so it may be filled after construction;
   // it must outlive this object.
-  QtWindowServices(QWidget* window, QWidget* imageView,
-                   const std::array<QLabel*, kSlotCount>& labels);
+  QtWindowServices(QWidget* window, QWidget* imageView, const std::array<QLabel*, kSlotCount>& labels);
 
   void SetSlotLabel(int index, const QString& text) override;
   void SetCaption(const QString& text) override;
@@ -58,8 +57,7 @@ QString QtFilter(const FileDialogRequest& request);
 //   HideReadOnly      nothing: Qt's dialog has no read-only check box
 //   PathMustExist,
 //   NoReadOnlyReturn  checked by FileDialogRefusal when the user accepts
-void ConfigureFileDialog(QFileDialog& dialog, const FileDialogRequest& request,
-                         QFileDialog::AcceptMode mode);
+void ConfigureFileDialog(QFileDialog& dialog, const FileDialogRequest& request, QFileDialog::AcceptMode mode);
 
 // Why the dialog must not return `chosen` under `options`, or an empty
 // string when it may. A read-only file is one we cannot write or whose

@@ -42,9 +42,7 @@ class WorkingImage {
 
   // Direct rows for whole-picture work; each pixel is 0xffRRGGBB.
   std::uint32_t* ScanLine(int y) { return reinterpret_cast<std::uint32_t*>(image_.scanLine(y)); }
-  const std::uint32_t* ScanLine(int y) const {
-    return reinterpret_cast<const std::uint32_t*>(image_.constScanLine(y));
-  }
+  const std::uint32_t* ScanLine(int y) const { return reinterpret_cast<const std::uint32_t*>(image_.constScanLine(y)); }
 
   // Loads any BMP the reader understands, whatever the file's extension.
   // A 0-byte file gives an empty picture; bmp_reader.h has the error texts.

@@ -14,11 +14,10 @@ QString SlotFileName(int index) { return QString::number(index + 1) + QStringLit
 QString MissingSlotLabel(int index) { return QString::number(index + 1) + QStringLiteral(":不存在"); }
 
 QString LoadedSlotLabel(const QString& path, int width, int height) {
-  return FileNamePart(path) + QStringLiteral(" -> W:") + QString::number(width) +
-         QStringLiteral(" x H:") + QString::number(height);
+  return FileNamePart(path) + QStringLiteral(" -> W:") + QString::number(width) + QStringLiteral(" x H:") +
+         QString::number(height);
 }
 
 QString LoadedSlotCaption(const QString& path) { return QStringLiteral("图片 - ") + path; }
-
 
 }  // namespace bootpane

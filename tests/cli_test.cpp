@@ -60,9 +60,9 @@ QProcessEnvironment Headless() {
 
 // How a run's standard streams are connected, where not to pipes.
 struct Streams {
-  QByteArray input;      // written to stdin, which is then closed
-  QString inputFile;     // stdin from this file instead
-  QString outputFile;    // stdout into this file (such as /dev/full)
+  QByteArray input;    // written to stdin, which is then closed
+  QString inputFile;   // stdin from this file instead
+  QString outputFile;  // stdout into this file (such as /dev/full)
 };
 
 QStringList LinesOf(const QByteArray& bytes) {
@@ -204,9 +204,7 @@ class CliTest : public ::testing::Test {
 
 // Slot 1 a 3 x 2 picture, slot 3 a 1 x 1: entries start at 4, 36, 56, 78,
 // 98, 118, 138 and 158, and the file is 178 bytes long.
-ContainerBytes GoodFile() {
-  return Container({{0, PictureOf(3, 2, Busy)}, {2, PictureOf(1, 1, LetterF)}});
-}
+ContainerBytes GoodFile() { return Container({{0, PictureOf(3, 2, Busy)}, {2, PictureOf(1, 1, LetterF)}}); }
 
 const char* const kTableHead = "slot offset kind width height dataSize present words";
 
@@ -218,6 +216,7 @@ struct InfoCase {
 };
 
 std::vector<InfoCase> InfoCases() {
+  // clang-format off
   return {
       {"good file", GoodFile().bytes, 0,
        {"case.dll: 178 bytes, entryCount 8", kTableHead, "1 4 1 3 2 12 1 6", "2 36 2 4207476 4202692 0 0 0",
@@ -280,6 +279,7 @@ std::vector<InfoCase> InfoCases() {
        {"odd: the file is cut short at offset 46: a single byte where word 1 of slot 2 should be",
         "unpack: fails at slot 1: Division by zero"}},
   };
+  // clang-format on
 }
 
 TEST_F(CliTest, InfoShowsEntriesAndWhatIsOdd) {
@@ -310,8 +310,9 @@ TEST_F(CliTest, InfoJsonHoldsWhatInfoPrints) {
     const QJsonObject o = QJsonDocument::fromJson(json.out, &error).object();
     ASSERT_EQ(error.error, QJsonParseError::NoError) << c.name << ": " << json.out.toStdString();
 
-    QStringList rebuilt{QStringLiteral("%1: %2 bytes").arg(o["file"].toString()).arg(o["size"].toInteger()) +
-                        (o["entryCount"].isNull() ? QString() : QStringLiteral(", entryCount %1").arg(o["entryCount"].toInt()))};
+    QStringList rebuilt{
+        QStringLiteral("%1: %2 bytes").arg(o["file"].toString()).arg(o["size"].toInteger()) +
+        (o["entryCount"].isNull() ? QString() : QStringLiteral(", entryCount %1").arg(o["entryCount"].toInt()))};
     const QJsonArray entries = o["entries"].toArray();
     if (!entries.isEmpty()) rebuilt << kTableHead;
     for (const QJsonValue& v : entries) {
@@ -328,11 +329,13 @@ TEST_F(CliTest, InfoJsonHoldsWhatInfoPrints) {
       rebuilt << "odd: " + note;
       const QRegularExpressionMatch match = namedOffset.match(note);
       if (match.hasMatch()) {
-        EXPECT_EQ(v["offset"].toInteger(), (match.captured(1) + match.captured(2)).toLongLong()) << c.name << ": " << note.toStdString();
+        EXPECT_EQ(v["offset"].toInteger(), (match.captured(1) + match.captured(2)).toLongLong())
+            << c.name << ": " << note.toStdString();
       }
       if (note.startsWith("slot ") && !note.contains("offset")) {  // about an entry's header: at that header
         const int slot = note.mid(5, 1).toInt();
-        EXPECT_EQ(v["offset"].toInteger(), entries[slot - 1]["offset"].toInteger()) << c.name << ": " << note.toStdString();
+        EXPECT_EQ(v["offset"].toInteger(), entries[slot - 1]["offset"].toInteger())
+            << c.name << ": " << note.toStdString();
       }
     }
     const QJsonObject unpack = o["unpack"].toObject();
@@ -340,7 +343,8 @@ TEST_F(CliTest, InfoJsonHoldsWhatInfoPrints) {
       EXPECT_TRUE(unpack["error"].isNull()) << c.name;
       rebuilt << "unpack: reads the file without error";
     } else {
-      rebuilt << "unpack: fails" + (unpack["slot"].isNull() ? QString() : QStringLiteral(" at slot %1").arg(unpack["slot"].toInt())) +
+      rebuilt << "unpack: fails" +
+                     (unpack["slot"].isNull() ? QString() : QStringLiteral(" at slot %1").arg(unpack["slot"].toInt())) +
                      ": " + unpack["error"].toString();
     }
     EXPECT_EQ(rebuilt, text.lines) << c.name << "\n" << json.out.toStdString();
@@ -351,9 +355,12 @@ TEST_F(CliTest, InfoJsonHoldsWhatInfoPrints) {
 // before anything is written.
 TEST_F(CliTest, FifosAndDevicesAreRefusedAtOnce) {
   ASSERT_EQ(::mkfifo(QFile::encodeName(Path("fifo.dll")).constData(), 0600), 0);
-  const QStringList runs[] = {{"info", "fifo.dll"},        {"info", "/dev/zero"},
-                              {"unpack", "fifo.dll"},      {"unpack", "/dev/zero", "-C", "."},
-                              {"pack", "-o", "out.dll", "1=fifo.dll"}, {"pack", "-o", "out.dll", "2=/dev/zero"}};
+  const QStringList runs[] = {{"info", "fifo.dll"},
+                              {"info", "/dev/zero"},
+                              {"unpack", "fifo.dll"},
+                              {"unpack", "/dev/zero", "-C", "."},
+                              {"pack", "-o", "out.dll", "1=fifo.dll"},
+                              {"pack", "-o", "out.dll", "2=/dev/zero"}};
   for (const QStringList& arguments : runs) {
     const CliRun run = Run(arguments);
     EXPECT_EQ(run.exitCode, 1) << arguments.join(' ').toStdString();
@@ -371,22 +378,23 @@ const Picture kDot = PictureOf(1, 1, Busy);
 struct UnpackCase {
   const char* name;
   std::vector<std::uint8_t> bytes;
-  bool withDirectory;                // -C out; without, the container's own folder
+  bool withDirectory;  // -C out; without, the container's own folder
   int exitCode;
-  std::map<int, Picture> written;    // slot number -> the picture its file must hold
-  std::vector<int> removed;          // slot numbers whose old file must be gone
-  std::vector<int> kept;             // slot numbers whose old file must be untouched
-  std::vector<const char*> lines;    // stdout, in full; %1 is the folder written into
-  const char* err;                   // %1 is the folder written into
+  std::map<int, Picture> written;  // slot number -> the picture its file must hold
+  std::vector<int> removed;        // slot numbers whose old file must be gone
+  std::vector<int> kept;           // slot numbers whose old file must be untouched
+  std::vector<const char*> lines;  // stdout, in full; %1 is the folder written into
+  const char* err;                 // %1 is the folder written into
 };
 
 std::vector<UnpackCase> UnpackCases() {
   const ContainerBytes twoPictures = Container({{0, kF}, {2, kDot}});
   const std::vector<const char*> twoPictureLines = {
-      "slot 1: 1.bmp -> W:6 x H:5", "slot 2: 2:不存在", "removed %1/2.bmp", "slot 3: 3.bmp -> W:1 x H:1",
-      "slot 4: 4:不存在", "removed %1/4.bmp", "slot 5: 5:不存在", "removed %1/5.bmp", "slot 6: 6:不存在",
-      "removed %1/6.bmp", "slot 7: 7:不存在", "removed %1/7.bmp", "slot 8: 8:不存在", "removed %1/8.bmp",
-      "StartUpRes.dll文件分解完成"};
+      "slot 1: 1.bmp -> W:6 x H:5", "slot 2: 2:不存在", "removed %1/2.bmp",          "slot 3: 3.bmp -> W:1 x H:1",
+      "slot 4: 4:不存在",           "removed %1/4.bmp", "slot 5: 5:不存在",          "removed %1/5.bmp",
+      "slot 6: 6:不存在",           "removed %1/6.bmp", "slot 7: 7:不存在",          "removed %1/7.bmp",
+      "slot 8: 8:不存在",           "removed %1/8.bmp", "StartUpRes.dll文件分解完成"};
+  // clang-format off
   return {
       {"into -C DIR", twoPictures.bytes, true, 0, {{1, kF}, {3, kDot}}, {2, 4, 5, 6, 7, 8}, {}, twoPictureLines, ""},
       {"into the container's own folder", twoPictures.bytes, false, 0, {{1, kF}, {3, kDot}}, {2, 4, 5, 6, 7, 8}, {},
@@ -404,6 +412,7 @@ std::vector<UnpackCase> UnpackCases() {
        {{1, kF}}, {2}, {3, 4, 5, 6, 7, 8}, {"slot 1: 1.bmp -> W:6 x H:5", "slot 2: 2:不存在", "removed %1/2.bmp"},
        "bootpane-cli: slot 3: StartUpRes.dll: Read beyond end of file\n"},
   };
+  // clang-format on
 }
 
 TEST_F(CliTest, UnpackWritesThePicturesOfTheContainer) {
@@ -415,8 +424,8 @@ TEST_F(CliTest, UnpackWritesThePicturesOfTheContainer) {
     for (int n = 1; n <= kSlotCount; ++n) WriteBytes(Path("%1/%2.bmp").arg(folder).arg(n), oldFile);
     WriteBytes(Path("StartUpRes.dll"), c.bytes);
 
-    const CliRun run = c.withDirectory ? Run({"unpack", "StartUpRes.dll", "-C", "out"})
-                                       : Run({"unpack", "StartUpRes.dll"});
+    const CliRun run =
+        c.withDirectory ? Run({"unpack", "StartUpRes.dll", "-C", "out"}) : Run({"unpack", "StartUpRes.dll"});
     EXPECT_EQ(run.exitCode, c.exitCode) << c.name;
     EXPECT_EQ(run.err, QString::fromUtf8(c.err).replace("%1", folder)) << c.name;
     QStringList expected;
@@ -476,6 +485,7 @@ TEST_F(CliTest, PackWritesWhatTheWindowsPackWrites) {
   const QString rgb16 = kCorpus + "/g/rgb16-565.bmp";
   const QByteArray rgb16Name = rgb16.toUtf8();
 
+  // clang-format off
   const PackCase cases[] = {
       {"from a folder", {"pics"}, "", {"pics/1.bmp", "", "", "pics/4.bmp", "", "pics/6.bmp", "", ""}},
       {"from the current folder", {}, "pics", {"pics/1.bmp", "", "", "pics/4.bmp", "", "pics/6.bmp", "", ""}},
@@ -483,8 +493,10 @@ TEST_F(CliTest, PackWritesWhatTheWindowsPackWrites) {
       {"from a folder with a trailing slash", {"pics/"}, "", {"pics/1.bmp", "", "", "pics/4.bmp", "", "pics/6.bmp", "", ""}},
       {"slot 8 from N=FILE", {"8=pics/6.bmp", "1=pics/4.bmp"}, "", {"pics/4.bmp", "", "", "", "", "", "", "pics/6.bmp"}},
   };
+  // clang-format on
   for (const PackCase& c : cases) {
-    const CliRun run = Run(QStringList{"pack", "-o", Path("cli.dll")} + c.arguments, QString::fromUtf8(c.workingFolder));
+    const CliRun run =
+        Run(QStringList{"pack", "-o", Path("cli.dll")} + c.arguments, QString::fromUtf8(c.workingFolder));
     ASSERT_EQ(run.exitCode, 0) << c.name << ": " << run.err.toStdString();
     EXPECT_EQ(run.err, "") << c.name;
 
@@ -499,7 +511,8 @@ TEST_F(CliTest, PackWritesWhatTheWindowsPackWrites) {
     EXPECT_EQ(ReadBytes(Path("cli.dll")), expected) << c.name;
 
     QStringList expectedLines;  // one per slot, as the window's labels read
-    for (int i = 0; i < kSlotCount; ++i) expectedLines << QStringLiteral("slot %1: ").arg(i + 1) + window.labels[std::size_t(i)];
+    for (int i = 0; i < kSlotCount; ++i)
+      expectedLines << QStringLiteral("slot %1: ").arg(i + 1) + window.labels[std::size_t(i)];
     expectedLines << window.messages;
     EXPECT_EQ(run.lines, expectedLines) << c.name;
     ASSERT_EQ(window.messages, QStringList{kPackDone}) << c.name;
@@ -532,12 +545,14 @@ TEST_F(CliTest, ArgumentFormsMeanTheSame) {
   const QByteArray reference = ReadBytes(Path("reference.dll"));
   ASSERT_GT(reference.size(), 164);
 
+  // clang-format off
   const QStringList packs[] = {
       {"pack", "-oout.dll", "1=pics/1.bmp"},           {"pack", "--output", "out.dll", "1=pics/1.bmp"},
       {"pack", "--output=out.dll", "1=pics/1.bmp"},     {"pack", "1=pics/1.bmp", "-o", "out.dll"},
       {"pack", "-o", "out.dll", "--", "-pics"},         {"pack", "-q", "-o", "out.dll", "pics"},
       {"pack", "--quiet", "--output=out.dll", "pics"},
   };
+  // clang-format on
   for (const QStringList& arguments : packs) {
     QFile::remove(Path("out.dll"));
     const CliRun run = Run(arguments);
@@ -548,11 +563,13 @@ TEST_F(CliTest, ArgumentFormsMeanTheSame) {
     EXPECT_EQ(run.lines.value(run.lines.size() - 1), kPackDone) << arguments.join(' ').toStdString();
   }
 
+  // clang-format off
   const QStringList unpacks[] = {
       {"unpack", "-C", "d1", "--", "-x.dll"},      {"unpack", "--directory=d2", "--", "-x.dll"},
       {"unpack", "--directory", "d3", "--", "-x.dll"}, {"unpack", "-Cd4", "--", "-x.dll"},
       {"unpack", "-q", "-C", "d5", "--", "-x.dll"},
   };
+  // clang-format on
   for (int i = 0; i < int(std::size(unpacks)); ++i) {
     const QString folder = QStringLiteral("d%1").arg(i + 1);
     MakeFolder(folder);
@@ -614,7 +631,8 @@ TEST_F(CliTest, IoErrorsNameTheFileAndTheSystemsReason) {
   full.outputFile = QStringLiteral("/dev/full");
   const CliRun pack = Run({"pack", "-o", "-", "1=one.bmp"}, {}, full);
   EXPECT_EQ(pack.exitCode, 1);
-  EXPECT_TRUE(pack.err.endsWith("bootpane-cli: -: I/O error 112 (No space left on device)\n")) << pack.err.toStdString();
+  EXPECT_TRUE(pack.err.endsWith("bootpane-cli: -: I/O error 112 (No space left on device)\n"))
+      << pack.err.toStdString();
   EXPECT_FALSE(pack.err.contains(kPackDone));
   const CliRun convert = Run({"convert", "one.bmp", "-o", "-", "--size", "4x3"}, {}, full);
   EXPECT_EQ(convert.exitCode, 1);
@@ -639,6 +657,7 @@ struct ConvertCase {
 TEST_F(CliTest, ConvertSizesAndFitsThePicture) {
   ASSERT_TRUE(MakeImage(40, 20, Quarters).save(Path("photo.png")));
   WriteBytes(Path("device.dll"), Container({{0, PictureOf(3, 2, Busy)}, {1, PictureOf(12, 7, Busy)}}).bytes);
+  // clang-format off
   const ConvertCase cases[] = {
       {"cover", {"--size", "8x8"}, 8, 8, {{0, 4, kRed}, {7, 4, kBlue}, {0, 0, kRed}}},
       {"contain", {"--size=8x8", "--fit=contain", "--background=white"}, 8, 8,
@@ -648,6 +667,7 @@ TEST_F(CliTest, ConvertSizesAndFitsThePicture) {
       {"like a container's slot 1", {"--like", "device.dll"}, 3, 2, {}},
       {"like a container's slot 2", {"--like=device.dll:2", "--dither", "diffusion"}, 12, 7, {{11, 3, kBlue}}},
   };
+  // clang-format on
   for (const ConvertCase& c : cases) {
     QFile::remove(Path("out.bmp"));
     const CliRun run = Run(QStringList{"convert", "photo.png", "-o", "out.bmp"} + c.options);
@@ -725,8 +745,8 @@ TEST_F(CliTest, NonAsciiPathsRoundTrip) {
   ExpectPicture(Path(folder + "/输出/1.bmp"), kF, "unpacked");
   ASSERT_TRUE(QFile::rename(Path(folder + "/输出/6.bmp"), Path(folder + "/输出/夜间.bmp")));
 
-  const CliRun pack = Run({"pack", "-o", folder + "/新的.dll", "1=" + folder + "/输出/1.bmp",
-                           "6=" + folder + "/输出/夜间.bmp"});
+  const CliRun pack =
+      Run({"pack", "-o", folder + "/新的.dll", "1=" + folder + "/输出/1.bmp", "6=" + folder + "/输出/夜间.bmp"});
   ASSERT_EQ(pack.exitCode, 0) << pack.err.toStdString();
   EXPECT_TRUE(pack.lines.contains(QStringLiteral("slot 6: 夜间.bmp -> W:1 x H:1"))) << Show(pack.lines);
   const QByteArray packed = ReadBytes(Path(folder + "/新的.dll"));
@@ -775,6 +795,7 @@ TEST_F(CliTest, BadArgumentsAndMissingFilesAreReported) {
   WriteBytes(Path("pics/3.bmp"), QByteArray(20, 'x'));  // exists, but is no BMP
   WriteBytes(Path("good.dll"), GoodFile().bytes);
 
+  // clang-format off
   const FailureCase cases[] = {
       {"no arguments", {}, 2, "bootpane-cli: no command given", ""},
       {"unknown command", {"repack", "x"}, 2, "bootpane-cli: unknown command 'repack'", ""},
@@ -820,6 +841,7 @@ TEST_F(CliTest, BadArgumentsAndMissingFilesAreReported) {
       {"pack into a missing folder", {"pack", "-o", "nowhere/out.dll", "1=pics/1.bmp"}, 1,
        "bootpane-cli: nowhere/out.dll: File not found (No such file or directory)", ""},
   };
+  // clang-format on
   for (const FailureCase& c : cases) {
     const CliRun run = Run(c.arguments);
     EXPECT_EQ(run.exitCode, c.exitCode) << c.name;
@@ -827,7 +849,8 @@ TEST_F(CliTest, BadArgumentsAndMissingFilesAreReported) {
     // No text goes without what it is about.
     EXPECT_TRUE(run.err.startsWith("bootpane-cli: ")) << c.name;
     if (c.exitCode == 2) {
-      EXPECT_TRUE(run.err.contains("\nusage: bootpane-cli info [--json] FILE\n")) << c.name << ": " << run.err.toStdString();
+      EXPECT_TRUE(run.err.contains("\nusage: bootpane-cli info [--json] FILE\n"))
+          << c.name << ": " << run.err.toStdString();
       EXPECT_EQ(run.lines, QStringList()) << c.name;
     }
     EXPECT_FALSE(run.lines.contains(kUnpackDone) || run.lines.contains(kPackDone)) << c.name;
@@ -844,6 +867,7 @@ TEST_F(CliTest, HelpGoesToStdout) {
     QStringList arguments;
     const char* line;
   };
+  // clang-format off
   const HelpCase cases[] = {
       {{"--help"}, "usage: bootpane-cli info [--json] FILE"},
       {{"-h"}, "bootpane-cli pack -o OUT [DIR | N=FILE ...]"},
@@ -852,6 +876,7 @@ TEST_F(CliTest, HelpGoesToStdout) {
       {{"help", "unpack"}, "-C, --directory DIR The folder to write the slot files into."},
       {{"convert", "--help"}, "--dither DITHER none (default: plain truncation), ordered or diffusion."},
   };
+  // clang-format on
   for (const HelpCase& c : cases) {
     const CliRun run = Run(c.arguments);
     EXPECT_EQ(run.exitCode, 0) << c.arguments.join(' ').toStdString();

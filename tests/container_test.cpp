@@ -20,7 +20,7 @@ TEST(Rgb565, NamedValues) {
   EXPECT_EQ(ColorToRgb565(MakeColor(0, 255, 0)), 0x07E0);
   EXPECT_EQ(ColorToRgb565(MakeColor(0, 0, 255)), 0x001F);
   EXPECT_EQ(ColorToRgb565(MakeColor(255, 255, 255)), 0xFFFF);
-  EXPECT_EQ(ColorToRgb565(MakeColor(7, 3, 7)), 0x0000);  // truncation, not rounding
+  EXPECT_EQ(ColorToRgb565(MakeColor(7, 3, 7)), 0x0000);                // truncation, not rounding
   EXPECT_EQ(ColorToRgb565(0xFF000000u | MakeColor(8, 4, 8)), 0x0821);  // bits 24-31 ignored
 
   EXPECT_EQ(Rgb565ToColor(0x07E0), MakeColor(0, 252, 0));
@@ -58,6 +58,7 @@ TEST(ImageLimits, OneRuleAndOneText) {
     const char* refusal;  // nullptr: the picture fits
   };
   constexpr std::int64_t kSide = 8192, kAll = std::int64_t{1} << 26;
+  // clang-format off
   const Case cases[] = {
       {kSide, kSide, nullptr},
       {1, kAll, nullptr},
@@ -74,6 +75,7 @@ TEST(ImageLimits, OneRuleAndOneText) {
       {5, -1, "an image of 5 x -1 pixels cannot be held (at most 67108864 pixels)"},
       {std::int64_t{1} << 40, 1, "an image of 1099511627776 x 1 pixels cannot be held (at most 67108864 pixels)"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     const std::string name = std::to_string(c.width) + " x " + std::to_string(c.height);
     EXPECT_EQ(ImageSizeFits(c.width, c.height), c.refusal == nullptr) << name;
@@ -134,7 +136,9 @@ ContainerBytes EightAbsentAfter(std::int32_t entryCount) {
 ContainerBytes AllAbsent() { return EightAbsentAfter(8); }
 
 // Entries 0-2 hold 2x1, 1x1 and 2x2 images; the file ends after entry 2.
-ContainerBytes ThreeImages() { return ContainerBytes().Header().Image(0, 2, 1, 10).Image(1, 1, 1, 20).Image(2, 2, 2, 30); }
+ContainerBytes ThreeImages() {
+  return ContainerBytes().Header().Image(0, 2, 1, 10).Image(1, 1, 1, 20).Image(2, 2, 2, 30);
+}
 
 using Words = std::vector<std::uint16_t>;
 
@@ -155,6 +159,7 @@ constexpr const char* kBeyond = "Read beyond end of file";
 std::vector<ReadCase> ReadCases() {
   const std::size_t threeImagesSize = ThreeImages().bytes.size();
   const std::size_t entry3Start = threeImagesSize;
+  // clang-format off
   return {
       {"empty file", {}, 0, {}, kBeyond},
       {"three bytes", {8, 0, 0}, 0, {}, kBeyond},
@@ -185,6 +190,7 @@ std::vector<ReadCase> ReadCases() {
       {"present is any nonzero value", ContainerBytes().Header().Entry(1, 1, 1, 2, -1).Word(0x0701).bytes, 1, {{0x0701}}, ""},
       {"bytes after entry 8 are never read", AllAbsent().Int(99).Int(1).bytes, 8, kEightWithout, ""},
   };
+  // clang-format on
 }
 
 TEST(ContainerReader, FollowsTheReadingRules) {
@@ -210,8 +216,19 @@ TEST(ContainerReader, DecodesFieldsAndWords) {
   const ReadResult three = ReadAll(ThreeImages().bytes);
   EXPECT_EQ(three.entries[2].header, (EntryHeader{1, 2, 2, 8, 1}));
   EXPECT_EQ(three.entries[2].words, (std::vector<std::uint16_t>{30, 31, 32, 33}));
-  const ReadResult odd = ReadAll(
-      ContainerBytes().Header().Entry(1, 1, 1, 3, 1).Word(0x1234).Byte(2).Byte(5).Byte(0).Byte(0).Int(0).Int(0).Int(0).Int(0).bytes);
+  const ReadResult odd = ReadAll(ContainerBytes()
+                                     .Header()
+                                     .Entry(1, 1, 1, 3, 1)
+                                     .Word(0x1234)
+                                     .Byte(2)
+                                     .Byte(5)
+                                     .Byte(0)
+                                     .Byte(0)
+                                     .Int(0)
+                                     .Int(0)
+                                     .Int(0)
+                                     .Int(0)
+                                     .bytes);
   // The odd byte became the low byte of the next entry's kind.
   EXPECT_EQ(odd.entries[1].header.kind, 2 | (5 << 8));
   EXPECT_EQ(odd.entries[0].words, (std::vector<std::uint16_t>{0x1234}));
@@ -285,8 +302,8 @@ TEST(ContainerWriter, WritesEightEntriesWithAbsentValues) {
 
 TEST(ContainerWriter, DataSizeWrapsIn32Bits) {
   EXPECT_EQ(PresentEntry(0, 2, 2).dataSize, 8);
-  EXPECT_EQ(PresentEntry(1, 65536, 32768).dataSize, 0);           // 2^32 wraps to 0
-  EXPECT_EQ(PresentEntry(2, 65536, 16384).dataSize, INT32_MIN);   // 2^31
+  EXPECT_EQ(PresentEntry(1, 65536, 32768).dataSize, 0);          // 2^32 wraps to 0
+  EXPECT_EQ(PresentEntry(2, 65536, 16384).dataSize, INT32_MIN);  // 2^31
   EXPECT_EQ(PresentEntry(3, 1, 1).kind, 2);
 }
 

@@ -53,8 +53,8 @@ QByteArray JpegWithOrientation(const QImage& image, int orientation) {
   QImageWriter writer(&buffer, "jpeg");
   writer.setQuality(95);
   if (!writer.write(image)) throw std::runtime_error("cannot write test JPEG");
-  QByteArray tiff("II\x2A\x00\x08\x00\x00\x00", 8);  // little-endian, first IFD at 8
-  tiff.append("\x01\x00", 2);                        // one entry:
+  QByteArray tiff("II\x2A\x00\x08\x00\x00\x00", 8);    // little-endian, first IFD at 8
+  tiff.append("\x01\x00", 2);                          // one entry:
   tiff.append("\x12\x01\x03\x00\x01\x00\x00\x00", 8);  //   Orientation, SHORT, count 1
   tiff.append(char(orientation)).append("\x00\x00\x00", 3);
   tiff.append("\x00\x00\x00\x00", 4);  // no next IFD
@@ -89,6 +89,7 @@ TEST_F(ConvertTest, EachFitPlacesThePictureWhereTheWindowWould) {
     // The colour each output pixel must hold, before truncation.
     std::function<ColorValue(int x, int y)> expected;
   };
+  // clang-format off
   const Case cases[] = {
       {"cover crops the sides around the centre", {40, 20}, {QSize(20, 20), Fit::kCover, Qt::black, Dither::kNone},
        [](int x, int y) { return Bands(x + 10, y, 40, 20); }},
@@ -105,6 +106,7 @@ TEST_F(ConvertTest, EachFitPlacesThePictureWhereTheWindowWould) {
       {"stretch scales each side on its own", {40, 20}, {QSize(20, 10), Fit::kStretch, Qt::black, Dither::kNone},
        [](int x, int y) { return Bands(x * 2, y * 2, 40, 20); }},
   };
+  // clang-format on
   for (const Case& c : cases) {
     const QString input = BandsPng(c.source.width(), c.source.height());
     WorkingImage out;
@@ -122,9 +124,8 @@ TEST_F(ConvertTest, EachFitPlacesThePictureWhereTheWindowWould) {
 // A picture enlarged is interpolated, not repeated in blocks: a two-pixel
 // ramp made eight times wider rises in small steps from one end to the other.
 TEST_F(ConvertTest, EnlargingInterpolates) {
-  const QString input = Png(QStringLiteral("two.png"), MakeImage(2, 1, [](int x, int) {
-                              return x ? kWhiteColor : MakeColor(0, 0, 0);
-                            }));
+  const QString input =
+      Png(QStringLiteral("two.png"), MakeImage(2, 1, [](int x, int) { return x ? kWhiteColor : MakeColor(0, 0, 0); }));
   const QImage sized = SizePicture(input, {QSize(16, 1), Fit::kStretch, Qt::black, Dither::kNone});
   EXPECT_LE(qGreen(sized.pixel(0, 0)), 8);
   EXPECT_GE(qGreen(sized.pixel(15, 0)), 247);
@@ -160,9 +161,10 @@ TEST_F(ConvertTest, ReadsEachFormat) {
     }
   }
   // One red pixel: a two-colour table, then the LZW codes clear, 0, end.
-  const QByteArray gif("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\x00\x00\x00\x00\x00"
-                       ",\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00;",
-                       35);
+  const QByteArray gif(
+      "GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\x00\x00\x00\x00\x00"
+      ",\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00;",
+      35);
   const QString path = File(QStringLiteral("red.gif"));
   WriteBytes(path, gif);
   WorkingImage out;
@@ -176,9 +178,9 @@ TEST_F(ConvertTest, ReadsEachFormat) {
 // averages a hundred of them, where a sampling filter would give black,
 // white or a moire of the two.
 TEST_F(ConvertTest, DownscalingAveragesThePixelsItDrops) {
-  const QString input = Png(QStringLiteral("checks.png"), MakeImage(400, 300, [](int x, int y) {
-                              return (x + y) % 2 ? kWhiteColor : MakeColor(0, 0, 0);
-                            }));
+  const QString input =
+      Png(QStringLiteral("checks.png"),
+          MakeImage(400, 300, [](int x, int y) { return (x + y) % 2 ? kWhiteColor : MakeColor(0, 0, 0); }));
   for (Fit fit : {Fit::kCover, Fit::kStretch}) {
     const QImage sized = SizePicture(input, {QSize(40, 30), fit, Qt::black, Dither::kNone});
     for (int y = 0; y < sized.height(); ++y) {
@@ -196,14 +198,14 @@ TEST_F(ConvertTest, DownscalingAveragesThePixelsItDrops) {
 // the reduced sizes the decoder makes (1/2, 1/4, 1/8 of the stored sides).
 TEST_F(ConvertTest, JpegIsTurnedUprightByItsOrientation) {
   // Stored 256 x 128: red, green on top, blue, white below.
-  const QImage stored = MakeImage(256, 128, [](int x, int y) {
-    return y < 64 ? (x < 128 ? kRed : kGreen) : (x < 128 ? kBlue : kWhiteColor);
-  });
+  const QImage stored = MakeImage(
+      256, 128, [](int x, int y) { return y < 64 ? (x < 128 ? kRed : kGreen) : (x < 128 ? kBlue : kWhiteColor); });
   struct Case {
     const char* name;
     int orientation;
     ColorValue topLeft, topRight, bottomLeft, bottomRight;
   };
+  // clang-format off
   const Case cases[] = {
       {"as stored", 1, kRed, kGreen, kBlue, kWhiteColor},
       {"turned 180", 3, kWhiteColor, kBlue, kGreen, kRed},
@@ -211,6 +213,7 @@ TEST_F(ConvertTest, JpegIsTurnedUprightByItsOrientation) {
       {"turned 90 anticlockwise", 8, kGreen, kWhiteColor, kRed, kBlue},
       {"mirrored", 2, kGreen, kRed, kWhiteColor, kBlue},
   };
+  // clang-format on
   for (const Case& c : cases) {
     const QString input = File(QStringLiteral("turned%1.jpg").arg(c.orientation));
     WriteBytes(input, JpegWithOrientation(stored, c.orientation));
@@ -247,7 +250,8 @@ TEST_F(ConvertTest, AlphaIsCompositedOverTheBackground) {
     for (int x = 0; x < 40; ++x) {
       // Left half: opaque blue beside fully transparent green, in pairs;
       // right half: white at half alpha.
-      picture.setPixel(x, y, x < 20 ? (x % 2 ? qRgba(0, 255, 0, 0) : qRgba(0, 0, 255, 255)) : qRgba(255, 255, 255, 128));
+      picture.setPixel(x, y,
+                       x < 20 ? (x % 2 ? qRgba(0, 255, 0, 0) : qRgba(0, 0, 255, 255)) : qRgba(255, 255, 255, 128));
     }
   }
   const QString input = Png(QStringLiteral("alpha.png"), picture);
@@ -353,8 +357,8 @@ TEST(DeviceColours, DitheringKeepsTheMeanOfAFlatColour) {
           for (int y = ty; y < ty + 8; ++y) {
             for (int x = tx; x < tx + 8; ++x) sum += Channel(ordered.Pixel(x, y), ch);
           }
-          ASSERT_EQ(sum, 64 * Channel(colour, ch)) << "colour " << std::hex << colour << " channel " << ch
-                                                   << " tile " << std::dec << tx << "," << ty;
+          ASSERT_EQ(sum, 64 * Channel(colour, ch))
+              << "colour " << std::hex << colour << " channel " << ch << " tile " << std::dec << tx << "," << ty;
         }
       }
       double sum = 0;
@@ -387,6 +391,7 @@ TEST_F(ConvertTest, SizeOfAContainerEntry) {
     std::string error;
   };
   const std::string path = container.toStdString();
+  // clang-format off
   const Case cases[] = {
       {container + ":2", path + ": slot 2: the entry holds no picture"},
       {container + ":9", "slot 9: slots are numbered 1 to 8"},
@@ -395,6 +400,7 @@ TEST_F(ConvertTest, SizeOfAContainerEntry) {
       {File(QStringLiteral("missing.dll")),
        File(QStringLiteral("missing.dll")).toStdString() + ": File not found (No such file or directory)"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     EXPECT_EQ(ErrorOf([&] { SizeLike(c.spec); }), c.error) << c.spec.toStdString();
   }
@@ -441,6 +447,7 @@ TEST(ConvertArguments, ValuesAndTheirErrors) {
     std::function<void()> parse;
     const char* error;
   };
+  // clang-format off
   const Case cases[] = {
       {"no height", [] { ParseSize("800"); }, "size \"800\": expected WIDTHxHEIGHT, such as 800x480"},
       {"a star", [] { ParseSize("800*480"); }, "size \"800*480\": expected WIDTHxHEIGHT, such as 800x480"},
@@ -456,6 +463,7 @@ TEST(ConvertArguments, ValuesAndTheirErrors) {
       {"short hex", [] { ParseColour("#12"); },
        "colour \"#12\": expected a colour name such as black or navy, or #rrggbb"},
   };
+  // clang-format on
   for (const Case& c : cases) EXPECT_EQ(ErrorOf(c.parse), c.error) << c.name;
 }
 

@@ -31,8 +31,7 @@ class DropSource : public QWidget {
     auto* data = new QMimeData;
     data->setUrls(urls_);
     drag->setMimeData(data);
-    const Qt::DropAction done =
-        drag->exec(Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, Qt::CopyAction);
+    const Qt::DropAction done = drag->exec(Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, Qt::CopyAction);
     const char* name = done == Qt::CopyAction   ? "copy"
                        : done == Qt::MoveAction ? "move"
                        : done == Qt::LinkAction ? "link"

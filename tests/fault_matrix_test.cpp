@@ -95,15 +95,15 @@ enum class Arrange {
 };
 
 struct Case {
-  std::string fault;     // what goes wrong
-  std::string strikes;   // where
+  std::string fault;    // what goes wrong
+  std::string strikes;  // where
   Command command;
   Arrange arrange;
-  std::string target;    // the file or folder it strikes, under root
+  std::string target;  // the file or folder it strikes, under root
   qint64 bytes = 0;
-  int error = 0;         // errno of a failing write or create; 0: the write completes short
-  std::string answer;    // the dialog's answer under root; "" for the usual one
-  std::string text;      // what the user is shown; {root} stands for the folder
+  int error = 0;                     // errno of a failing write or create; 0: the write completes short
+  std::string answer;                // the dialog's answer under root; "" for the usual one
+  std::string text;                  // what the user is shown; {root} stands for the folder
   std::vector<std::string> changed;  // what differs afterwards; all else stays
   std::string linkTo = {};           // where a kLinkInstead link points
 };
@@ -114,8 +114,8 @@ const std::string kPackDone = QString::fromUtf16(kPackDoneText).toStdString();
 // Sizes chosen so that faults can strike between files and between buffers:
 // 1.bmp is 70 bytes and 2.bmp 3654 as the unpack writes them; the pack's
 // container is 360178 bytes, more than one 256 KiB buffer.
-const std::vector<std::string> kSlotFiles = {"slots/a.bmp",    "slots/big1.bmp", "slots/c.bmp", "",
-                                             "slots/big2.bmp", "",               "",            ""};
+const std::vector<std::string> kSlotFiles = {
+    "slots/a.bmp", "slots/big1.bmp", "slots/c.bmp", "", "slots/big2.bmp", "", "", ""};
 constexpr qint64 kPackedSize = 4 + 8 * 20 + 2 * 2 * 2 + 300 * 300 * 2 + 3 * 1 * 2 + 300 * 300 * 2;
 
 std::vector<Case> Cases() {
@@ -127,6 +127,7 @@ std::vector<Case> Cases() {
   programGone.push_back("program");
   const std::string longName(250, 'n');  // a name the folder can hold
   const std::string tooLong(256, 'n');   // one it cannot
+  // clang-format off
   return {
       {"no fault", "-", kUnpack, kNothing, "", 0, 0, "", kUnpackDone, unpackAll},
       {"no fault", "-", kPack, kNothing, "", 0, 0, "", kPackDone, {"output/StartUpRes.dll"}},
@@ -232,6 +233,7 @@ std::vector<Case> Cases() {
       {"no unnamed files, write completes short", "byte 262151 of the container", kPack, kNoUnnamedFiles,
        "StartUpRes.dll", 262151, 0, "", "Disk full", {}},
   };
+  // clang-format on
 }
 
 // ---- The folder and its record ------------------------------------------
@@ -258,7 +260,8 @@ Record RecordTree(const QString& root) {
     if (!it.fileInfo().isFile()) {  // a FIFO or a device: opening it could wait for ever
       struct stat st {};
       ::lstat(QFile::encodeName(path).constData(), &st);
-      record[relative] = "special " + QByteArray::number(st.st_mode, 8) + " " + QByteArray::number(qulonglong(st.st_rdev));
+      record[relative] =
+          "special " + QByteArray::number(st.st_mode, 8) + " " + QByteArray::number(qulonglong(st.st_rdev));
       continue;
     }
     QFile file(path);
@@ -304,10 +307,12 @@ struct Outcome {
 };
 
 QDataStream& operator<<(QDataStream& s, const Outcome& o) {
-  return s << o.skipped << o.crashed << o.shown << o.failed << o.messages << o.busyDepth << o.leaked << o.before << o.after;
+  return s << o.skipped << o.crashed << o.shown << o.failed << o.messages << o.busyDepth << o.leaked << o.before
+           << o.after;
 }
 QDataStream& operator>>(QDataStream& s, Outcome& o) {
-  return s >> o.skipped >> o.crashed >> o.shown >> o.failed >> o.messages >> o.busyDepth >> o.leaked >> o.before >> o.after;
+  return s >> o.skipped >> o.crashed >> o.shown >> o.failed >> o.messages >> o.busyDepth >> o.leaked >> o.before >>
+         o.after;
 }
 
 constexpr uid_t kNobody = 65534;
@@ -415,7 +420,8 @@ Outcome RunCase(const Case& c, const QString& root) {
       break;
     case Arrange::kUnwritableFolder:
       if (::geteuid() == 0 && !GiveTreeToNobody(root, outcome.skipped)) return outcome;
-      if (::geteuid() == 0 ? ::chown(targetBytes.constData(), 0, 0) != 0 : ::chmod(targetBytes.constData(), 0555) != 0) {
+      if (::geteuid() == 0 ? ::chown(targetBytes.constData(), 0, 0) != 0
+                           : ::chmod(targetBytes.constData(), 0555) != 0) {
         outcome.skipped = "cannot take the folder away";
         return outcome;
       }
@@ -431,8 +437,10 @@ Outcome RunCase(const Case& c, const QString& root) {
       break;
     case Arrange::kDeletedAtDialog:
       window.whileDialogOpen = [target] {
-        if (QFileInfo(target).isDir()) QDir(target).removeRecursively();
-        else QFile::remove(target);
+        if (QFileInfo(target).isDir())
+          QDir(target).removeRecursively();
+        else
+          QFile::remove(target);
       };
       break;
     case Arrange::kFifoInstead:
@@ -449,14 +457,11 @@ Outcome RunCase(const Case& c, const QString& root) {
       QFile::remove(target);
       if (::symlink(c.linkTo.c_str(), targetBytes.constData()) != 0) outcome.skipped = "cannot make a link";
       break;
-    case Arrange::kReplacedByBytes:
-      testing::WriteBytes(target, QByteArray(qsizetype(c.bytes), '\x5A'));
-      break;
+    case Arrange::kReplacedByBytes: testing::WriteBytes(target, QByteArray(qsizetype(c.bytes), '\x5A')); break;
     case Arrange::kCutTo:
       if (::truncate(targetBytes.constData(), off_t(c.bytes)) != 0) outcome.skipped = "cannot cut the file";
       break;
-    default:
-      break;
+    default: break;
   }
   if (!outcome.skipped.isEmpty()) return outcome;
   outcome.before = RecordTree(root);
@@ -576,9 +581,10 @@ TEST(FaultMatrix, EveryFaultLeavesEarlierOutputWholeAndSaysWhy) {
       if (named) {
         EXPECT_FALSE(same) << path.toStdString() << " should have changed";
       } else {
-        EXPECT_TRUE(same) << path.toStdString() << (was == o.before.end() ? " appeared"
-                                                    : is == o.after.end() ? " vanished"
-                                                                          : " changed");
+        EXPECT_TRUE(same) << path.toStdString()
+                          << (was == o.before.end() ? " appeared"
+                              : is == o.after.end() ? " vanished"
+                                                    : " changed");
       }
     }
     if (c.command == Command::kPack && o.shown.toStdString() == kPackDone && c.arrange == Arrange::kNothing &&

@@ -33,7 +33,9 @@ using testing::WriteBytes;
 class PosixFileSystemTest : public ::testing::Test {
  protected:
   QString File(const QString& name) const { return dir.filePath(name); }
-  QStringList Names() const { return QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot); }
+  QStringList Names() const {
+    return QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+  }
   void Replace(const QString& name, const QByteArray& bytes, bool commit) {
     const std::unique_ptr<ReplacementFile> file = files.CreateReplacement(ToPath(File(name)));
     file->Write(reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size()));
@@ -99,14 +101,14 @@ TEST(FileNames, EveryByteStringComesBackExactly) {
   const QByteArray names[] = {
       Bytes("StartUpRes.dll"),
       Bytes("\u5b8b\u4f53/\u542f\u52a8.bmp"),  // UTF-8
-      Bytes("\xcb\xce\xcc\xe5.bmp"),          // GBK, as Windows archives carry it
+      Bytes("\xcb\xce\xcc\xe5.bmp"),           // GBK, as Windows archives carry it
       Bytes("o\xc6\xf4.dll"),
-      Bytes("\xef\xbf\xbd.bmp"),               // U+FFFD itself, as a real name may hold it
-      Bytes("\xed\xb2\x80"),                   // an encoded surrogate: not UTF-8
-      Bytes("\xc0\xaf"),                       // an overlong '/'
-      Bytes("cut\xe5\xae"),                    // a sequence cut short
-      Bytes("\xf4\x90\x80\x80"),               // past U+10FFFF
-      Bytes("\xf0\x9f\x98\x80 \xff\x80"),      // a character outside the BMP, then stray bytes
+      Bytes("\xef\xbf\xbd.bmp"),           // U+FFFD itself, as a real name may hold it
+      Bytes("\xed\xb2\x80"),               // an encoded surrogate: not UTF-8
+      Bytes("\xc0\xaf"),                   // an overlong '/'
+      Bytes("cut\xe5\xae"),                // a sequence cut short
+      Bytes("\xf4\x90\x80\x80"),           // past U+10FFFF
+      Bytes("\xf0\x9f\x98\x80 \xff\x80"),  // a character outside the BMP, then stray bytes
   };
   for (const QByteArray& name : names) {
     EXPECT_EQ(FileNameToBytes(FileNameFromBytes(name)), name) << name.toHex().toStdString();
@@ -121,7 +123,8 @@ TEST(FileNames, EveryByteStringComesBackExactly) {
 TEST(FileNames, AStringNoBytesGiveIsRefused) {
   const QString refused[] = {
       QString::fromUtf8("o\xc6\xf4.dll"),  // Qt's decoding: U+FFFD where the bytes were lost
-      Units(u"lone \xd800 high"), Units(u"lone \xdc41 low"),  // below the escaped bytes
+      Units(u"lone \xd800 high"),
+      Units(u"lone \xdc41 low"),  // below the escaped bytes
       Units(std::u16string_view(u"nul\0inside", 10)),
   };
   for (const QString& name : refused) {
@@ -164,6 +167,7 @@ struct SpecialFile {
 };
 
 std::vector<SpecialFile> SpecialFiles() {
+  // clang-format off
   return {
       {"a FIFO", [](const QByteArray& path) { return ::mkfifo(path.constData(), 0666) == 0; }},
       {"a socket",
@@ -182,6 +186,7 @@ std::vector<SpecialFile> SpecialFiles() {
       {"a null device",
        [](const QByteArray& path) { return ::mknod(path.constData(), S_IFCHR | 0666, makedev(1, 3)) == 0; }},
   };
+  // clang-format on
 }
 
 TEST_F(PosixFileSystemTest, DevicesFifosAndSocketsAreRefusedAtOnceAndLeftAsTheyAre) {
@@ -197,8 +202,10 @@ TEST_F(PosixFileSystemTest, DevicesFifosAndSocketsAreRefusedAtOnceAndLeftAsTheyA
       ::lstat(bytes.constData(), &before);
       for (const bool writing : {false, true}) {
         try {
-          if (writing) (void)files.CreateReplacement(ToPath(path));
-          else (void)files.OpenForReading(ToPath(path));
+          if (writing)
+            (void)files.CreateReplacement(ToPath(path));
+          else
+            (void)files.OpenForReading(ToPath(path));
           report += QByteArray(special.name) + (writing ? " replaced; " : " opened; ");
         } catch (const IoError& e) {
           if (std::string(e.what()) != "File access denied") {
@@ -232,11 +239,13 @@ TEST_F(PosixFileSystemTest, ALinkIsFollowedAndItsTargetReplaced) {
   const struct {
     const char* link;
     const char* pointsTo;
+    // clang-format off
   } links[] = {
       {"relative.dll", "real/deeper/target.dll"},
       {"real/chain.dll", "../absolute.dll"},  // a link to a link, relative to its own folder
       {"absolute.dll", nullptr},              // nullptr: the target's full path
   };
+  // clang-format on
   for (const auto& link : links) {
     const QByteArray to = link.pointsTo ? QByteArray(link.pointsTo) : QFile::encodeName(File("real/deeper/target.dll"));
     ASSERT_EQ(::symlink(to.constData(), QFile::encodeName(File(link.link)).constData()), 0);

@@ -54,6 +54,7 @@ struct Case {
 constexpr std::int32_t kSide = 8192;  // 8192 x 8192 = 2^26 pixels, the limit
 constexpr std::int32_t kLimit = std::int32_t(kMaxImagePixels);
 
+// clang-format off
 const std::vector<Case> kCases = {
     {"8192 x 8192, at the limit, 16 words", {{kSide, kSide, kSide * 2 * kSide, 16}}, "done"},
     {"8192 x 8193, beyond the limit", {{kSide, kSide + 1, 64, 32}}, "Slot 1: an image of 8192 x 8193"},
@@ -78,6 +79,7 @@ const std::vector<Case> kCases = {
     {"RLE8 8192^2, then 16-bit (2^26 - 1) x 1", {}, "done",
      {{SlotPicture::kRle8EndOnly, kSide, kSide}, {SlotPicture::kRgb16, kLimit - 1, 1}}},
 };
+// clang-format on
 
 void Put16(QByteArray& b, int v) { b.append(char(v & 0xFF)).append(char((v >> 8) & 0xFF)); }
 void Put32(QByteArray& b, std::uint32_t v) {
@@ -109,9 +111,9 @@ QByteArray BmpHeaders(const SlotPicture& p, std::uint32_t pixelBytes) {
   Put32(b, 0);
   if (v5) {
     for (std::uint32_t mask : {0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0xFF000000u}) Put32(b, mask);
-    Put32(b, 0x73524742);                  // 'sRGB'
+    Put32(b, 0x73524742);                 // 'sRGB'
     b.append(QByteArray(36 + 12, '\0'));  // end points, gamma
-    Put32(b, 4);                           // intent
+    Put32(b, 4);                          // intent
     b.append(QByteArray(12, '\0'));       // profile offset and size, reserved
   }
   for (std::uint32_t i = 0; i < paletteBytes / 4; ++i) Put32(b, i * 0x010101u);

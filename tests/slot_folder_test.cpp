@@ -23,6 +23,7 @@ struct SlotFolderCase {
   bool expectDataFolder;
 };
 
+// clang-format off
 constexpr SlotFolderCase kCases[] = {
     {"writable program folder", true, false, "share/Bootpane", false},
     {"writable program folder, data folder there already", true, true, "share/Bootpane", false},
@@ -31,6 +32,7 @@ constexpr SlotFolderCase kCases[] = {
     {"read-only program folder, data folder named with a separator", false, false, "share/Bootpane/", true},
     {"read-only program folder, data folder with a non-ASCII name", false, false, "数据/Bootpane", true},
 };
+// clang-format on
 
 TEST(SlotFolderTest, ProgramFolderWhenWritableOtherwiseTheDataFolder) {
   for (const SlotFolderCase& c : kCases) {

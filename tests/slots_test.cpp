@@ -76,7 +76,7 @@ TEST_F(SlotsTest, ShowSlotDescribesWhatItLoaded) {
   EXPECT_EQ(window.labels[4], "zero.bmp -> W:0 x H:0");
   EXPECT_EQ(window.caption, "图片 - " + File("zero.bmp"));
   EXPECT_EQ(window.labels[2], "dot.bmp -> W:1 x H:1");  // other labels keep their text
-  EXPECT_GE(window.pumps, 2);                            // the view repaints after each load
+  EXPECT_GE(window.pumps, 2);                           // the view repaints after each load
 }
 
 TEST_F(SlotsTest, ShowSlotMarksMissingFilesAndKeepsThePicture) {
@@ -119,6 +119,7 @@ TEST_F(SlotsTest, ShowSlotFailureChangesNeitherLabelNorCaption) {
     EncodeFixed32(reinterpret_cast<std::uint8_t*>(huge.data()) + field, 10000);
   }
   WriteBytes(File("huge.bmp"), huge);
+  // clang-format off
   const struct { const char* name; const char* error; } cases[] = {
       {"short.bmp", "Stream read error"},
       {"text.bmp", "Bitmap image is not valid"},
@@ -243,19 +244,31 @@ TEST_F(SlotsTest, UnpackEntryEdgeCases) {
     QString label;         // label 6 afterwards
     QSize fileSize;        // of 6.bmp as loaded back
   };
+  // clang-format on
   const Case cases[] = {
-      {"width 5, height 0, dataSize 10", ContainerBytes().Entry(2, 5, 0, 10, 1).Words({1, 2, 3, 4, 5}), "",
-       "6.bmp -> W:0 x H:0", {0, 0}},
-      {"dataSize beyond the picture", ContainerBytes().Entry(2, 1, 2, 12, 1).Words({1, 2, 3, 4, 5, 6}), "",
-       "6.bmp -> W:1 x H:2", {1, 2}},
-      {"a long thin picture", ContainerBytes().Image(5, 1, 100000), "", "6.bmp -> W:1 x H:100000",
-       {1, 100000}},
+      {"width 5, height 0, dataSize 10",
+       ContainerBytes().Entry(2, 5, 0, 10, 1).Words({1, 2, 3, 4, 5}),
+       "",
+       "6.bmp -> W:0 x H:0",
+       {0, 0}},
+      {"dataSize beyond the picture",
+       ContainerBytes().Entry(2, 1, 2, 12, 1).Words({1, 2, 3, 4, 5, 6}),
+       "",
+       "6.bmp -> W:1 x H:2",
+       {1, 2}},
+      {"a long thin picture", ContainerBytes().Image(5, 1, 100000), "", "6.bmp -> W:1 x H:100000", {1, 100000}},
       {"width 0 with a word", ContainerBytes().Entry(2, 0, 3, 2, 1).Word(9), "Division by zero", "6", {}},
       {"width 0 with no words", ContainerBytes().Entry(2, 0, 3, 0, 1), "", "6.bmp -> W:0 x H:0", {0, 0}},
-      {"100000 x 100000 with a few bytes", ContainerBytes().Entry(2, 100000, 100000, 8, 1).Words({1, 2}),
-       "Slot 6: an image of 100000 x 100000 pixels cannot be held (at most 67108864 pixels)", "6", {}},
-      {"a negative side", ContainerBytes().Entry(2, -4, 4, 8, 1),
-       "Slot 6: an image of -4 x 4 pixels cannot be held (at most 67108864 pixels)", "6", {}},
+      {"100000 x 100000 with a few bytes",
+       ContainerBytes().Entry(2, 100000, 100000, 8, 1).Words({1, 2}),
+       "Slot 6: an image of 100000 x 100000 pixels cannot be held (at most 67108864 pixels)",
+       "6",
+       {}},
+      {"a negative side",
+       ContainerBytes().Entry(2, -4, 4, 8, 1),
+       "Slot 6: an image of -4 x 4 pixels cannot be held (at most 67108864 pixels)",
+       "6",
+       {}},
   };
   for (const Case& c : cases) {
     ContainerBytes b;
@@ -499,7 +512,8 @@ TEST_F(SlotsTest, PackTakesEachBmpDepthAsTheColoursItShows) {
     std::vector<WorkingImage> expected;
     for (int i = 0; i < kSlotCount; ++i) {
       const qsizetype n = first + i;
-      slotSet.SlotFiles[std::size_t(i)] = n < names.size() ? QStringLiteral(BOOTPANE_CORPUS_DIR "/g/") + names[n] : QString();
+      slotSet.SlotFiles[std::size_t(i)] =
+          n < names.size() ? QStringLiteral(BOOTPANE_CORPUS_DIR "/g/") + names[n] : QString();
       expected.emplace_back();
       if (n < names.size()) expected.back().LoadFromFile(slotSet.SlotFiles[std::size_t(i)]);
     }
@@ -508,9 +522,11 @@ TEST_F(SlotsTest, PackTakesEachBmpDepthAsTheColoursItShows) {
     const std::vector<EntryHeader> headers = Headers(ReadBytes(File("StartUpRes.dll")), &words);
     for (int i = 0; i < kSlotCount && first + i < names.size(); ++i) {
       const WorkingImage& picture = expected[std::size_t(i)];
-      ASSERT_EQ(headers[std::size_t(i)], PresentEntry(i, picture.Width(), picture.Height())) << names[first + i].toStdString();
+      ASSERT_EQ(headers[std::size_t(i)], PresentEntry(i, picture.Width(), picture.Height()))
+          << names[first + i].toStdString();
       for (int k = 0; k < picture.Width() * picture.Height(); ++k) {
-        ASSERT_EQ(words[std::size_t(i)][std::size_t(k)], ColorToRgb565(picture.Pixel(k % picture.Width(), k / picture.Width())))
+        ASSERT_EQ(words[std::size_t(i)][std::size_t(k)],
+                  ColorToRgb565(picture.Pixel(k % picture.Width(), k / picture.Width())))
             << names[first + i].toStdString() << " pixel " << k;
       }
     }
@@ -577,8 +593,8 @@ TEST_F(SlotsTest, PackDialogStartsInSlotOnesFolder) {
   EXPECT_EQ(dialog.initialName, Dir() + "StartUpRes.dll");
   EXPECT_EQ(dialog.filterName, "开机文件(*.DLL)");
   EXPECT_EQ(dialog.filterPattern, "StartUpRes.dll");
-  EXPECT_EQ(dialog.options, DialogOption::OverwritePrompt | DialogOption::HideReadOnly |
-                                DialogOption::PathMustExist | DialogOption::NoReadOnlyReturn);
+  EXPECT_EQ(dialog.options, DialogOption::OverwritePrompt | DialogOption::HideReadOnly | DialogOption::PathMustExist |
+                                DialogOption::NoReadOnlyReturn);
   EXPECT_EQ(window.cursorChanges, 0);
   EXPECT_TRUE(window.labelLog.isEmpty());
   EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
@@ -649,6 +665,7 @@ TEST_F(SlotsTest, CommandsReportWhatTheyDidSlotBySlot) {
       return UnpackCommand(slotSet);
     };
   };
+  // clang-format off
   const Case cases[] = {
       {"unpack", unpackOf(SlotsOneAndFour()), Dir(),
        {"written 1.bmp 2x2", "removed 2.bmp", "removed 3.bmp", "written 4.bmp 3x1", "removed 5.bmp", "removed 6.bmp",
@@ -670,6 +687,7 @@ TEST_F(SlotsTest, CommandsReportWhatTheyDidSlotBySlot) {
       {"cancelled unpack", [&] { return UnpackCommand(slotSet); }, "", std::vector<std::string>(8, "not reached"), ""},
       {"cancelled pack", [&] { return PackCommand(slotSet); }, "", std::vector<std::string>(8, "not reached"), ""},
   };
+  // clang-format on
   for (const Case& c : cases) {
     const CommandReport report = c.run();
     EXPECT_EQ(report.output, c.output) << c.name;
@@ -690,9 +708,9 @@ TEST_F(SlotsTest, AFailedCommandCarriesWhatItDidBeforeTheError) {
   } catch (const CommandError& e) {
     EXPECT_EQ(std::string(e.what()), "Read beyond end of file");
     EXPECT_EQ(e.report().output, Dir());
-    EXPECT_EQ(Describe(e.report()), (std::vector<std::string>{"written 1.bmp 1x1", "removed 2.bmp", "written 3.bmp 2x1",
-                                                             "not reached", "not reached", "not reached",
-                                                             "not reached", "not reached"}));
+    EXPECT_EQ(Describe(e.report()),
+              (std::vector<std::string>{"written 1.bmp 1x1", "removed 2.bmp", "written 3.bmp 2x1", "not reached",
+                                        "not reached", "not reached", "not reached", "not reached"}));
     EXPECT_TRUE(e.report().completion.isEmpty());
   }
 }

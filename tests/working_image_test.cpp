@@ -48,7 +48,10 @@ QByteArray Garbage(int size) {
 QByteArray BmpHeader(int width, int height, int bitsPerPixel, int compression, int pixelBytes) {
   QByteArray b;
   auto put16 = [&](int v) { b.append(char(v & 0xFF)).append(char((v >> 8) & 0xFF)); };
-  auto put32 = [&](std::uint32_t v) { put16(int(v & 0xFFFF)); put16(int(v >> 16)); };
+  auto put32 = [&](std::uint32_t v) {
+    put16(int(v & 0xFFFF));
+    put16(int(v >> 16));
+  };
   b.append("BM");
   const int paletteBytes = bitsPerPixel <= 8 ? 4 << bitsPerPixel : 0;
   put32(std::uint32_t(bmp::kHeadersSize + pixelBytes));
@@ -83,6 +86,7 @@ TEST_F(WorkingImageTest, LoadingReportsTheFixedTexts) {
     QByteArray bytes;
     const char* error;
   };
+  // clang-format off
   const Case cases[] = {
       {"one byte", Garbage(1), "Stream read error"},
       {"thirteen bytes", Garbage(13), "Stream read error"},
@@ -100,6 +104,7 @@ TEST_F(WorkingImageTest, LoadingReportsTheFixedTexts) {
       {"2^26 x 1 uncompressed", BmpHeader(1 << 26, 1, 24, 0, 16),
        "An image of 67108864 x 1 pixels cannot be held (at most 67108863 pixels in a row)"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     WriteBytes(File("case.bmp"), c.bytes);
     EXPECT_EQ(LoadError(File("case.bmp")), c.error) << c.name;
@@ -118,8 +123,7 @@ TEST_F(WorkingImageTest, EmptyFileIsAnEmptyPicture) {
 
 TEST_F(WorkingImageTest, FileThatCannotBeOpenedNamesPathAndReason) {
   const QString missing = File("nothere.bmp");
-  EXPECT_EQ(LoadError(missing),
-            "Cannot open file \"" + missing.toStdString() + "\". No such file or directory");
+  EXPECT_EQ(LoadError(missing), "Cannot open file \"" + missing.toStdString() + "\". No such file or directory");
 }
 
 TEST_F(WorkingImageTest, PaletteAndDeepFilesAreReadAsColours) {
@@ -133,7 +137,8 @@ TEST_F(WorkingImageTest, PaletteAndDeepFilesAreReadAsColours) {
     for (int y = 0; y < reference.height(); y += 7) {
       for (int x = 0; x < reference.width(); x += 5) {
         const QRgb rgb = reference.pixel(x, y);
-        ASSERT_EQ(image.Pixel(x, y), MakeColor(std::uint8_t(qRed(rgb)), std::uint8_t(qGreen(rgb)), std::uint8_t(qBlue(rgb))))
+        ASSERT_EQ(image.Pixel(x, y),
+                  MakeColor(std::uint8_t(qRed(rgb)), std::uint8_t(qGreen(rgb)), std::uint8_t(qBlue(rgb))))
             << name << " at " << x << "," << y;
       }
     }
@@ -157,7 +162,8 @@ TEST_F(WorkingImageTest, FailedLoadKeepsThePicture) {
     EXPECT_EQ(LoadError(File(name)), "Bitmap image is not valid") << name;
     EXPECT_THROW(image.LoadFromFile(File(name)), Error) << name;
     ASSERT_EQ(QSize(image.Width(), image.Height()), QSize(10, 10)) << name;
-    for (int k = 0; k < 100; ++k) ASSERT_EQ(image.Pixel(k % 10, k / 10), Busy(k % 10, k / 10)) << name << " pixel " << k;
+    for (int k = 0; k < 100; ++k)
+      ASSERT_EQ(image.Pixel(k % 10, k / 10), Busy(k % 10, k / 10)) << name << " pixel " << k;
   }
 }
 
@@ -205,7 +211,8 @@ TEST_F(WorkingImageTest, SavesEveryConvertedColourExactlyAt24Bits) {
 
   WorkingImage odd;
   odd.SetSize(5, 3);
-  for (int y = 0; y < 3; ++y) for (int x = 0; x < 5; ++x) odd.SetPixel(x, y, Busy(x, y));
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 5; ++x) odd.SetPixel(x, y, Busy(x, y));
   odd.SaveToFile(File("odd.bmp"), files);
   EXPECT_EQ(ReadBytes(File("odd.bmp")).size(), qsizetype(bmp::kHeadersSize) + 3 * 16);
   const QImage reference(File("odd.bmp"), "BMP");  // Qt's reader agrees with ours
@@ -221,16 +228,16 @@ TEST_F(WorkingImageTest, SavedHeadersAreTheUsualLayoutByteForByte) {
   image.SetSize(5, 3);
   image.SaveToFile(File("five.bmp"), files);
   const unsigned char expected[] = {
-      'B', 'M', 102, 0, 0, 0,  // file size: the headers and 3 rows of 16 bytes
-      0, 0, 0, 0,              // reserved
-      54, 0, 0, 0,             // pixels right after the headers
-      40, 0, 0, 0,             // info header size
-      5, 0, 0, 0, 3, 0, 0, 0,  // width, height (positive: bottom-up)
-      1, 0, 24, 0,             // planes, bits per pixel
-      0, 0, 0, 0,              // uncompressed
-      48, 0, 0, 0,             // bytes of pixel data
-      0x13, 0x0B, 0, 0, 0x13, 0x0B, 0, 0,  // 2835 pixels per metre (72 dpi) both ways
-      0, 0, 0, 0, 0, 0, 0, 0,              // colours used, important
+      'B',  'M',  102, 0, 0,    0,           // file size: the headers and 3 rows of 16 bytes
+      0,    0,    0,   0,                    // reserved
+      54,   0,    0,   0,                    // pixels right after the headers
+      40,   0,    0,   0,                    // info header size
+      5,    0,    0,   0, 3,    0,    0, 0,  // width, height (positive: bottom-up)
+      1,    0,    24,  0,                    // planes, bits per pixel
+      0,    0,    0,   0,                    // uncompressed
+      48,   0,    0,   0,                    // bytes of pixel data
+      0x13, 0x0B, 0,   0, 0x13, 0x0B, 0, 0,  // 2835 pixels per metre (72 dpi) both ways
+      0,    0,    0,   0, 0,    0,    0, 0,  // colours used, important
   };
   const QByteArray bytes = ReadBytes(File("five.bmp"));
   ASSERT_EQ(bytes.size(), 102);
@@ -369,6 +376,7 @@ TEST_F(WorkingImageTest, UsualFilesLoadAsQtReadsThem) {
   alphaV4.insert(bmp::kHeadersSize + 16, QByteArray(4 + 36 + 12, '\0'));  // colour space, end points, gamma
   alphaV4[bmp::kInfoSize] = char(108);
   alphaV4[bmp::kDataOffset] = char(bmp::kFileHeaderSize + 108);
+  // clang-format off
   const Case cases[] = {
       {"bottom-up, padded rows", BmpHeader(7, 5, 24, 0, 5 * 24)},
       {"top-down, padded rows", BmpHeader(5, -4, 24, 0, 4 * 16)},
@@ -383,6 +391,7 @@ TEST_F(WorkingImageTest, UsualFilesLoadAsQtReadsThem) {
       {"bit fields of 10 bits", bitFields(70001, 2, 3, {0x3FF00000u, 0x000FFC00u, 0x000003FFu})},
       {"V4 header with alpha, rows longer than a block", alphaV4},
   };
+  // clang-format on
   for (const Case& c : cases) {
     WriteBytes(File("case.bmp"), c.bytes);
     const QImage reference = QImage(File("case.bmp"), "BMP").convertToFormat(QImage::Format_RGB32);
@@ -395,7 +404,8 @@ TEST_F(WorkingImageTest, UsualFilesLoadAsQtReadsThem) {
           << c.name << " row " << y;
     }
   }
-  for (const char* name : {"g/rgb24.bmp", "g/rgb24pal.bmp", "g/rgb32.bmp", "q/rgb24largepal.bmp", "q/rgb32fakealpha.bmp"}) {
+  for (const char* name :
+       {"g/rgb24.bmp", "g/rgb24pal.bmp", "g/rgb32.bmp", "q/rgb24largepal.bmp", "q/rgb32fakealpha.bmp"}) {
     ASSERT_TRUE(QFile::exists(Corpus(name))) << name;
     const QImage reference = QImage(Corpus(name), "BMP").convertToFormat(QImage::Format_RGB32);
     WorkingImage image;
@@ -506,11 +516,13 @@ TEST_F(WorkingImageTest, ShortageOfMemoryIsOutOfMemory) {
   WorkingImage large;
   large.ResetToWhite(4096, 4096);  // a slot file as the unpack writes it: 48 MiB, 64 MiB to hold
   large.SaveToFile(File("written.bmp"), files);
+  // clang-format off
   const Case cases[] = {
       {"8192 x 8192 palette picture", endOnly(8192, 8192)},
       {"4096 x 4096 palette picture, decoded but not converted", endOnly(4096, 4096)},
       {"a slot file the unpack wrote", ReadBytes(File("written.bmp"))},
   };
+  // clang-format on
   for (const Case& c : cases) {
     WriteBytes(File("case.bmp"), c.bytes);
     EXPECT_EQ(LoadErrorWithLittleMemory(File("case.bmp"), 48), texts::kOutOfMemory) << c.name;
@@ -555,7 +567,9 @@ TEST(BmpSuite, CutFilesAreRefusedOrFilledTheSameWay) {
     // The cut stream leaves the picture's top unset; it shows palette colour 0.
     const QImage reference(Corpus(name), "BMP");
     const QRgb index0 = reference.color(0);
-    EXPECT_EQ(image.Pixel(image.Width() - 1, 0), MakeColor(std::uint8_t(qRed(index0)), std::uint8_t(qGreen(index0)), std::uint8_t(qBlue(index0)))) << name;
+    EXPECT_EQ(image.Pixel(image.Width() - 1, 0),
+              MakeColor(std::uint8_t(qRed(index0)), std::uint8_t(qGreen(index0)), std::uint8_t(qBlue(index0))))
+        << name;
   }
 }
 

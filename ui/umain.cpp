@@ -126,11 +126,8 @@ QString DroppedFileServices::AskOpenFileName(const FileDialogRequest& request) {
 using namespace bootpane;
 
 TfMain::TfMain(QWidget* parent)
-    : TfMain(
-          [](TfMain& window) {
-            return std::make_unique<QtWindowServices>(&window, window.Img, window.SlotLabels);
-          },
-          parent) {}
+    : TfMain([](TfMain& window) { return std::make_unique<QtWindowServices>(&window, window.Img, window.SlotLabels); },
+             parent) {}
 
 TfMain::TfMain(const ServicesFactory& makeServices, QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("fMain"));
@@ -244,8 +241,7 @@ QPushButton* TfMain::SlotButton(const char* name, int x, int y, int slot) {
   return button;
 }
 
-QPushButton* TfMain::CommandButton(const char* name, int x, int y, const QString& caption,
-                                   const QString& hint) {
+QPushButton* TfMain::CommandButton(const char* name, int x, int y, const QString& caption, const QString& hint) {
   auto* button = new QPushButton(caption, Panel1);
   button->setObjectName(QLatin1StringView(name));
   button->setGeometry(QRect(QPoint(x, y), kCommandButtonSize));
@@ -395,7 +391,8 @@ void TfMain::dropEvent(QDropEvent* event) {
   event->accept();
   // Taken once the drop is over: an error box or the unpack's message waits
   // for the user, and the program the file came from must not wait with it.
-  QMetaObject::invokeMethod(this, [this, drop] { TakeDrop(drop); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this, [this, drop] { TakeDrop(drop); }, Qt::QueuedConnection);
 }
 
 void TfMain::TakeDrop(const Drop& drop) {

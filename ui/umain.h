@@ -91,9 +91,7 @@ class DroppedFileServices final : public WindowServices {
   // While it lives, the next open dialog is not shown and returns `path`.
   class Answer {
    public:
-    Answer(DroppedFileServices& services, const QString& path) : services_(services) {
-      services_.answer_ = path;
-    }
+    Answer(DroppedFileServices& services, const QString& path) : services_(services) { services_.answer_ = path; }
     ~Answer() { services_.answer_.reset(); }
     Answer(const Answer&) = delete;
     Answer& operator=(const Answer&) = delete;

@@ -46,8 +46,7 @@ inline void WriteBmp(const QString& path, const QImage& image) {
   if (!image.save(path, "BMP")) throw std::runtime_error("cannot write test BMP " + path.toStdString());
 }
 
-inline void WriteBmp(const QString& path, int width, int height,
-                     const std::function<ColorValue(int, int)>& color) {
+inline void WriteBmp(const QString& path, int width, int height, const std::function<ColorValue(int, int)>& color) {
   WriteBmp(path, MakeImage(width, height, color));
 }
 
