@@ -8,9 +8,12 @@
 //   converts to sRGB and ImageMagick, not asked to, ignores. In the same
 //   iterations ImageMagick does the same job:
 //     convert IN -resize 800x480^ -gravity center -extent 800x480 BMP3:OUT
-//   run as a process. Counters: magick_ms, ImageMagick's mean time, and
-//   x_magick, ours over ImageMagick's (below 1: ours is faster). Without
-//   `convert` on the PATH the row says so and has no such counters.
+//   run as a process, and `bootpane-cli convert IN --size 800x480 -o OUT`,
+//   run as a process too, so that both pay for starting a program. The row's
+//   time is the job in this process. Counters: cli_ms and magick_ms, the two
+//   programs' mean times; x_magick_cli, bootpane-cli's over ImageMagick's
+//   (below 1: ours is faster); x_magick, this process's over ImageMagick's.
+//   Without `convert` on the PATH the row says so and has no magick counters.
 //
 // dither/PICTURE
 //   The error a 5 x 5 box blur leaves, against the sized picture, for each
@@ -19,7 +22,7 @@
 //   diffusion_gain, goal at least 8). The row's time means nothing.
 //
 // The rows register themselves, so they run in the same program as the pack
-// and unpack rows: `./dev bench --benchmark_filter=convert|dither`.
+// and unpack rows: `./dev bench '--benchmark_filter=convert|dither'`.
 
 #include <benchmark/benchmark.h>
 
@@ -93,19 +96,25 @@ class CameraJpeg : public benchmark::Fixture {
 
   // ImageMagick's time for the same job, in ms; throws if it fails.
   double RunImageMagick() const {
-    const QStringList arguments = {input,
-                                   QStringLiteral("-resize"),
-                                   QStringLiteral("800x480^"),
-                                   QStringLiteral("-gravity"),
-                                   QStringLiteral("center"),
-                                   QStringLiteral("-extent"),
-                                   QStringLiteral("800x480"),
-                                   QStringLiteral("BMP3:") + dir->filePath(QStringLiteral("magick.bmp"))};
+    return RunProgram(magick, {input, QStringLiteral("-resize"), QStringLiteral("800x480^"), QStringLiteral("-gravity"),
+                               QStringLiteral("center"), QStringLiteral("-extent"), QStringLiteral("800x480"),
+                               QStringLiteral("BMP3:") + dir->filePath(QStringLiteral("magick.bmp"))});
+  }
+
+  // bootpane-cli's time for the same job, in ms; throws if it fails.
+  double RunBootpaneCli(const char* dither) const {
+    return RunProgram(QStringLiteral(BOOTPANE_CLI_PATH),
+                      {QStringLiteral("convert"), input, QStringLiteral("--size"), QStringLiteral("800x480"),
+                       QStringLiteral("--dither"), QLatin1String(dither), QStringLiteral("-q"), QStringLiteral("-o"),
+                       dir->filePath(QStringLiteral("cli.bmp"))});
+  }
+
+  static double RunProgram(const QString& program, const QStringList& arguments) {
     QProcess process;
     const auto start = std::chrono::steady_clock::now();
-    process.start(magick, arguments);
+    process.start(program, arguments);
     if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-      throw std::runtime_error("ImageMagick failed: " + process.readAllStandardError().toStdString());
+      throw std::runtime_error(program.toStdString() + " failed: " + process.readAllStandardError().toStdString());
     }
     return MillisecondsSince(start);
   }
@@ -118,7 +127,8 @@ class CameraJpeg : public benchmark::Fixture {
 BENCHMARK_DEFINE_F(CameraJpeg, Convert)(benchmark::State& state) {
   const ConvertOptions options{kDeviceSize, Fit::kCover, Qt::black, Dither(state.range(0))};
   const QString output = dir->filePath(QStringLiteral("ours.bmp"));
-  double oursTotal = 0, magickTotal = 0;
+  const char* const ditherNames[] = {"none", "ordered", "diffusion"};
+  double oursTotal = 0, cliTotal = 0, magickTotal = 0;
   PosixFileSystem files;
   try {
     for (auto _ : state) {
@@ -129,17 +139,20 @@ BENCHMARK_DEFINE_F(CameraJpeg, Convert)(benchmark::State& state) {
       const double ours = MillisecondsSince(start);
       state.SetIterationTime(ours / 1000);
       oursTotal += ours;
+      cliTotal += RunBootpaneCli(ditherNames[state.range(0)]);
       if (!magick.isEmpty()) magickTotal += RunImageMagick();
     }
   } catch (const std::exception& e) {
     state.SkipWithError(e.what());
     return;
   }
+  state.counters["cli_ms"] = cliTotal / double(state.iterations());
   if (magick.isEmpty()) {
     state.SetLabel("ImageMagick's convert is not on the PATH: not compared");
     return;
   }
   state.counters["magick_ms"] = magickTotal / double(state.iterations());
+  state.counters["x_magick_cli"] = cliTotal / magickTotal;
   state.counters["x_magick"] = oursTotal / magickTotal;
 }
 

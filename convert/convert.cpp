@@ -1,6 +1,7 @@
 #include "convert.h"
 
 #include <QColorSpace>
+#include <QFile>
 #include <QImageReader>
 #include <QRegularExpression>
 
@@ -25,6 +26,14 @@ namespace {
 }
 
 [[noreturn]] void OutOfMemory(const QString& path) { Fail(path, QString::fromUtf8(texts::kOutOfMemory)); }
+
+// "photo.jpg: File not found (No such file or directory)".
+[[noreturn]] void FailIo(const QString& path, const IoError& e) {
+  QString reason = QString::fromStdString(e.what());
+  if (e.systemError() != 0)
+    reason += QStringLiteral(" (%1)").arg(QString::fromStdString(SystemReason(e.systemError())));
+  Fail(path, reason);
+}
 
 void CheckSize(QSize size) {
   if (size.width() < 1 || size.height() < 1 || !ImageSizeFits(size.width(), size.height())) {
@@ -55,7 +64,16 @@ struct UprightPicture {
 };
 
 UprightPicture ReadUpright(const QString& path, const ConvertOptions& options) {
-  QImageReader reader(path);
+  // Opened by the file layer, not by Qt: the name's bytes are used exactly
+  // as given, and only a regular file is read (a FIFO would leave the
+  // command waiting for a writer). The reader tells the format by content.
+  QFile file;
+  try {
+    OpenRegularFileForReading(ToPath(path), file);
+  } catch (const IoError& e) {
+    FailIo(path, e);
+  }
+  QImageReader reader(&file);
   reader.setAutoTransform(true);
   const QSize stored = reader.size();
   std::optional<QSize> upright;
@@ -183,12 +201,10 @@ QSize SizeOfEntry(const QString& containerPath, int slotNumber) {
       }
       return size;
     }
-    Fail(about, QStringLiteral("the file holds only %1 entries").arg(reader.entriesRead()));
+    const int held = reader.entriesRead();
+    Fail(about, QStringLiteral("the file holds only %1 %2").arg(held).arg(held == 1 ? "entry" : "entries"));
   } catch (const IoError& e) {
-    QString reason = QString::fromStdString(e.what());
-    if (e.systemError() != 0)
-      reason += QStringLiteral(" (%1)").arg(QString::fromStdString(SystemReason(e.systemError())));
-    Fail(containerPath, reason);
+    FailIo(containerPath, e);
   }
 }
 

@@ -11,8 +11,9 @@ namespace bootpane {
 // `target` is reused when it already has the file's size and format; on
 // failure it holds no particular picture. Fails with "Stream read error" for
 // a file too short for its header or its uncompressed pixels, "Bitmap image
-// is not valid" for anything the reader refuses, and "Bitmap image is too
-// large: ..." for a picture beyond kMaxImagePixels, before any memory is taken.
+// is not valid" for anything the reader refuses, and ImageSizeError ("An image
+// of W x H pixels cannot be held ...") for a picture beyond the limit, before
+// any memory is taken.
 void ReadBmp(QFile& file, QImage& target);
 
 }  // namespace bootpane

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <string>
 
+#include <QFile>
+
 #include "error.h"
 
 namespace bootpane {
@@ -60,7 +62,14 @@ std::unique_ptr<ReplacementFile> PosixFileSystem::CreateReplacement(const std::f
   return std::make_unique<AtomicOutputFile>(target);
 }
 
-bool PosixFileSystem::Delete(const std::filesystem::path& path) { return ::unlink(path.c_str()) == 0; }
+// Only a regular file or a link is removed: a FIFO, socket or device that
+// stands under a slot file's name is none of ours (as root, unlinking a
+// device node would take it from whoever uses it).
+bool PosixFileSystem::Delete(const std::filesystem::path& path) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0 || !(S_ISREG(st.st_mode) || S_ISLNK(st.st_mode))) return false;
+  return ::unlink(path.c_str()) == 0;
+}
 
 namespace {
 
@@ -154,6 +163,14 @@ int OpenRegularFileForReading(const std::filesystem::path& path) {
   }
   (void)::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return fd;
+}
+
+void OpenRegularFileForReading(const std::filesystem::path& path, QFile& file) {
+  const int fd = OpenRegularFileForReading(path);
+  if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    ::close(fd);
+    throw IoError(kIoAccessDenied, EBADF);
+  }
 }
 
 InputFile::InputFile(const std::filesystem::path& path) : fd_(OpenRegularFileForReading(path)) {}

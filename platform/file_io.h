@@ -24,6 +24,8 @@
 #include "file_system.h"
 #include "process_signals.h"
 
+class QFile;
+
 namespace bootpane {
 
 int IoCodeForErrno(int err);
@@ -36,6 +38,9 @@ std::string SystemReason(int err);
 // socket is refused as EPERM ("File access denied"), a folder as EISDIR;
 // IoError carries the system's error otherwise.
 int OpenRegularFileForReading(const std::filesystem::path& path);
+// The same, as an open QFile for Qt's readers (BMP slot files, pictures to
+// convert); throws IoError as above.
+void OpenRegularFileForReading(const std::filesystem::path& path, QFile& file);
 
 class PosixFileSystem final : public FileSystem {
  public:

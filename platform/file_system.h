@@ -24,13 +24,15 @@ class FileSystem {
  public:
   virtual ~FileSystem() = default;
 
-  // A regular file stands there; a folder is not a file.
+  // Something other than a folder stands there. A folder is no file; a FIFO
+  // or device is, so that a slot naming one is refused, not taken as empty.
   virtual bool Exists(const std::filesystem::path& path) = 0;
   // Throws IoError when the file cannot be opened.
   virtual std::unique_ptr<ByteSource> OpenForReading(const std::filesystem::path& path) = 0;
   // Throws IoError where writing the target in place would be refused.
   virtual std::unique_ptr<ReplacementFile> CreateReplacement(const std::filesystem::path& target) = 0;
-  // Removes a file; false when it could not, which callers may ignore.
+  // Removes a regular file or a link (not what it points at); false when it
+  // could not or when something else stands there. Callers may ignore it.
   virtual bool Delete(const std::filesystem::path& path) = 0;
 };
 

@@ -96,11 +96,7 @@ void WorkingImage::LoadFromFile(const QString& path) {
   try {
     // Through the file layer: only a regular file is a picture, and a FIFO
     // must not leave the window waiting for a writer.
-    const int fd = OpenRegularFileForReading(ToPath(path));
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-      ::close(fd);
-      throw IoError(kIoAccessDenied, EBADF);
-    }
+    OpenRegularFileForReading(ToPath(path), file);
   } catch (const IoError& e) {
     const std::string reason = e.systemError() ? SystemReason(e.systemError()) : e.what();
     throw Error(("Cannot open file " + QuotedFullPath(path) + ". ").toStdString() + reason);
@@ -128,8 +124,9 @@ void WorkingImage::SaveToFile(const QString& path, FileSystem& files) const {
   try {
     file = files.CreateReplacement(ToPath(path));
   } catch (const IoError& e) {
-    throw Error(("Cannot create file " + QuotedFullPath(path) + ". ").toStdString() +
-                SystemReason(e.systemError() ? e.systemError() : EIO));
+    // A refusal of our own (a name no bytes stand for) has no system reason.
+    const std::string reason = e.systemError() ? SystemReason(e.systemError()) : e.what();
+    throw Error(("Cannot create file " + QuotedFullPath(path) + ". ").toStdString() + reason);
   }
   if (!image_.isNull()) {
     BufferedWriter out(*file);

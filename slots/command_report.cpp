@@ -1,5 +1,8 @@
 #include "command_report.h"
 
+#include <new>
+
+#include "error.h"
 #include "slot_set.h"
 
 namespace bootpane {
@@ -9,6 +12,10 @@ CommandReport RunCommand(SlotSet& slotSet, const std::function<void(CommandRepor
   if (slotSet.busy()) return report;
   try {
     steps(report);
+  } catch (const std::bad_alloc&) {
+    // Wherever it happens (a stream buffer, a file name, a report line), a
+    // shortage is told as one, not as the library's "std::bad_alloc".
+    throw CommandError(texts::kOutOfMemory, std::move(report));
   } catch (const std::exception& e) {
     throw CommandError(e.what(), std::move(report));
   }

@@ -3,6 +3,7 @@
 // needed a window system would not even start here.
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <QCoreApplication>
@@ -16,11 +17,13 @@
 #include <QRegularExpression>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <tuple>
 #include <vector>
 
@@ -63,6 +66,9 @@ struct Streams {
   QByteArray input;    // written to stdin, which is then closed
   QString inputFile;   // stdin from this file instead
   QString outputFile;  // stdout into this file (such as /dev/full)
+  // The largest file the program may write (`ulimit -f`), with SIGXFSZ at
+  // its default, which kills: what the program does about it is its own.
+  std::optional<rlim_t> fileSizeLimit;
 };
 
 QStringList LinesOf(const QByteArray& bytes) {
@@ -79,6 +85,13 @@ CliRun RunCli(const QStringList& arguments, const QString& workingDirectory, con
   process.setWorkingDirectory(workingDirectory);
   if (!streams.inputFile.isEmpty()) process.setStandardInputFile(streams.inputFile);
   if (!streams.outputFile.isEmpty()) process.setStandardOutputFile(streams.outputFile);
+  if (streams.fileSizeLimit) {
+    const rlimit limit{*streams.fileSizeLimit, *streams.fileSizeLimit};
+    process.setChildProcessModifier([limit] {
+      ::signal(SIGXFSZ, SIG_DFL);
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+    });
+  }
   process.start();
   if (streams.inputFile.isEmpty()) {
     process.write(streams.input);
@@ -639,6 +652,32 @@ TEST_F(CliTest, IoErrorsNameTheFileAndTheSystemsReason) {
   EXPECT_EQ(convert.err, "bootpane-cli: -: I/O error 112 (No space left on device)\n");
 }
 
+// Past `ulimit -f` the system sends SIGXFSZ, which would kill the program
+// without a word and leave its temporary; the program takes it as a full
+// disk instead, and the earlier file stays whole.
+TEST_F(CliTest, AFileSizeLimitIsDiskFullNotADeath) {
+  WriteBmp(Path("big.bmp"), 64, 64, Busy);  // 8 KiB of words, 12 KiB of slot file
+  WriteBytes(Path("StartUpRes.dll"), QByteArray("the old file"));
+  Streams limited;
+  limited.fileSizeLimit = 4096;
+  const CliRun pack = Run({"pack", "-o", "StartUpRes.dll", "1=big.bmp"}, {}, limited);
+  EXPECT_EQ(pack.exitCode, 1);
+  EXPECT_TRUE(pack.err.endsWith("bootpane-cli: StartUpRes.dll: Disk full (File too large)\n"))
+      << pack.err.toStdString();
+  EXPECT_EQ(ReadBytes(Path("StartUpRes.dll")), QByteArray("the old file"));
+
+  ASSERT_EQ(Run({"pack", "-o", "whole.dll", "1=big.bmp"}).exitCode, 0);
+  MakeFolder("out");
+  const CliRun unpack = Run({"unpack", "whole.dll", "-C", "out"}, {}, limited);
+  EXPECT_EQ(unpack.exitCode, 1);
+  EXPECT_TRUE(unpack.err.contains("Disk full")) << unpack.err.toStdString();
+  EXPECT_EQ(QDir(Path("out")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList())
+      << "neither a cut-off 1.bmp nor a temporary";
+  QStringList names = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+  names.sort();
+  EXPECT_EQ(names, (QStringList{"StartUpRes.dll", "big.bmp", "whole.dll"}));
+}
+
 // --- convert -----------------------------------------------------------------
 
 // 40 x 20: the left quarter green, the next red, the right half blue, so that
@@ -761,13 +800,18 @@ TEST_F(CliTest, NamesThatAreNotUtf8ArePassedAsTheyAre) {
   QProcess shell;
   shell.setWorkingDirectory(dir.path());
   shell.setProcessEnvironment(Headless());
-  // 开机.bmp in GBK, and "o" followed by two bytes that are no UTF-8.
-  shell.start(QStringLiteral("/bin/sh"),
-              {QStringLiteral("-c"),
-               QStringLiteral("set -e; gbk=$(printf '\\277\\252\\273\\372.bmp'); out=$(printf 'o\\306\\364.dll');"
-                              " cp good.bmp \"$gbk\"; \"$1\" pack -o \"$out\" 1=\"$gbk\"; \"$1\" pack -o plain.dll "
-                              "1=good.bmp"),
-               QStringLiteral("sh"), QStringLiteral(BOOTPANE_CLI)});
+  // 开机.bmp and a folder 开机 in GBK, and "o" followed by two bytes that
+  // are no UTF-8: a slot file, an output, a folder packed and unpacked
+  // into, and a picture converted into it.
+  shell.start(
+      QStringLiteral("/bin/sh"),
+      {QStringLiteral("-c"),
+       QStringLiteral("set -e; gbk=$(printf '\\277\\252\\273\\372.bmp'); out=$(printf 'o\\306\\364.dll');"
+                      " folder=$(printf '\\277\\252\\273\\372'); mkdir \"$folder\";"
+                      " cp good.bmp \"$gbk\"; \"$1\" pack -o \"$out\" 1=\"$gbk\"; \"$1\" pack -o plain.dll "
+                      "1=good.bmp; \"$1\" unpack -q plain.dll -C \"$folder\"; \"$1\" pack -q -o folder.dll \"$folder\";"
+                      " \"$1\" convert -q \"$gbk\" --size 6x5 -o \"$folder/2.bmp\""),
+       QStringLiteral("sh"), QStringLiteral(BOOTPANE_CLI)});
   ASSERT_TRUE(shell.waitForFinished(120000));
   ASSERT_EQ(shell.exitCode(), 0) << shell.readAllStandardError().toStdString();
   const std::filesystem::path written = std::filesystem::path(dir.path().toStdString()) / "o\xc6\xf4.dll";
@@ -776,6 +820,8 @@ TEST_F(CliTest, NamesThatAreNotUtf8ArePassedAsTheyAre) {
   std::ifstream in(written, std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(QByteArray::fromStdString(bytes), ReadBytes(Path("plain.dll")));
+  EXPECT_EQ(ReadBytes(Path("folder.dll")), ReadBytes(Path("plain.dll")));  // the folder's 1.bmp, unpacked and packed
+  EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(dir.path().toStdString()) / "\xbf\xaa\xbb\xfa/2.bmp"));
 }
 
 // --- what goes wrong -----------------------------------------------------------

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QBuffer>
 #include <QColorSpace>
+#include <QFile>
 #include <QImageWriter>
 #include <QTemporaryDir>
 #include <cstdlib>
@@ -387,7 +389,7 @@ TEST_F(ConvertTest, SizeOfAContainerEntry) {
   EXPECT_EQ(SizeOfEntry(container, 3), QSize(3, 5));
 
   struct Case {
-    QString spec;
+    QString argument;  // CONTAINER[:SLOT] as given
     std::string error;
   };
   const std::string path = container.toStdString();
@@ -396,13 +398,13 @@ TEST_F(ConvertTest, SizeOfAContainerEntry) {
       {container + ":2", path + ": slot 2: the entry holds no picture"},
       {container + ":9", "slot 9: slots are numbered 1 to 8"},
       {container + ":0", "slot 0: slots are numbered 1 to 8"},
-      {shortContainer + ":4", shortContainer.toStdString() + ": slot 4: the file holds only 1 entries"},
+      {shortContainer + ":4", shortContainer.toStdString() + ": slot 4: the file holds only 1 entry"},
       {File(QStringLiteral("missing.dll")),
        File(QStringLiteral("missing.dll")).toStdString() + ": File not found (No such file or directory)"},
   };
   // clang-format on
   for (const Case& c : cases) {
-    EXPECT_EQ(ErrorOf([&] { SizeLike(c.spec); }), c.error) << c.spec.toStdString();
+    EXPECT_EQ(ErrorOf([&] { SizeLike(c.argument); }), c.error) << c.argument.toStdString();
   }
 
   // The size taken from an entry makes a picture that fits it exactly.
@@ -426,7 +428,13 @@ TEST_F(ConvertTest, UnreadableInputNamesTheFileAndTheReason) {
     EXPECT_GT(error.size(), prefix.size() + 5) << error;
   }
   WorkingImage out;
-  EXPECT_EQ(ErrorOf([&] { ConvertPicture(missing, options, out); }), missing.toStdString() + ": File not found");
+  EXPECT_EQ(ErrorOf([&] { ConvertPicture(missing, options, out); }),
+            missing.toStdString() + ": File not found (No such file or directory)");
+  // A FIFO is refused at once, not waited on for a writer that never comes.
+  const QString fifo = File(QStringLiteral("photo.jpg"));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  EXPECT_EQ(ErrorOf([&] { ConvertPicture(fifo, options, out); }),
+            fifo.toStdString() + ": File access denied (Operation not permitted)");
 }
 
 TEST(ConvertArguments, ValuesAndTheirErrors) {

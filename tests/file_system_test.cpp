@@ -213,6 +213,9 @@ TEST_F(PosixFileSystemTest, DevicesFifosAndSocketsAreRefusedAtOnceAndLeftAsTheyA
           }
         }
       }
+      // An unpack removes the slot file of an entry without a picture; a
+      // FIFO, socket or device standing under that name is no slot file.
+      if (files.Delete(ToPath(path))) report += QByteArray(special.name) + " deleted; ";
       struct stat after;
       if (::lstat(bytes.constData(), &after) != 0 || (after.st_mode & S_IFMT) != (before.st_mode & S_IFMT)) {
         report += QByteArray(special.name) + " is gone; ";
@@ -236,10 +239,10 @@ TEST_F(PosixFileSystemTest, DevicesFifosAndSocketsAreRefusedAtOnceAndLeftAsTheyA
 TEST_F(PosixFileSystemTest, ALinkIsFollowedAndItsTargetReplaced) {
   ASSERT_TRUE(QDir(dir.path()).mkpath("real/deeper"));
   WriteBytes(File("real/deeper/target.dll"), QByteArray("old"));
+  // clang-format off
   const struct {
     const char* link;
     const char* pointsTo;
-    // clang-format off
   } links[] = {
       {"relative.dll", "real/deeper/target.dll"},
       {"real/chain.dll", "../absolute.dll"},  // a link to a link, relative to its own folder

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <new>
 
 #include "bmp_format.h"
 #include "container_reader.h"
@@ -712,6 +713,21 @@ TEST_F(SlotsTest, AFailedCommandCarriesWhatItDidBeforeTheError) {
               (std::vector<std::string>{"written 1.bmp 1x1", "removed 2.bmp", "written 3.bmp 2x1", "not reached",
                                         "not reached", "not reached", "not reached", "not reached"}));
     EXPECT_TRUE(e.report().completion.isEmpty());
+  }
+}
+
+// A shortage in any step of a command (a stream buffer, a name, a line of the
+// report) reads as one, not as the library's "std::bad_alloc".
+TEST_F(SlotsTest, AShortageAnywhereInACommandIsOutOfMemory) {
+  try {
+    RunCommand(slotSet, [](CommandReport& report) {
+      report.output = QStringLiteral("somewhere");
+      throw std::bad_alloc();
+    });
+    FAIL() << "the command succeeded";
+  } catch (const CommandError& e) {
+    EXPECT_EQ(std::string(e.what()), "Out of memory");
+    EXPECT_EQ(e.report().output, QStringLiteral("somewhere"));
   }
 }
 

@@ -320,6 +320,12 @@ class UiTest : public QObject {
     QTest::newRow("large: below the seam") << QSize(1000, 600) << QPoint(402, 323) << Colour(kGreen);
     QTest::newRow("large: view's bottom-right") << QSize(1000, 600) << QPoint(805, 565) << Colour(kWhiteColor);
     QTest::newRow("large: panel stays") << QSize(1000, 600) << QPoint(780, 70) << white;
+    // One pixel wider and taller than the view: the halves (-1 / 2) truncate
+    // to 0, so the picture's top-left is at the view's and its seams at
+    // window x 403 and y 80 + 243; flooring would put them one pixel earlier.
+    QTest::newRow("one larger: view's top-left") << QSize(807, 487) << QPoint(0, 80) << Colour(kRed);
+    QTest::newRow("one larger: before both seams") << QSize(807, 487) << QPoint(402, 322) << Colour(kRed);
+    QTest::newRow("one larger: after both seams") << QSize(807, 487) << QPoint(403, 323) << Colour(kWhiteColor);
   }
 
   void viewPaintsThePicture() {
