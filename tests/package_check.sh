@@ -20,7 +20,7 @@ skip() { echo "SKIPPED: $*"; exit 77; }
 
 if [ -z "${PACKAGE_CHECK_INSIDE:-}" ]; then
   [ "$(id -u)" -eq 0 ] || skip "installing a package needs root"
-  for tool in dpkg dpkg-query apt-get cpack runuser xvfb-run xdotool openbox convert import xwininfo; do
+  for tool in dpkg dpkg-query apt-get cpack runuser xvfb-run dbus-run-session xdotool openbox convert import xwininfo; do
     command -v "$tool" >/dev/null || skip "$tool is not installed; ./dev test installs it"
   done
   id nobody >/dev/null 2>&1 || skip "there is no user nobody"
@@ -77,10 +77,13 @@ if [ -z "${PACKAGE_CHECK_INSIDE:-}" ]; then
   convert -size 24x16 gradient:yellow-green BMP3:"$home/pics/night.bmp"
   bootpane-cli pack -o "$home/StartUpRes.dll" 1="$home/pics/boot.bmp" 4="$home/pics/night.bmp" >/dev/null
   cp "$0" "$home/inside_x.sh"
+  mkdir -m 700 "$home/run"  # the user's XDG_RUNTIME_DIR, which the session bus wants at once
   chown -R nobody:nogroup "$home"
 
   echo "== the installed window, as nobody, under Xvfb with openbox"
-  # A clean environment: nothing of root's session, not even its X server.
+  # A clean environment: nothing of root's session, not even its X server;
+  # a session bus of its own, as a desktop session has (without one, D-Bus
+  # falls back to autolaunching a bus through the X server).
   # xvfb-run's choice of a free display can race with other test runs; a
   # server it cannot reach is retried on another display (exit 75).
   rc=75
@@ -89,7 +92,7 @@ if [ -z "${PACKAGE_CHECK_INSIDE:-}" ]; then
     runuser -u nobody -- env -i HOME="$home" PATH=/usr/bin:/bin LANG=C.UTF-8 PACKAGE_CHECK_INSIDE=1 \
       XDG_RUNTIME_DIR="$home/run" \
       xvfb-run -a -n $((100 + RANDOM % 900)) -s "-screen 0 1024x768x24 -noreset" \
-      bash "$home/inside_x.sh" "$build" "$version" || rc=$?
+      dbus-run-session -- bash "$home/inside_x.sh" "$build" "$version" || rc=$?
     [ "$rc" -ne 75 ] && break
     echo "the X server could not be reached; trying another display"
   done
@@ -118,7 +121,6 @@ fi
 # Inside X, as nobody. -noreset keeps the server from restarting as this
 # probe disconnects.
 xwininfo -root >/dev/null 2>&1 || exit 75
-mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 
 pids=()
 trap 'kill "${pids[@]}" 2>/dev/null || true' EXIT
@@ -130,14 +132,31 @@ wait_for() {
   return 1
 }
 
-openbox >/dev/null 2>&1 &
+# Openbox names itself the window manager a moment before it takes windows
+# in; a window mapped in that moment is never framed nor shown. Its startup
+# command runs once it does.
+openbox --startup "touch $HOME/openbox-ready" >/dev/null 2>&1 &
 pids+=($!)
-wait_for 10 xprop -root -notype _NET_SUPPORTING_WM_CHECK || { echo "openbox did not start"; exit 1; }
+wait_for 10 test -e "$HOME/openbox-ready" || { echo "openbox did not start"; exit 1; }
 
 bootpane >"$HOME/bootpane.log" 2>&1 &
 pids+=($!)
 find_main() { main=$(xdotool search --onlyvisible --name '^Bootpane$' | head -1) && [ -n "$main" ]; }
-wait_for 90 find_main || { echo "no window titled Bootpane appeared"; ps -o pid,stat,etime,args -u nobody; cat "$HOME/bootpane.log"; exit 1; }
+no_window() {
+  echo "no window titled Bootpane appeared"
+  ps -o pid,stat,etime,args -u nobody
+  cat "$HOME/bootpane.log"
+  echo "-- the screen's windows:"
+  xwininfo -root -tree | grep -v '(has no name)'
+  for id in $(xdotool search --name Bootpane); do
+    echo "-- window $id:"
+    xwininfo -id "$id" | grep -E 'Map State|Absolute|Width|Height'
+    xprop -id "$id" WM_STATE _NET_WM_STATE WM_NAME _NET_WM_NAME
+  done
+  import -window root "$HOME/window.png"
+  exit 1
+}
+wait_for 90 find_main || no_window
 echo "ok: the installed window is up"
 
 # 分解 StartUpRes, at (584, 40) in the window, 121 x 25: a click in its

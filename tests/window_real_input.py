@@ -17,6 +17,7 @@ import os
 import random
 import select
 import shutil
+import shlex
 import struct
 import subprocess
 import sys
@@ -143,8 +144,12 @@ class Session:
     def start_desktop(self):
         if sh("xwininfo", "-root").returncode != 0:
             sys.exit(75)
-        self.start(["openbox"])
-        wait_for("openbox", lambda: "window id" in sh("xprop", "-root", "_NET_SUPPORTING_WM_CHECK").stdout)
+        # Openbox names itself the window manager a moment before it takes
+        # windows in; a window mapped in that moment is never shown. Its
+        # startup command runs once it does.
+        ready = os.path.join(self.workdir, "openbox-ready")
+        self.start(["openbox", "--startup", "touch " + shlex.quote(ready)])
+        wait_for("openbox", lambda: os.path.exists(ready))
         self.start([BUS_LAUNCHER, "--launch-immediately"])
         wait_for("the accessibility bus", lambda: "true" in sh(
             "dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",

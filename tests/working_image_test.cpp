@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -17,6 +16,7 @@
 #include "working_image.h"
 #include "test_files.h"
 #include "commands.h"
+#include "child_process.h"
 #include "container_bytes.h"
 #include "fake_window.h"
 
@@ -463,12 +463,7 @@ constexpr bool kAddressSpaceCanBeLimited = true;
 // `headroomMiB` beyond what it holds now, and gives the error's text ("" for
 // none, or what went wrong with the child itself).
 std::string LoadErrorWithLittleMemory(const QString& path, long headroomMiB) {
-  int pipeFds[2];
-  if (::pipe(pipeFds) != 0) return "no pipe";
-  std::fflush(nullptr);
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::close(pipeFds[0]);
+  const testing::ChildRun run = testing::RunInChild([&path, headroomMiB] {
     WorkingImage image;
     image.SetSize(16, 16);  // the picture shown, as in the window
     long pages = 0;
@@ -478,26 +473,16 @@ std::string LoadErrorWithLittleMemory(const QString& path, long headroomMiB) {
     }
     const rlim_t limit = rlim_t(pages) * rlim_t(::sysconf(_SC_PAGESIZE)) + (rlim_t(headroomMiB) << 20);
     const rlimit addressSpace{limit, limit};
-    std::string outcome = pages > 0 && ::setrlimit(RLIMIT_AS, &addressSpace) == 0 ? "" : "no limit";
-    if (outcome.empty()) {
-      try {
-        image.LoadFromFile(path);
-      } catch (const Error& e) {
-        outcome = e.what();
-      }
+    if (pages == 0 || ::setrlimit(RLIMIT_AS, &addressSpace) != 0) return QByteArray("no limit");
+    try {
+      image.LoadFromFile(path);
+    } catch (const Error& e) {
+      return QByteArray(e.what());
     }
-    (void)!::write(pipeFds[1], outcome.data(), outcome.size());
-    ::_exit(0);
-  }
-  ::close(pipeFds[1]);
-  std::string outcome;
-  char buffer[512];
-  for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;) outcome.append(buffer, std::size_t(n));
-  ::close(pipeFds[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "the child did not end normally";
-  return outcome;
+    return QByteArray();
+  });
+  if (!run.failed.isEmpty()) return "the child did not end normally: " + run.failed.toStdString();
+  return run.output.toStdString();
 }
 
 // A shortage of memory is "Out of memory" wherever it strikes, never a
