@@ -29,17 +29,7 @@ void Unmap(void* info) {
 // Under AddressSanitizer every picture comes from the allocator, so that its
 // checks, the fuzzers' allocation limit and the fill of new memory used by the
 // determinism check see the pictures too.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kOwnMappings = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kOwnMappings = false;
-#else
-constexpr bool kOwnMappings = true;
-#endif
-#else
-constexpr bool kOwnMappings = true;
-#endif
+constexpr bool kOwnMappings = !kUnderAddressSanitizer;
 
 }  // namespace
 

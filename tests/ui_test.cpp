@@ -177,6 +177,7 @@ class UiTest : public QObject {
     QCOMPARE(QGuiApplication::overrideCursor(), nullptr);  // no test leaves the busy cursor behind
   }
 
+  // clang-format off
   void controls_data() {
     QTest::addColumn<QString>("className");
     QTest::addColumn<QString>("parent");
@@ -191,38 +192,35 @@ class UiTest : public QObject {
     const QString help = QStringLiteral("打开一个BMP文件作为指定场合的背景图");
     const QString labelHint = QStringLiteral("点击:显示此bmp文件");
     const QString panel = QStringLiteral("Panel1");
-    QTest::newRow("Panel1") << "QFrame"
-                            << "fMain" << QRect(0, 0, 806, 80) << "" << -1 << ""
-                            << "" << -1;
-    QTest::newRow("Img") << "bootpane::ImageView"
-                         << "fMain" << QRect(0, 80, 806, 486) << "" << -1 << ""
-                         << "" << -1;
+    QTest::newRow("Panel1") << "QFrame" << "fMain" << QRect(0, 0, 806, 80) << "" << -1 << "" << "" << -1;
+    QTest::newRow("Img") << "bootpane::ImageView" << "fMain" << QRect(0, 80, 806, 486) << "" << -1 << "" << ""
+                         << -1;
     const struct {
       const char* name;
       int x, y, slot, tabOrder;
-    } slotButtons[] = {{"btOpen", 8, 8, 0, 0},     {"BitBtn1", 72, 8, 1, 2},  {"BitBtn4", 136, 8, 2, 6},
-                       {"BitBtn6", 200, 8, 3, 8},  {"BitBtn2", 8, 40, 4, 4},  {"BitBtn3", 72, 40, 5, 5},
+    } slotButtons[] = {{"btOpen", 8, 8, 0, 0},   {"BitBtn1", 72, 8, 1, 2},  {"BitBtn4", 136, 8, 2, 6},
+                       {"BitBtn6", 200, 8, 3, 8}, {"BitBtn2", 8, 40, 4, 4},  {"BitBtn3", 72, 40, 5, 5},
                        {"BitBtn5", 136, 40, 6, 7}, {"BitBtn7", 200, 40, 7, 9}};
     for (const auto& b : slotButtons) {
-      QTest::newRow(b.name) << button << panel << QRect(b.x, b.y, 60, 25) << QStringLiteral("指定BMP%1").arg(b.slot + 1)
-                            << b.slot << "" << help << b.tabOrder;
+      QTest::newRow(b.name) << button << panel << QRect(b.x, b.y, 60, 25)
+                            << QStringLiteral("指定BMP%1").arg(b.slot + 1) << b.slot << "" << help << b.tabOrder;
     }
     const struct {
       const char* name;
       int x, y, slot;
-    } slotLabels[] = {{"Label2", 280, 8, 0}, {"Label4", 280, 24, 1}, {"Label6", 280, 40, 2}, {"Label8", 280, 56, 3},
-                      {"Label1", 432, 8, 4}, {"Label3", 432, 24, 5}, {"Label5", 432, 40, 6}, {"Label7", 432, 56, 7}};
+    } slotLabels[] = {{"Label2", 280, 8, 0},  {"Label4", 280, 24, 1}, {"Label6", 280, 40, 2},
+                      {"Label8", 280, 56, 3}, {"Label1", 432, 8, 4},  {"Label3", 432, 24, 5},
+                      {"Label5", 432, 40, 6}, {"Label7", 432, 56, 7}};
     for (const auto& l : slotLabels) {
       QTest::newRow(l.name) << label << panel << QRect(l.x, l.y, 0, 0) << QString::number(l.slot + 1) << l.slot
                             << labelHint << "" << -1;
     }
     QTest::newRow("btSave") << button << panel << QRect(584, 8, 121, 25) << "合成 StartUpRes" << 0
-                            << "将当前指定的bmp文件合成StartUpRes.dll到指定目录"
-                            << "" << 1;
+                            << "将当前指定的bmp文件合成StartUpRes.dll到指定目录" << "" << 1;
     QTest::newRow("btDecode") << button << panel << QRect(584, 40, 121, 25) << "分解 StartUpRes" << 0
-                              << "分解StartUpRes.dll到本程序目录下的1/2/3/4.bmp"
-                              << "" << 3;
+                              << "分解StartUpRes.dll到本程序目录下的1/2/3/4.bmp" << "" << 3;
   }
+  // clang-format on
 
   void controls() {
     QFETCH(QString, className);
@@ -296,6 +294,7 @@ class UiTest : public QObject {
     QCOMPARE(fMain->btSave->geometry(), QRect(584, 8, 121, 25));
   }
 
+  // clang-format off
   void viewPaintsThePicture_data() {
     QTest::addColumn<QSize>("picture");  // 0 x 0: nothing shown
     QTest::addColumn<QPoint>("point");   // in the window
@@ -327,6 +326,7 @@ class UiTest : public QObject {
     QTest::newRow("one larger: before both seams") << QSize(807, 487) << QPoint(402, 322) << Colour(kRed);
     QTest::newRow("one larger: after both seams") << QSize(807, 487) << QPoint(403, 323) << Colour(kWhiteColor);
   }
+  // clang-format on
 
   void viewPaintsThePicture() {
     QFETCH(QSize, picture);
@@ -378,12 +378,14 @@ class UiTest : public QObject {
     QVERIFY(services->errors.isEmpty());
   }
 
+  // clang-format off
   void slotFileThatCannotBeShown_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("error");
     QTest::newRow("not a BMP") << QByteArray("this is plain text, not a picture") << "Bitmap image is not valid.";
     QTest::newRow("too short for a BMP") << QByteArray("BM\0\0\0", 5) << "Stream read error.";
   }
+  // clang-format on
 
   void slotFileThatCannotBeShown() {
     QFETCH(QByteArray, bytes);
@@ -479,11 +481,12 @@ class UiTest : public QObject {
     QVERIFY(services->errors.isEmpty());
   }
 
+  // clang-format off
   void buttonsLieAboveLongLabels_data() {
     QTest::addColumn<int>("slot");
-    for (int slot = 0; slot < kSlotCount; ++slot)
-      QTest::newRow(qPrintable(QStringLiteral("slot %1").arg(slot + 1))) << slot;
+    for (int slot = 0; slot < kSlotCount; ++slot) QTest::newRow(qPrintable(QStringLiteral("slot %1").arg(slot + 1))) << slot;
   }
+  // clang-format on
 
   void buttonsLieAboveLongLabels() {
     QFETCH(int, slot);
@@ -574,12 +577,14 @@ class UiTest : public QObject {
     }
   }
 
+  // clang-format off
   void keysPressTheFocusedButton_data() {
     QTest::addColumn<int>("key");
     QTest::newRow("Return") << int(Qt::Key_Return);
     QTest::newRow("Enter") << int(Qt::Key_Enter);
     QTest::newRow("Space") << int(Qt::Key_Space);
   }
+  // clang-format on
 
   void keysPressTheFocusedButton() {
     QFETCH(int, key);
@@ -596,6 +601,7 @@ class UiTest : public QObject {
     QCOMPARE(services->dialogs.back().filterPattern, QStringLiteral("StartUpRes.dll"));
   }
 
+  // clang-format off
   void placementOnScreens_data() {
     QTest::addColumn<QRect>("area");
     QTest::addColumn<QMargins>("frame");
@@ -603,25 +609,27 @@ class UiTest : public QObject {
     QTest::addColumn<QSize>("client");
     QTest::addColumn<QSize>("minimum");
     const QSize design(806, 566), buttons(713, 80);
-    QTest::newRow("no window manager") << QRect(0, 0, 1024, 768) << QMargins() << QPoint(109, 101) << design << buttons;
+    QTest::newRow("no window manager") << QRect(0, 0, 1024, 768) << QMargins() << QPoint(109, 101) << design
+                                       << buttons;
     QTest::newRow("framed, centred with its frame")
         << QRect(0, 0, 1024, 768) << QMargins(1, 20, 1, 4) << QPoint(108, 89) << design << buttons;
-    QTest::newRow("a panel along the top")
-        << QRect(0, 30, 1024, 738) << QMargins(1, 20, 1, 4) << QPoint(108, 104) << design << buttons;
-    QTest::newRow("second screen to the left")
-        << QRect(-1280, 0, 1280, 1024) << QMargins(1, 20, 1, 4) << QPoint(-1280 + 236, 217) << design << buttons;
+    QTest::newRow("a panel along the top") << QRect(0, 30, 1024, 738) << QMargins(1, 20, 1, 4) << QPoint(108, 104)
+                                           << design << buttons;
+    QTest::newRow("second screen to the left") << QRect(-1280, 0, 1280, 1024) << QMargins(1, 20, 1, 4)
+                                               << QPoint(-1280 + 236, 217) << design << buttons;
     QTest::newRow("too low for the design: full height")
         << QRect(0, 0, 1024, 576) << QMargins(1, 20, 1, 4) << QPoint(108, 0) << QSize(806, 552) << buttons;
     // 1280 x 1024 at scale factor 2, framed by openbox: narrower than the
     // buttons' row, so the frame fills the screen and the command buttons
     // show their left halves.
-    QTest::newRow("scaled by 2") << QRect(0, 0, 640, 512) << QMargins(1, 10, 1, 2) << QPoint(0, 0) << QSize(638, 500)
-                                 << QSize(638, 80);
+    QTest::newRow("scaled by 2") << QRect(0, 0, 640, 512) << QMargins(1, 10, 1, 2) << QPoint(0, 0)
+                                 << QSize(638, 500) << QSize(638, 80);
     QTest::newRow("smaller than the buttons' row, below a panel")
         << QRect(0, 24, 700, 400) << QMargins(2, 20, 2, 2) << QPoint(0, 24) << QSize(696, 378) << QSize(696, 80);
-    QTest::newRow("area smaller than the frame")
-        << QRect(0, 0, 100, 10) << QMargins(1, 20, 1, 4) << QPoint(0, 0) << QSize(98, 0) << QSize(98, 0);
+    QTest::newRow("area smaller than the frame") << QRect(0, 0, 100, 10) << QMargins(1, 20, 1, 4) << QPoint(0, 0)
+                                                 << QSize(98, 0) << QSize(98, 0);
   }
+  // clang-format on
 
   void placementOnScreens() {
     QFETCH(QRect, area);
@@ -642,11 +650,12 @@ class UiTest : public QObject {
     QVERIFY(fMain->rect().contains(fMain->btDecode->geometry().translated(fMain->Panel1->pos())));
   }
 
+  // clang-format off
   void droppedFiles_data() {
-    QTest::addColumn<QString>("target");     // a control, or a point "x,y" in the window
+    QTest::addColumn<QString>("target");  // a control, or a point "x,y" in the window
     QTest::addColumn<QStringList>("files");  // written as BMPs when named .bmp, else as text
     QTest::addColumn<bool>("taken");
-    QTest::addColumn<int>("slot");  // the slot it fills, -1: none
+    QTest::addColumn<int>("slot");           // the slot it fills, -1: none
     QTest::newRow("slot button") << "BitBtn4" << QStringList{"drop.bmp"} << true << 2;
     QTest::newRow("slot label, first column") << "Label8" << QStringList{"drop.bmp"} << true << 3;
     QTest::newRow("slot label, second column") << "Label7" << QStringList{"drop.bmp"} << true << 7;
@@ -662,6 +671,7 @@ class UiTest : public QObject {
     QTest::newRow("picture on the view") << "400,300" << QStringList{"drop.bmp"} << false << -1;
     QTest::newRow("text, no file") << "btOpen" << QStringList{} << false << -1;
   }
+  // clang-format on
 
   void droppedFiles() {
     QFETCH(QString, target);
@@ -756,30 +766,23 @@ class UiTest : public QObject {
     QCOMPARE(services->messages, QStringList{"StartUpRes.dll文件合成完成"});
   }
 
+  // clang-format off
   void errorReportText_data() {
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("ends in a letter") << "Disk full"
-                                      << "Disk full.";
-    QTest::newRow("ends in a digit") << "I/O error 112"
-                                     << "I/O error 112.";
+    QTest::newRow("ends in a letter") << "Disk full" << "Disk full.";
+    QTest::newRow("ends in a digit") << "I/O error 112" << "I/O error 112.";
     QTest::newRow("ends in a full stop") << "Cannot open file \"/a/b.bmp\". No such file."
                                          << "Cannot open file \"/a/b.bmp\". No such file.";
-    QTest::newRow("ends in '/', just above '.'") << "/tmp/"
-                                                 << "/tmp/.";
-    QTest::newRow("ends in '-', just below '.'") << "a-"
-                                                 << "a-";
-    QTest::newRow("ends in '!'") << "Stop!"
-                                 << "Stop!";
-    QTest::newRow("ends in ')'") << "too large (2^26)"
-                                 << "too large (2^26)";
-    QTest::newRow("ends in a space") << "Bitmap image is not valid "
-                                     << "Bitmap image is not valid ";
-    QTest::newRow("ends in a Chinese character") << "路径不存在"
-                                                 << "路径不存在.";
-    QTest::newRow("empty") << ""
-                           << "";
+    QTest::newRow("ends in '/', just above '.'") << "/tmp/" << "/tmp/.";
+    QTest::newRow("ends in '-', just below '.'") << "a-" << "a-";
+    QTest::newRow("ends in '!'") << "Stop!" << "Stop!";
+    QTest::newRow("ends in ')'") << "too large (2^26)" << "too large (2^26)";
+    QTest::newRow("ends in a space") << "Bitmap image is not valid " << "Bitmap image is not valid ";
+    QTest::newRow("ends in a Chinese character") << "路径不存在" << "路径不存在.";
+    QTest::newRow("empty") << "" << "";
   }
+  // clang-format on
 
   void errorReportText() {
     QFETCH(QString, message);
@@ -787,12 +790,14 @@ class UiTest : public QObject {
     QCOMPARE(ErrorReportText(message), shown);
   }
 
+  // clang-format off
   void boxes_data() {
     QTest::addColumn<bool>("error");
     QTest::addColumn<int>("icon");
     QTest::newRow("message box") << false << int(QMessageBox::NoIcon);
     QTest::newRow("error box") << true << int(QMessageBox::Critical);
   }
+  // clang-format on
 
   void boxes() {
     QFETCH(bool, error);
@@ -806,6 +811,7 @@ class UiTest : public QObject {
     QCOMPARE(box->standardButtons(), QMessageBox::StandardButtons(QMessageBox::Ok));
   }
 
+  // clang-format off
   void fileDialogOptions_data() {
     QTest::addColumn<bool>("save");
     QTest::addColumn<int>("options");
@@ -815,13 +821,14 @@ class UiTest : public QObject {
     using O = DialogOption;
     QTest::newRow("slot button") << false << int(O::HideReadOnly | O::EnableSizing) << int(QFileDialog::AnyFile)
                                  << false << true;
-    QTest::newRow("unpack") << false << int(UnpackDialogRequest().options) << int(QFileDialog::ExistingFile) << false
-                            << false;
-    QTest::newRow("pack") << true << int(PackDialogRequest(QString()).options) << int(QFileDialog::AnyFile) << true
-                          << false;
-    QTest::newRow("save without a prompt")
-        << true << int(O::PathMustExist) << int(QFileDialog::AnyFile) << false << false;
+    QTest::newRow("unpack") << false << int(UnpackDialogRequest().options) << int(QFileDialog::ExistingFile)
+                            << false << false;
+    QTest::newRow("pack") << true << int(PackDialogRequest(QString()).options) << int(QFileDialog::AnyFile)
+                          << true << false;
+    QTest::newRow("save without a prompt") << true << int(O::PathMustExist) << int(QFileDialog::AnyFile) << false
+                                           << false;
   }
+  // clang-format on
 
   void fileDialogOptions() {
     QFETCH(bool, save);
@@ -846,6 +853,7 @@ class UiTest : public QObject {
     QCOMPARE(dialog.defaultSuffix(), QString());  // a name typed without .dll stays as typed
   }
 
+  // clang-format off
   void fileDialogRefusal_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("options");
@@ -859,6 +867,7 @@ class UiTest : public QObject {
     QTest::newRow("writable file, no read-only return") << "rw.dll" << int(O::NoReadOnlyReturn) << false;
     QTest::newRow("new name, no read-only return") << "new.dll" << int(O::NoReadOnlyReturn) << false;
   }
+  // clang-format on
 
   void fileDialogRefusal() {
     QFETCH(QString, name);

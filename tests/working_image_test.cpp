@@ -447,17 +447,7 @@ TEST_F(WorkingImageTest, UnpackedSlotFileHoldsEveryWordsColourByTheRule) {
 
 // Under AddressSanitizer the address space is reserved for its shadow in
 // terabytes, so a limit on it means nothing there.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSpaceCanBeLimited = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kAddressSpaceCanBeLimited = false;
-#else
-constexpr bool kAddressSpaceCanBeLimited = true;
-#endif
-#else
-constexpr bool kAddressSpaceCanBeLimited = true;
-#endif
+constexpr bool kAddressSpaceCanBeLimited = !kUnderAddressSanitizer;
 
 // Loads `path` in a child process whose address space may grow by only
 // `headroomMiB` beyond what it holds now, and gives the error's text ("" for
