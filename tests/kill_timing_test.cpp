@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -37,9 +38,23 @@ struct CliRun {
   int exitCode = -1;
 };
 
+// What the process has handed to write() so far (wchar in /proc/PID/io);
+// -1 once it is gone.
+qint64 BytesWritten(qint64 pid) {
+  QFile io(QStringLiteral("/proc/%1/io").arg(pid));
+  if (!io.open(QIODevice::ReadOnly)) return -1;
+  for (const QByteArray& line : io.readAll().split('\n')) {
+    if (line.startsWith("wchar:")) return line.mid(6).trimmed().toLongLong();
+  }
+  return -1;
+}
+
 // bootpane-cli with the default action for the signals under test, whatever
-// the test runner left ignored (a background job ignores SIGINT).
-CliRun RunCli(const QStringList& arguments, Temporaries temporaries, int signal, qint64 afterMs) {
+// the test runner left ignored (a background job ignores SIGINT). The signal
+// comes once the command has written `afterBytes`: a moment of its work, not
+// of the clock, so a machine busier or idler than when the uncut command was
+// run moves no cut past the end.
+CliRun RunCli(const QStringList& arguments, Temporaries temporaries, int signal, qint64 afterBytes) {
   QProcess process;
   process.setProgram(QStringLiteral(BOOTPANE_CLI));
   process.setArguments(arguments);
@@ -55,8 +70,14 @@ CliRun RunCli(const QStringList& arguments, Temporaries temporaries, int signal,
   process.start();
   if (!process.waitForStarted(-1)) return {};
   if (signal != 0) {
-    QThread::msleep(static_cast<unsigned long>(afterMs));
-    ::kill(pid_t(process.processId()), signal);
+    const qint64 pid = process.processId();
+    QElapsedTimer waited;
+    waited.start();
+    for (qint64 written = 0; written >= 0 && written < afterBytes && waited.elapsed() < 120000;) {
+      QThread::usleep(500);
+      written = BytesWritten(pid);
+    }
+    ::kill(pid_t(pid), signal);
   }
   process.waitForFinished(-1);
   return {process.exitStatus() == QProcess::CrashExit, process.exitCode()};
@@ -100,7 +121,7 @@ void WriteLargeBmp(const QString& path, int slot) {
 
 struct Cut {
   int signal;
-  double moment;  // as a share of the uncut command's time
+  double moment;  // as a share of the bytes the uncut command writes; 1: all written, not yet in place
 };
 
 class KillTiming : public ::testing::Test {
@@ -112,20 +133,22 @@ class KillTiming : public ::testing::Test {
     ASSERT_TRUE(QDir(root).mkpath("slots"));
     for (int i = 1; i <= kSlots; ++i) WriteLargeBmp(root + "/slots/" + QString::number(i) + ".bmp", i);
 
-    // The uncut commands: what a finished one writes, and how long it takes.
+    // The uncut commands: what a finished one writes, and how much.
     ASSERT_TRUE(QDir(root).mkpath("whole"));
-    QElapsedTimer timer;
-    timer.start();
     ASSERT_EQ(
         RunCli({"pack", "-o", root + "/whole/StartUpRes.dll", root + "/slots"}, Temporaries::kUnnamed, 0, 0).exitCode,
         0);
-    packMs = timer.restart();
     ASSERT_EQ(
         RunCli({"unpack", root + "/whole/StartUpRes.dll", "-C", root + "/whole"}, Temporaries::kUnnamed, 0, 0).exitCode,
         0);
-    unpackMs = timer.elapsed();
     packed = Hash(root + "/whole/StartUpRes.dll");
-    for (int i = 1; i <= kSlots; ++i) unpacked[i] = Hash(root + "/whole/" + QString::number(i) + ".bmp");
+    packBytes = QFileInfo(root + "/whole/StartUpRes.dll").size();
+    unpackBytes = 0;
+    for (int i = 1; i <= kSlots; ++i) {
+      const QString slot = root + "/whole/" + QString::number(i) + ".bmp";
+      unpacked[i] = Hash(slot);
+      unpackBytes += QFileInfo(slot).size();
+    }
   }
   static void TearDownTestSuite() {
     delete folder;
@@ -142,10 +165,10 @@ class KillTiming : public ::testing::Test {
       testing::WriteBytes(out + "/StartUpRes.dll", QByteArray("an earlier container"));
       const QByteArray earlier = Hash(out + "/StartUpRes.dll");
       const CliRun run = RunCli({"pack", "-o", out + "/StartUpRes.dll", folder->path() + "/slots"}, temporaries,
-                                cut.signal, qint64(cut.moment * double(packMs)));
+                                cut.signal, qint64(cut.moment * double(packBytes)));
       ASSERT_NE(run.exitCode, 77) << "no seccomp filter here";
-      if (cut.moment < 0.7) {
-        EXPECT_TRUE(run.killed) << "the signal came after the end: no cut was tested";
+      if (cut.moment < 1.0) {
+        EXPECT_TRUE(run.killed) << "the command ended before its last bytes: no cut was tested";
       }
       EXPECT_EQ(Names(out).join(u' ').toStdString(), "StartUpRes.dll") << "nothing beside the container";
       const QByteArray now = Hash(out + "/StartUpRes.dll");
@@ -169,10 +192,10 @@ class KillTiming : public ::testing::Test {
         earlier[i] = Hash(slot);
       }
       const CliRun run = RunCli({"unpack", folder->path() + "/whole/StartUpRes.dll", "-C", out}, temporaries,
-                                cut.signal, qint64(cut.moment * double(unpackMs)));
+                                cut.signal, qint64(cut.moment * double(unpackBytes)));
       ASSERT_NE(run.exitCode, 77) << "no seccomp filter here";
-      if (cut.moment < 0.7) {
-        EXPECT_TRUE(run.killed) << "the signal came after the end: no cut was tested";
+      if (cut.moment < 1.0) {
+        EXPECT_TRUE(run.killed) << "the command ended before its last bytes: no cut was tested";
       }
       EXPECT_EQ(Names(out).join(u' ').toStdString(), slotNames.join(u' ').toStdString())
           << "nothing beside the slot files";
@@ -185,14 +208,14 @@ class KillTiming : public ::testing::Test {
   }
 
   static inline QTemporaryDir* folder = nullptr;
-  static inline qint64 packMs = 0, unpackMs = 0;
+  static inline qint64 packBytes = 0, unpackBytes = 0;
   static inline QByteArray packed;
   static inline std::map<int, QByteArray> unpacked;
 };
 
 TEST_F(KillTiming, UnnamedTemporariesLeaveNothingWhateverTheSignal) {
-  CutPacks({{SIGINT, 0.2}, {SIGKILL, 0.5}, {SIGTERM, 0.85}}, Temporaries::kUnnamed);
-  CutUnpacks({{SIGTERM, 0.25}, {SIGKILL, 0.55}, {SIGINT, 0.8}}, Temporaries::kUnnamed);
+  CutPacks({{SIGINT, 0.2}, {SIGKILL, 0.5}, {SIGTERM, 0.85}, {SIGKILL, 1.0}}, Temporaries::kUnnamed);
+  CutUnpacks({{SIGTERM, 0.25}, {SIGKILL, 0.55}, {SIGINT, 0.8}, {SIGKILL, 1.0}}, Temporaries::kUnnamed);
 }
 
 TEST_F(KillTiming, NamedTemporariesGoOnTheSignalsThatCanBeCaught) {
