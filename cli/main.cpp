@@ -261,7 +261,13 @@ auto ParseValue(Parse parse, const QString& text) {
 
 ConvertOptions ConvertOptionsOf(const Invocation& invocation) {
   ConvertOptions options;
-  options.size = invocation.like.isNull() ? ParseValue(ParseSize, invocation.size) : SizeLike(invocation.like);
+  if (invocation.like.isNull()) {
+    options.size = ParseValue(ParseSize, invocation.size);
+  } else {
+    // A slot outside 1 to 8 is a typing error; a file without that picture is a failure.
+    const EntryReference entry = ParseValue(ParseLike, invocation.like);
+    options.size = SizeOfEntry(entry.container, entry.slotNumber);
+  }
   if (!invocation.fit.isNull()) options.fit = ParseValue(ParseFit, invocation.fit);
   if (!invocation.background.isNull()) options.background = ParseValue(ParseColour, invocation.background);
   if (!invocation.dither.isNull()) options.dither = ParseValue(ParseDither, invocation.dither);

@@ -117,6 +117,12 @@ void ToFilterFormat(QImage& image, const QString& path) {
 
 QString Lower(const QString& text) { return text.trimmed().toLower(); }
 
+void CheckSlotNumber(int slotNumber) {
+  if (slotNumber < 1 || slotNumber > kSlotCount) {
+    Fail(QStringLiteral("slot %1").arg(slotNumber), QStringLiteral("slots are numbered 1 to %1").arg(kSlotCount));
+  }
+}
+
 }  // namespace
 
 QImage SizePicture(const QString& inputPath, const ConvertOptions& options) {
@@ -182,10 +188,8 @@ QColor ParseColour(const QString& text) {
 }
 
 QSize SizeOfEntry(const QString& containerPath, int slotNumber) {
+  CheckSlotNumber(slotNumber);
   const QString slot = QStringLiteral("slot %1").arg(slotNumber);
-  if (slotNumber < 1 || slotNumber > kSlotCount) {
-    Fail(slot, QStringLiteral("slots are numbered 1 to %1").arg(kSlotCount));
-  }
   const QString about = containerPath + QStringLiteral(": ") + slot;
   try {
     InputFile file(ToPath(containerPath));
@@ -208,13 +212,19 @@ QSize SizeOfEntry(const QString& containerPath, int slotNumber) {
   }
 }
 
-QSize SizeLike(const QString& containerAndSlot) {
+EntryReference ParseLike(const QString& containerAndSlot) {
   static const QRegularExpression withSlot(QStringLiteral("^(.+):(\\d+)$"));
   const QRegularExpressionMatch match = withSlot.match(containerAndSlot);
-  if (!match.hasMatch()) return SizeOfEntry(containerAndSlot, 1);
+  if (!match.hasMatch()) return {containerAndSlot, 1};
   bool ok = false;
   const int slot = match.captured(2).toInt(&ok);
-  return SizeOfEntry(match.captured(1), ok ? slot : 0);
+  CheckSlotNumber(ok ? slot : 0);
+  return {match.captured(1), slot};
+}
+
+QSize SizeLike(const QString& containerAndSlot) {
+  const EntryReference entry = ParseLike(containerAndSlot);
+  return SizeOfEntry(entry.container, entry.slotNumber);
 }
 
 }  // namespace bootpane

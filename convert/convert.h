@@ -61,11 +61,19 @@ Dither ParseDither(const QString& text);
 // A colour name Qt knows ("black", "navy") or #rgb / #rrggbb.
 QColor ParseColour(const QString& text);
 
-// The size of the picture in a container's entry, for "CONTAINER[:SLOT]"
-// (slot 1 to 8, 1 when not given); a path that itself ends in ":N" can be
-// given as "PATH:N" with the slot spelt out. Refused when the entry is
+// "CONTAINER[:SLOT]" taken apart (slot 1 to 8, 1 when not given); a path
+// that itself ends in ":N" can be given as "PATH:N" with the slot spelt out.
+// A slot outside 1 to 8 is refused here, before any file is read.
+struct EntryReference {
+  QString container;
+  int slotNumber = 1;
+};
+EntryReference ParseLike(const QString& containerAndSlot);
+
+// The size of the picture in a container's entry. Refused when the entry is
 // missing, holds no picture or has no size a picture can have.
 QSize SizeOfEntry(const QString& containerPath, int slotNumber);
+// SizeOfEntry of what ParseLike makes of it.
 QSize SizeLike(const QString& containerAndSlot);
 
 }  // namespace bootpane

@@ -858,6 +858,8 @@ TEST_F(CliTest, BadArgumentsAndMissingFilesAreReported) {
        "bootpane-cli: fit \"fill\": expected cover, contain or stretch", "c.bmp"},
       {"convert like a file that holds no slot 2", {"convert", "pics/1.bmp", "-o", "c.bmp", "--like", "good.dll:2"}, 1,
        "bootpane-cli: good.dll: slot 2: the entry holds no picture", "c.bmp"},
+      {"convert like slot 9", {"convert", "pics/1.bmp", "-o", "c.bmp", "--like", "good.dll:9"}, 2,
+       "bootpane-cli: slot 9: slots are numbered 1 to 8", "c.bmp"},
       {"convert of a file that is no picture", {"convert", "pics/3.bmp", "-o", "c.bmp", "--size", "4x4"}, 1,
        "bootpane-cli: pics/3.bmp: Unsupported image format", "c.bmp"},
       {"an option of another command", {"info", "good.dll", "-C", "pics"}, 2,
