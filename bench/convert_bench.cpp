@@ -210,31 +210,18 @@ void DitherOnGradient(benchmark::State& state, const char* kind) {
 // smooth the way a reduced photo is.
 void DitherOnPhoto(benchmark::State& state, const char* name) { DitherErrors(state, Photo(name), QSize(400, 240)); }
 
-BENCHMARK_CAPTURE(DitherOnGradient, sky, "sky")->Name("dither/sky")->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(DitherOnGradient, dark_ramp, "dark_ramp")
-    ->Name("dither/dark_ramp")
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(DitherOnGradient, soft_shadow, "soft_shadow")
-    ->Name("dither/soft_shadow")
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(DitherOnPhoto, astronaut, "astronaut.png")
-    ->Name("dither/astronaut.png")
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(DitherOnPhoto, chelsea, "chelsea.png")
-    ->Name("dither/chelsea.png")
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(DitherOnPhoto, coffee, "coffee.png")
-    ->Name("dither/coffee.png")
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(DitherOnPhoto, rocket, "rocket.jpg")
-    ->Name("dither/rocket.jpg")
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
+// One row a picture, named after it: dither/sky, dither/astronaut.png, ...
+const bool kDitherRowsRegistered = [] {
+  const auto row = [](const std::string& name, auto measure, const char* picture) {
+    benchmark::RegisterBenchmark(("dither/" + name).c_str(), measure, picture)
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
+  };
+  for (const char* gradient : {"sky", "dark_ramp", "soft_shadow"}) row(gradient, DitherOnGradient, gradient);
+  for (const char* photo : {"astronaut.png", "chelsea.png", "coffee.png", "rocket.jpg"})
+    row(photo, DitherOnPhoto, photo);
+  return true;
+}();
 
 }  // namespace
 

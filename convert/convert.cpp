@@ -222,9 +222,4 @@ EntryReference ParseLike(const QString& containerAndSlot) {
   return {match.captured(1), slot};
 }
 
-QSize SizeLike(const QString& containerAndSlot) {
-  const EntryReference entry = ParseLike(containerAndSlot);
-  return SizeOfEntry(entry.container, entry.slotNumber);
-}
-
 }  // namespace bootpane

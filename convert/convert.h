@@ -73,7 +73,5 @@ EntryReference ParseLike(const QString& containerAndSlot);
 // The size of the picture in a container's entry. Refused when the entry is
 // missing, holds no picture or has no size a picture can have.
 QSize SizeOfEntry(const QString& containerPath, int slotNumber);
-// SizeOfEntry of what ParseLike makes of it.
-QSize SizeLike(const QString& containerAndSlot);
 
 }  // namespace bootpane

@@ -216,19 +216,10 @@ TEST(ContainerReader, DecodesFieldsAndWords) {
   const ReadResult three = ReadAll(ThreeImages().bytes);
   EXPECT_EQ(three.entries[2].header, (EntryHeader{1, 2, 2, 8, 1}));
   EXPECT_EQ(three.entries[2].words, (std::vector<std::uint16_t>{30, 31, 32, 33}));
-  const ReadResult odd = ReadAll(ContainerBytes()
-                                     .Header()
-                                     .Entry(1, 1, 1, 3, 1)
-                                     .Word(0x1234)
-                                     .Byte(2)
-                                     .Byte(5)
-                                     .Byte(0)
-                                     .Byte(0)
-                                     .Int(0)
-                                     .Int(0)
-                                     .Int(0)
-                                     .Int(0)
-                                     .bytes);
+  ContainerBytes oddBytes;
+  oddBytes.Header().Entry(1, 1, 1, 3, 1).Word(0x1234).Byte(2);   // dataSize 3: a word and an odd byte
+  oddBytes.Byte(5).Byte(0).Byte(0).Int(0).Int(0).Int(0).Int(0);  // the next entry's header, less that byte
+  const ReadResult odd = ReadAll(oddBytes.bytes);
   // The odd byte became the low byte of the next entry's kind.
   EXPECT_EQ(odd.entries[1].header.kind, 2 | (5 << 8));
   EXPECT_EQ(odd.entries[0].words, (std::vector<std::uint16_t>{0x1234}));

@@ -35,6 +35,12 @@ std::string ErrorOf(const std::function<void()>& run) {
   return "no error";
 }
 
+// --like's argument, taken apart and then read, as bootpane-cli does.
+QSize SizeLike(const QString& argument) {
+  const EntryReference entry = ParseLike(argument);
+  return SizeOfEntry(entry.container, entry.slotNumber);
+}
+
 // Four bands of colour side by side and a top half that differs from the
 // bottom one: no symmetry, so a crop off centre, a flip or a turn shows.
 ColorValue Bands(int x, int y, int width, int height) {

@@ -125,6 +125,7 @@ TEST_F(SlotsTest, ShowSlotFailureChangesNeitherLabelNorCaption) {
       {"short.bmp", "Stream read error"},
       {"text.bmp", "Bitmap image is not valid"},
       {"huge.bmp", "Slot 6: an image of 10000 x 10000 pixels cannot be held (at most 67108864 pixels)"}};
+  // clang-format on
   for (const auto& c : cases) {
     slotSet.SlotFiles[5] = File(c.name);
     try {
@@ -180,9 +181,11 @@ TEST_F(SlotsTest, UnpackWritesImagesAndDeletesEmptySlots) {
 
   const std::array<QString, kSlotCount> files = {Slot(1), "", "", Slot(4), "", "", "", ""};
   EXPECT_EQ(slotSet.SlotFiles, files);
+  // clang-format off
   const std::array<QString, kSlotCount> labels = {"1.bmp -> W:2 x H:2", "2:不存在", "3:不存在",
                                                   "4.bmp -> W:3 x H:1", "5:不存在", "6:不存在",
                                                   "7:不存在", "8:不存在"};
+  // clang-format on
   EXPECT_EQ(window.labels, labels);
   EXPECT_EQ(window.caption, "图片 - " + Slot(4));
   EXPECT_EQ(QSize(image.Width(), image.Height()), QSize(3, 1));  // the view ends on 4.bmp
@@ -242,35 +245,25 @@ TEST_F(SlotsTest, UnpackEntryEdgeCases) {
     const char* name;
     ContainerBytes entry;  // written as entry 5, after five absent ones
     std::string error;
-    QString label;         // label 6 afterwards
-    QSize fileSize;        // of 6.bmp as loaded back
+    QString label;   // label 6 afterwards
+    QSize fileSize;  // of 6.bmp as loaded back
   };
-  // clang-format on
+  // clang-format off
   const Case cases[] = {
-      {"width 5, height 0, dataSize 10",
-       ContainerBytes().Entry(2, 5, 0, 10, 1).Words({1, 2, 3, 4, 5}),
-       "",
-       "6.bmp -> W:0 x H:0",
-       {0, 0}},
-      {"dataSize beyond the picture",
-       ContainerBytes().Entry(2, 1, 2, 12, 1).Words({1, 2, 3, 4, 5, 6}),
-       "",
-       "6.bmp -> W:1 x H:2",
-       {1, 2}},
-      {"a long thin picture", ContainerBytes().Image(5, 1, 100000), "", "6.bmp -> W:1 x H:100000", {1, 100000}},
+      {"width 5, height 0, dataSize 10", ContainerBytes().Entry(2, 5, 0, 10, 1).Words({1, 2, 3, 4, 5}), "",
+       "6.bmp -> W:0 x H:0", {0, 0}},
+      {"dataSize beyond the picture", ContainerBytes().Entry(2, 1, 2, 12, 1).Words({1, 2, 3, 4, 5, 6}), "",
+       "6.bmp -> W:1 x H:2", {1, 2}},
+      {"a long thin picture", ContainerBytes().Image(5, 1, 100000), "", "6.bmp -> W:1 x H:100000",
+       {1, 100000}},
       {"width 0 with a word", ContainerBytes().Entry(2, 0, 3, 2, 1).Word(9), "Division by zero", "6", {}},
       {"width 0 with no words", ContainerBytes().Entry(2, 0, 3, 0, 1), "", "6.bmp -> W:0 x H:0", {0, 0}},
-      {"100000 x 100000 with a few bytes",
-       ContainerBytes().Entry(2, 100000, 100000, 8, 1).Words({1, 2}),
-       "Slot 6: an image of 100000 x 100000 pixels cannot be held (at most 67108864 pixels)",
-       "6",
-       {}},
-      {"a negative side",
-       ContainerBytes().Entry(2, -4, 4, 8, 1),
-       "Slot 6: an image of -4 x 4 pixels cannot be held (at most 67108864 pixels)",
-       "6",
-       {}},
+      {"100000 x 100000 with a few bytes", ContainerBytes().Entry(2, 100000, 100000, 8, 1).Words({1, 2}),
+       "Slot 6: an image of 100000 x 100000 pixels cannot be held (at most 67108864 pixels)", "6", {}},
+      {"a negative side", ContainerBytes().Entry(2, -4, 4, 8, 1),
+       "Slot 6: an image of -4 x 4 pixels cannot be held (at most 67108864 pixels)", "6", {}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     ContainerBytes b;
     b.Header();
