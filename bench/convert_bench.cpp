@@ -39,11 +39,11 @@
 #include <stdexcept>
 #include <string>
 
-#include "error.h"
-#include "convert.h"
-#include "file_io.h"
-#include "dither_measure.h"
-#include "working_image.h"
+#include "core/error.h"
+#include "convert/convert.h"
+#include "system/posix/file_io.h"
+#include "core/pixels/dither_measure.h"
+#include "slots/working_image.h"
 
 namespace bootpane {
 namespace {

@@ -47,13 +47,13 @@
 #include <string>
 #include <vector>
 
-#include "container_writer.h"
-#include "error.h"
-#include "file_io.h"
-#include "paths.h"
-#include "working_image.h"
-#include "commands.h"
-#include "fake_window.h"
+#include "core/container/container_writer.h"
+#include "core/error.h"
+#include "system/posix/file_io.h"
+#include "qt/paths.h"
+#include "slots/working_image.h"
+#include "slots/commands.h"
+#include "tests/support/fake_window.h"
 
 namespace bootpane {
 namespace {

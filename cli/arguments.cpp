@@ -1,4 +1,4 @@
-#include "arguments.h"
+#include "cli/arguments.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "paths.h"
+#include "qt/paths.h"
 
 namespace bootpane::cli {
 

@@ -9,7 +9,7 @@
 #include <array>
 #include <stdexcept>
 
-#include "startupres.h"
+#include "core/container/startupres.h"
 
 namespace bootpane::cli {
 

@@ -1,4 +1,4 @@
-#include "command_line_files.h"
+#include "cli/command_line_files.h"
 
 #include <unistd.h>
 
@@ -6,8 +6,8 @@
 #include <QFile>
 #include <cerrno>
 
-#include "file_io.h"
-#include "paths.h"
+#include "system/posix/file_io.h"
+#include "qt/paths.h"
 
 namespace bootpane::cli {
 

@@ -13,8 +13,8 @@
 #include <optional>
 #include <string>
 
-#include "error.h"
-#include "file_system.h"
+#include "core/error.h"
+#include "core/files/file_system.h"
 
 namespace bootpane::cli {
 

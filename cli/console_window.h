@@ -5,7 +5,7 @@
 
 #include <QString>
 
-#include "window_services.h"
+#include "slots/window_services.h"
 
 namespace bootpane::cli {
 

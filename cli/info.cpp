@@ -1,4 +1,4 @@
-#include "info.h"
+#include "cli/info.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -7,9 +7,9 @@
 #include <iterator>
 #include <optional>
 
-#include "container_reader.h"
-#include "error.h"
-#include "commands.h"
+#include "core/container/container_reader.h"
+#include "core/error.h"
+#include "slots/commands.h"
 
 namespace bootpane::cli {
 

@@ -10,8 +10,8 @@
 #include <ostream>
 #include <vector>
 
-#include "byte_stream.h"
-#include "startupres.h"
+#include "core/files/byte_stream.h"
+#include "core/container/startupres.h"
 
 namespace bootpane::cli {
 

@@ -13,17 +13,17 @@
 #include <iostream>
 #include <memory>
 
-#include "arguments.h"
-#include "command_line_files.h"
-#include "console_window.h"
-#include "info.h"
-#include "convert.h"
-#include "error.h"
-#include "file_io.h"
-#include "paths.h"
-#include "process_signals.h"
-#include "working_image.h"
-#include "commands.h"
+#include "cli/arguments.h"
+#include "cli/command_line_files.h"
+#include "cli/console_window.h"
+#include "cli/info.h"
+#include "convert/convert.h"
+#include "core/error.h"
+#include "system/posix/file_io.h"
+#include "qt/paths.h"
+#include "system/posix/process_signals.h"
+#include "slots/working_image.h"
+#include "slots/commands.h"
 
 namespace bootpane::cli {
 

@@ -1,4 +1,4 @@
-#include "convert.h"
+#include "convert/convert.h"
 
 #include <QColorSpace>
 #include <QFile>
@@ -8,12 +8,12 @@
 #include <new>
 #include <optional>
 
-#include "byte_stream.h"
-#include "container_reader.h"
-#include "error.h"
-#include "file_io.h"
-#include "paths.h"
-#include "placement.h"
+#include "core/files/byte_stream.h"
+#include "core/container/container_reader.h"
+#include "core/error.h"
+#include "system/posix/file_io.h"
+#include "qt/paths.h"
+#include "convert/placement.h"
 
 namespace bootpane {
 

@@ -17,7 +17,7 @@
 #include <QSize>
 #include <QString>
 
-#include "working_image.h"
+#include "slots/working_image.h"
 
 namespace bootpane {
 

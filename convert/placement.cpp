@@ -1,4 +1,4 @@
-#include "placement.h"
+#include "convert/placement.h"
 
 #include <QPainter>
 #include <algorithm>

@@ -6,7 +6,7 @@
 #include <QRgb>
 #include <QSize>
 
-#include "convert.h"
+#include "convert/convert.h"
 
 namespace bootpane {
 

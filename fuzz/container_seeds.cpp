@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "startupres.h"
-#include "image_limits.h"
+#include "core/container/startupres.h"
+#include "core/image_limits.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "error.h"
-#include "working_image.h"
+#include "core/error.h"
+#include "slots/working_image.h"
 
 namespace {
 

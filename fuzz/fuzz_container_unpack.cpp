@@ -19,10 +19,10 @@
 #include <string>
 #include <vector>
 
-#include "container_reader.h"
-#include "error.h"
-#include "working_image.h"
-#include "commands.h"
+#include "core/container/container_reader.h"
+#include "core/error.h"
+#include "slots/working_image.h"
+#include "slots/commands.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "command_report.h"
+#include "slots/command_report.h"
 
 #include <new>
 
-#include "error.h"
-#include "slot_set.h"
+#include "core/error.h"
+#include "slots/slot_set.h"
 
 namespace bootpane {
 

@@ -8,8 +8,8 @@
 #include <functional>
 #include <optional>
 
-#include "error.h"
-#include "startupres.h"
+#include "core/error.h"
+#include "core/container/startupres.h"
 
 namespace bootpane {
 

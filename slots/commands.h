@@ -8,10 +8,10 @@
 #include <optional>
 #include <string>
 
-#include "container_reader.h"
-#include "command_report.h"
-#include "slot_set.h"
-#include "texts.h"
+#include "core/container/container_reader.h"
+#include "slots/command_report.h"
+#include "slots/slot_set.h"
+#include "slots/texts.h"
 
 namespace bootpane {
 

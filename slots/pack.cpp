@@ -1,7 +1,7 @@
-#include "container_writer.h"
-#include "paths.h"
-#include "pixel_rows.h"
-#include "commands.h"
+#include "core/container/container_writer.h"
+#include "qt/paths.h"
+#include "core/pixels/pixel_rows.h"
+#include "slots/commands.h"
 
 namespace bootpane {
 

@@ -1,7 +1,7 @@
-#include "slot_set.h"
+#include "slots/slot_set.h"
 
-#include "paths.h"
-#include "texts.h"
+#include "qt/paths.h"
+#include "slots/texts.h"
 
 namespace bootpane {
 

@@ -6,10 +6,10 @@
 #include <QString>
 #include <array>
 
-#include "startupres.h"
-#include "file_system.h"
-#include "window_services.h"
-#include "working_image.h"
+#include "core/container/startupres.h"
+#include "core/files/file_system.h"
+#include "slots/window_services.h"
+#include "slots/working_image.h"
 
 namespace bootpane {
 

@@ -1,7 +1,7 @@
-#include "texts.h"
+#include "slots/texts.h"
 
-#include "paths.h"
-#include "working_image.h"
+#include "qt/paths.h"
+#include "slots/working_image.h"
 
 namespace bootpane {
 

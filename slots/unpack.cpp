@@ -1,9 +1,9 @@
 #include <algorithm>
 
-#include "error.h"
-#include "paths.h"
-#include "pixel_rows.h"
-#include "commands.h"
+#include "core/error.h"
+#include "qt/paths.h"
+#include "core/pixels/pixel_rows.h"
+#include "slots/commands.h"
 
 namespace bootpane {
 

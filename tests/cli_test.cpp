@@ -27,13 +27,13 @@
 #include <tuple>
 #include <vector>
 
-#include "error.h"
-#include "file_io.h"
-#include "working_image.h"
-#include "commands.h"
-#include "container_bytes.h"
-#include "fake_window.h"
-#include "test_files.h"
+#include "core/error.h"
+#include "system/posix/file_io.h"
+#include "slots/working_image.h"
+#include "slots/commands.h"
+#include "tests/support/container_bytes.h"
+#include "tests/support/fake_window.h"
+#include "tests/support/test_files.h"
 
 // Failures show texts, not arrays of 2-byte objects.
 QT_BEGIN_NAMESPACE

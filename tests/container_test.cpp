@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "container_reader.h"
-#include "container_writer.h"
-#include "error.h"
-#include "container_bytes.h"
-#include "image_limits.h"
+#include "core/container/container_reader.h"
+#include "core/container/container_writer.h"
+#include "core/error.h"
+#include "tests/support/container_bytes.h"
+#include "core/image_limits.h"
 
 namespace bootpane {
 namespace {

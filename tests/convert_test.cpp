@@ -10,12 +10,12 @@
 #include <functional>
 #include <string>
 
-#include "error.h"
-#include "convert.h"
-#include "dither_measure.h"
-#include "working_image.h"
-#include "container_bytes.h"
-#include "test_files.h"
+#include "core/error.h"
+#include "convert/convert.h"
+#include "core/pixels/dither_measure.h"
+#include "slots/working_image.h"
+#include "tests/support/container_bytes.h"
+#include "tests/support/test_files.h"
 
 namespace bootpane {
 namespace {

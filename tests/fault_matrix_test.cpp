@@ -52,17 +52,17 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 
-#include "error.h"
-#include "file_io.h"
-#include "paths.h"
-#include "commands.h"
-#include "container_bytes.h"
-#include "child_process.h"
-#include "fake_window.h"
-#include "faulty_file_system.h"
-#include "process_signals.h"
-#include "system_faults.h"
-#include "test_files.h"
+#include "core/error.h"
+#include "system/posix/file_io.h"
+#include "qt/paths.h"
+#include "slots/commands.h"
+#include "tests/support/container_bytes.h"
+#include "tests/support/child_process.h"
+#include "tests/support/fake_window.h"
+#include "tests/support/faulty_file_system.h"
+#include "system/posix/process_signals.h"
+#include "tests/support/system_faults.h"
+#include "tests/support/test_files.h"
 
 namespace bootpane {
 namespace {

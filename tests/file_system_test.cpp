@@ -18,11 +18,11 @@
 #include <string_view>
 #include <vector>
 
-#include "error.h"
-#include "file_io.h"
-#include "paths.h"
-#include "child_process.h"
-#include "test_files.h"
+#include "core/error.h"
+#include "system/posix/file_io.h"
+#include "qt/paths.h"
+#include "tests/support/child_process.h"
+#include "tests/support/test_files.h"
 
 namespace bootpane {
 namespace {

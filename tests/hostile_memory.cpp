@@ -18,13 +18,13 @@
 #include <string>
 #include <vector>
 
-#include "file_io.h"
-#include "working_image.h"
-#include "commands.h"
-#include "container_bytes.h"
-#include "child_process.h"
-#include "fake_window.h"
-#include "test_files.h"
+#include "system/posix/file_io.h"
+#include "slots/working_image.h"
+#include "slots/commands.h"
+#include "tests/support/container_bytes.h"
+#include "tests/support/child_process.h"
+#include "tests/support/fake_window.h"
+#include "tests/support/test_files.h"
 
 namespace {
 

@@ -22,8 +22,8 @@
 #include <QThread>
 #include <map>
 
-#include "system_faults.h"
-#include "test_files.h"
+#include "tests/support/system_faults.h"
+#include "tests/support/test_files.h"
 
 namespace bootpane {
 namespace {

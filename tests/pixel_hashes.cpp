@@ -15,11 +15,11 @@
 #include <cstdio>
 #include <string>
 
-#include "file_io.h"
-#include "working_image.h"
-#include "commands.h"
-#include "fake_window.h"
-#include "test_files.h"
+#include "system/posix/file_io.h"
+#include "slots/working_image.h"
+#include "slots/commands.h"
+#include "tests/support/fake_window.h"
+#include "tests/support/test_files.h"
 
 namespace {
 

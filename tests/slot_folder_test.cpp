@@ -10,7 +10,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
-#include "qt_window_services.h"
+#include "ui/qt_window_services.h"
 
 namespace bootpane {
 namespace {

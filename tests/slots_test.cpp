@@ -8,15 +8,15 @@
 #include <QTemporaryDir>
 #include <new>
 
-#include "bmp_format.h"
-#include "container_reader.h"
-#include "error.h"
-#include "file_io.h"
-#include "paths.h"
-#include "commands.h"
-#include "container_bytes.h"
-#include "fake_window.h"
-#include "test_files.h"
+#include "core/bmp/bmp_format.h"
+#include "core/container/container_reader.h"
+#include "core/error.h"
+#include "system/posix/file_io.h"
+#include "qt/paths.h"
+#include "slots/commands.h"
+#include "tests/support/container_bytes.h"
+#include "tests/support/fake_window.h"
+#include "tests/support/test_files.h"
 
 namespace bootpane {
 namespace {

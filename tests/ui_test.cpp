@@ -14,13 +14,13 @@
 #include <functional>
 #include <memory>
 
-#include "error.h"
-#include "commands.h"
-#include "container_bytes.h"
-#include "test_files.h"
-#include "application.h"
-#include "error_report.h"
-#include "umain.h"
+#include "core/error.h"
+#include "slots/commands.h"
+#include "tests/support/container_bytes.h"
+#include "tests/support/test_files.h"
+#include "ui/application.h"
+#include "ui/error_report.h"
+#include "ui/umain.h"
 
 using namespace bootpane;
 using namespace bootpane::testing;

@@ -10,15 +10,15 @@
 #include <cstring>
 #include <set>
 
-#include "error.h"
-#include "bmp_format.h"
-#include "file_io.h"
-#include "working_image.h"
-#include "test_files.h"
-#include "commands.h"
-#include "child_process.h"
-#include "container_bytes.h"
-#include "fake_window.h"
+#include "core/error.h"
+#include "core/bmp/bmp_format.h"
+#include "system/posix/file_io.h"
+#include "slots/working_image.h"
+#include "tests/support/test_files.h"
+#include "slots/commands.h"
+#include "tests/support/child_process.h"
+#include "tests/support/container_bytes.h"
+#include "tests/support/fake_window.h"
 
 namespace bootpane {
 namespace {

@@ -2,9 +2,9 @@
 // Closing the window ends the program; there are no arguments or settings.
 #include <QApplication>
 
-#include "application.h"
-#include "process_signals.h"
-#include "umain.h"
+#include "ui/application.h"
+#include "system/posix/process_signals.h"
+#include "ui/umain.h"
 
 int main(int argc, char* argv[]) {
   bootpane::PrepareProcessSignals();

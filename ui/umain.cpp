@@ -1,4 +1,4 @@
-#include "umain.h"
+#include "ui/umain.h"
 
 #include <QApplication>
 #include <QDir>
@@ -16,8 +16,8 @@
 #include <algorithm>
 #include <exception>
 
-#include "commands.h"
-#include "error_report.h"
+#include "slots/commands.h"
+#include "ui/error_report.h"
 
 namespace bootpane {
 

@@ -17,11 +17,11 @@
 #include <memory>
 #include <optional>
 
-#include "startupres.h"
-#include "file_io.h"
-#include "qt_window_services.h"
-#include "working_image.h"
-#include "slot_set.h"
+#include "core/container/startupres.h"
+#include "system/posix/file_io.h"
+#include "ui/qt_window_services.h"
+#include "slots/working_image.h"
+#include "slots/slot_set.h"
 
 class QMimeData;
 

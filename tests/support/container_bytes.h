@@ -6,7 +6,7 @@
 #include <initializer_list>
 #include <vector>
 
-#include "startupres.h"
+#include "core/container/startupres.h"
 
 namespace bootpane::testing {
 

@@ -10,8 +10,8 @@
 #include <functional>
 #include <vector>
 
-#include "startupres.h"
-#include "window_services.h"
+#include "core/container/startupres.h"
+#include "slots/window_services.h"
 
 namespace bootpane::testing {
 

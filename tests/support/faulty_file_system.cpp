@@ -1,9 +1,9 @@
-#include "faulty_file_system.h"
+#include "tests/support/faulty_file_system.h"
 
 #include <algorithm>
 
-#include "error.h"
-#include "file_io.h"
+#include "core/error.h"
+#include "system/posix/file_io.h"
 
 namespace bootpane::testing {
 

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "file_system.h"
+#include "core/files/file_system.h"
 
 namespace bootpane::testing {
 

@@ -1,4 +1,4 @@
-#include "system_faults.h"
+#include "tests/support/system_faults.h"
 
 #include <fcntl.h>
 #include <linux/audit.h>

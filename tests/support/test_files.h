@@ -10,7 +10,7 @@
 #include <functional>
 #include <vector>
 
-#include "startupres.h"
+#include "core/container/startupres.h"
 
 namespace bootpane::testing {
 

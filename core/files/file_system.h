@@ -1,0 +1,72 @@
+// The files the commands read and write, as an interface the commands are
+// given, in the spirit of leveldb's Env: the desktop passes the system's
+// (system/posix/file_io.h), the browser page and the tests an in-memory one
+// (core/files/memory_file_system.h), and the fault tests one that fails
+// where they ask it to.
+//
+// Two ways to read, as leveldb pairs NewSequentialFile and
+// NewRandomAccessFile: a container is read strictly forwards, a BMP file by
+// its header's offsets. Calls are per file and per buffer, never per byte or
+// word: the streams of core/files/byte_stream.h sit between the commands and
+// these files.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+
+#include "core/files/byte_stream.h"
+
+namespace bootpane {
+
+// A file read at any offset. ReadAt gives fewer bytes than asked only at the
+// end of the file; it throws IoError when the system refuses the read.
+class RandomAccessFile {
+ public:
+  virtual ~RandomAccessFile() = default;
+  // The size when the file was opened.
+  virtual std::uint64_t Size() const = 0;
+  virtual std::size_t ReadAt(std::uint64_t offset, std::uint8_t* dst, std::size_t size) = 0;
+};
+
+// A new version of a file, written beside it. Commit() moves it into place;
+// destroyed without Commit(), it is removed and the old file stays whole.
+class ReplacementFile : public ByteSink {
+ public:
+  virtual void Commit() = 0;
+};
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+
+  // Something other than a folder stands there. A folder is no file; a FIFO
+  // or device is, so that a slot naming one is refused, not taken as empty.
+  virtual bool Exists(const std::filesystem::path& path) = 0;
+  // Each throws IoError when the file cannot be opened; only a regular file
+  // is opened (a FIFO or device is refused, never waited on).
+  virtual std::unique_ptr<ByteSource> OpenForReading(const std::filesystem::path& path) = 0;
+  virtual std::unique_ptr<RandomAccessFile> OpenForRandomAccess(const std::filesystem::path& path) = 0;
+  // Throws IoError where writing the target in place would be refused.
+  virtual std::unique_ptr<ReplacementFile> CreateReplacement(const std::filesystem::path& target) = 0;
+  // Removes a regular file or a link (not what it points at); false when it
+  // could not or when something else stands there. Callers may ignore it.
+  virtual bool Delete(const std::filesystem::path& path) = 0;
+};
+
+// A random-access file read forwards from its start.
+class SequentialReader final : public ByteSource {
+ public:
+  explicit SequentialReader(std::unique_ptr<RandomAccessFile> file) : file_(std::move(file)) {}
+  std::size_t ReadSome(std::uint8_t* dst, std::size_t size) override {
+    const std::size_t count = file_->ReadAt(position_, dst, size);
+    position_ += count;
+    return count;
+  }
+
+ private:
+  std::unique_ptr<RandomAccessFile> file_;
+  std::uint64_t position_ = 0;
+};
+
+}  // namespace bootpane

@@ -1,0 +1,37 @@
+#include "core/image_limits.h"
+
+namespace bootpane {
+
+bool ImageSizeFits(std::int64_t width, std::int64_t height) {
+  if (width < 0 || height < 0) return false;
+  if (width == 0 || height == 0) return true;  // nothing to hold, whatever the other side
+  return width <= kMaxImageWidth && height <= kMaxImagePixels / width;
+}
+
+std::optional<std::string> ImageSizeClause(std::int64_t width, std::int64_t height) {
+  if (ImageSizeFits(width, height)) return std::nullopt;
+  // Only the row's width is wrong when the pixels alone would fit.
+  const bool rowTooWide = height == 1 && width <= kMaxImagePixels;
+  const std::string limit =
+      rowTooWide ? std::to_string(kMaxImageWidth) + " pixels in a row" : std::to_string(kMaxImagePixels) + " pixels";
+  const std::string size = std::to_string(width) + " x " + std::to_string(height);
+  return "an image of " + size + " pixels cannot be held (at most " + limit + ")";
+}
+
+void CheckImageSize(std::int64_t width, std::int64_t height) {
+  if (std::optional<std::string> refusal = ImageSizeRefusal(width, height)) {
+    throw ImageSizeError(width, height, std::move(*refusal));
+  }
+}
+
+std::string SlotPrefix(int index) { return "Slot " + std::to_string(index + 1) + ": "; }
+
+std::optional<std::string> ImageSizeRefusal(std::int64_t width, std::int64_t height, std::optional<int> slotIndex) {
+  std::optional<std::string> clause = ImageSizeClause(width, height);
+  if (!clause) return std::nullopt;
+  if (slotIndex) return SlotPrefix(*slotIndex) + *clause;
+  (*clause)[0] = 'A';
+  return clause;
+}
+
+}  // namespace bootpane

@@ -1,0 +1,302 @@
+#include "system/posix/file_io.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <string>
+
+#include <QFile>
+
+#include "core/error.h"
+
+namespace bootpane {
+
+namespace {
+constexpr int kWindowsDeviceError = 1117;  // ERROR_IO_DEVICE
+}  // namespace
+
+int IoCodeForErrno(int err) {
+  switch (err) {
+    case ENOENT: return kIoFileNotFound;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case EINVAL:
+    case EILSEQ:
+    case ELOOP: return kIoInvalidFilename;
+    case EMFILE:
+    case ENFILE: return kIoTooManyOpenFiles;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+    case ETXTBSY: return kIoAccessDenied;
+    // Past a file-size limit the write completes short, which is what
+    // "Disk full" reports; a disk that is really full says so as code 112.
+    case EFBIG: return kIoDiskFull;
+    case ENOSPC:
+    case EDQUOT: return kIoFullDiskSystem;
+    case EIO: return kWindowsDeviceError;
+    default: return err;
+  }
+}
+
+void ThrowIoErrorForErrno(int err) { throw IoError(IoCodeForErrno(err), err); }
+
+std::string SystemReason(int err) { return std::strerror(err); }
+
+bool PosixFileSystem::Exists(const std::filesystem::path& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+std::unique_ptr<ByteSource> PosixFileSystem::OpenForReading(const std::filesystem::path& path) {
+  return std::make_unique<InputFile>(path);
+}
+
+std::unique_ptr<ReplacementFile> PosixFileSystem::CreateReplacement(const std::filesystem::path& target) {
+  return std::make_unique<AtomicOutputFile>(target);
+}
+
+// Only a regular file or a link is removed: a FIFO, socket or device that
+// stands under a slot file's name is none of ours (as root, unlinking a
+// device node would take it from whoever uses it).
+bool PosixFileSystem::Delete(const std::filesystem::path& path) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0 || !(S_ISREG(st.st_mode) || S_ISLNK(st.st_mode))) return false;
+  return ::unlink(path.c_str()) == 0;
+}
+
+namespace {
+
+// Temporary names: the target's own name behind a dot, so a crash leaves a
+// hidden file that says what it was; pid and a counter keep names apart. A
+// long target name is shortened there, so that any name the folder can hold
+// can also be written: the suffix must not push past the 255-byte limit.
+constexpr std::size_t kTemporaryNameKept = 200;
+// As many links in a row as the system itself follows before ELOOP.
+constexpr int kMostLinksFollowed = 40;
+constexpr const char* kOwnDescriptors = "/proc/self/fd";
+
+std::filesystem::path TemporaryBeside(const std::filesystem::path& target, int attempt) {
+  static std::atomic<unsigned> counter{0};
+  std::string temporary = ".";
+  temporary += target.filename().native().substr(0, kTemporaryNameKept);
+  temporary += '.';
+  temporary += std::to_string(::getpid());
+  temporary += '-';
+  temporary += std::to_string(counter++);
+  temporary += '-';
+  temporary += std::to_string(attempt);
+  temporary += ".tmp";
+  std::filesystem::path name = target;
+  name.replace_filename(temporary);
+  return name;
+}
+
+// The file a write to `path` reaches: symbolic links in the last component
+// followed, one after another, as open() would. `existing` is filled when
+// that file exists.
+std::filesystem::path FollowLinks(std::filesystem::path path, struct stat& existing, bool& exists) {
+  for (int hops = 0;; ++hops) {
+    if (::lstat(path.c_str(), &existing) != 0) {
+      if (errno != ENOENT) ThrowIoErrorForErrno(errno);
+      exists = false;
+      return path;
+    }
+    if (!S_ISLNK(existing.st_mode)) {
+      exists = true;
+      return path;
+    }
+    if (hops == kMostLinksFollowed) ThrowIoErrorForErrno(ELOOP);
+    char link[PATH_MAX];
+    const ssize_t length = ::readlink(path.c_str(), link, sizeof link);
+    if (length < 0 || length == ssize_t(sizeof link)) ThrowIoErrorForErrno(length < 0 ? errno : ENAMETOOLONG);
+    const std::filesystem::path next(std::string(link, std::size_t(length)));
+    path = next.is_absolute() ? next : path.parent_path() / next;
+  }
+}
+
+// Only a regular file is a file: the others are refused the way the system
+// refuses what it does not let a program write.
+void RequireRegular(const struct stat& st) {
+  if (S_ISDIR(st.st_mode)) ThrowIoErrorForErrno(EISDIR);
+  if (!S_ISREG(st.st_mode)) ThrowIoErrorForErrno(EPERM);
+}
+
+int OpenDirectoryOf(const std::filesystem::path& path) {
+  const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+  int fd;
+  do fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  while (fd < 0 && errno == EINTR);
+  if (fd < 0) ThrowIoErrorForErrno(errno);
+  return fd;
+}
+
+// The old file's owner, group and mode on its replacement, as far as the
+// process may: only root gives a file away, an owner may still pass on the
+// group. The owner first, since a change of owner clears set-id bits.
+void TakeOwnershipAndMode(int fd, const struct stat& old) {
+  if (::fchown(fd, old.st_uid, old.st_gid) != 0) (void)::fchown(fd, uid_t(-1), old.st_gid);
+  (void)::fchmod(fd, old.st_mode & 07777);
+}
+
+}  // namespace
+
+int OpenRegularFileForReading(const std::filesystem::path& path) {
+  // O_NONBLOCK: opening a FIFO would otherwise wait for a writer for ever.
+  int fd;
+  do fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  while (fd < 0 && errno == EINTR);
+  if (fd < 0) ThrowIoErrorForErrno(errno == ENXIO ? EPERM : errno);  // ENXIO: a socket
+  struct stat st;
+  try {
+    if (::fstat(fd, &st) != 0) ThrowIoErrorForErrno(errno);
+    RequireRegular(st);
+  } catch (...) {
+    ::close(fd);
+    throw;
+  }
+  (void)::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
+void OpenRegularFileForReading(const std::filesystem::path& path, QFile& file) {
+  const int fd = OpenRegularFileForReading(path);
+  if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    ::close(fd);
+    throw IoError(kIoAccessDenied, EBADF);
+  }
+}
+
+InputFile::InputFile(const std::filesystem::path& path) : fd_(OpenRegularFileForReading(path)) {}
+
+InputFile::~InputFile() { ::close(fd_); }
+
+std::size_t InputFile::ReadSome(std::uint8_t* dst, std::size_t size) {
+  for (;;) {
+    const ssize_t count = ::read(fd_, dst, size);
+    if (count >= 0) return static_cast<std::size_t>(count);
+    if (errno != EINTR) ThrowIoErrorForErrno(errno);
+  }
+}
+
+AtomicOutputFile::AtomicOutputFile(const std::filesystem::path& target) {
+  struct stat existing;
+  bool exists = false;
+  target_ = FollowLinks(target, existing, exists);
+  // Replacing a file must be refused where writing it in place would be.
+  if (exists) RequireRegular(existing);
+  if (exists && ::access(target_.c_str(), W_OK) != 0) ThrowIoErrorForErrno(errno);
+  directory_ = OpenDirectoryOf(target_);
+  try {
+    OpenTemporary(exists ? &existing : nullptr);
+  } catch (...) {
+    ::close(directory_);
+    throw;
+  }
+}
+
+void AtomicOutputFile::OpenTemporary(const struct stat* existing) {
+  // An unnamed file gets its name through /proc (LinkUnnamedIntoPlace):
+  // without /proc, as in some containers, it could never be named.
+  if (::access(kOwnDescriptors, X_OK) == 0) {
+    do fd_ = ::openat(directory_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    while (fd_ < 0 && errno == EINTR);
+    unnamed_ = fd_ >= 0;
+    // The file systems without unnamed files say so in one of these ways.
+    if (fd_ < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) ThrowIoErrorForErrno(errno);
+  }
+  for (int attempt = 0; fd_ < 0; ++attempt) {
+    const std::filesystem::path name = TemporaryBeside(target_, attempt);
+    const CleanupSignalsHeld held;
+    fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd_ < 0 && errno != EEXIST && errno != EINTR) ThrowIoErrorForErrno(errno);
+    if (fd_ < 0) continue;
+    temporary_ = name;
+    listed_.List(temporary_);
+  }
+  if (existing) TakeOwnershipAndMode(fd_, *existing);
+}
+
+AtomicOutputFile::~AtomicOutputFile() {
+  Discard();
+  if (directory_ >= 0) ::close(directory_);
+}
+
+void AtomicOutputFile::Discard() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  if (!temporary_.empty()) ::unlink(temporary_.c_str());
+  temporary_.clear();
+  listed_.Forget();
+}
+
+void AtomicOutputFile::Write(const std::uint8_t* src, std::size_t size) {
+  const off_t start = written_;
+  while (size > 0) {
+    const ssize_t count = ::write(fd_, src, size);
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) ThrowIoErrorForErrno(errno);
+    if (count == 0) throw IoError(kIoDiskFull);
+    src += count;
+    size -= static_cast<std::size_t>(count);
+    written_ += count;
+  }
+  // Starts the disk on what was just written while the caller goes on making
+  // the next bytes, so that Commit's fdatasync waits only for the last ones.
+  // Only a hint: whatever goes wrong here, fdatasync reports. Linux alone
+  // has the call; elsewhere the final flush does all the waiting.
+#if defined(__linux__)
+  if (written_ > start) (void)::sync_file_range(fd_, start, written_ - start, SYNC_FILE_RANGE_WRITE);
+#else
+  (void)start;
+#endif
+}
+
+// The unnamed file gets its first name. linkat cannot replace a file, so
+// where the target exists the name is a hidden one beside it, renamed over
+// the target next; where it does not, the target's own.
+void AtomicOutputFile::LinkUnnamedIntoPlace() {
+  const std::string self = std::string(kOwnDescriptors) + "/" + std::to_string(fd_);
+  const auto link = [&](const std::filesystem::path& name) {
+    return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+  };
+  if (link(target_)) return;
+  int err = errno;
+  for (int attempt = 0; err == EEXIST; ++attempt) {
+    const std::filesystem::path name = TemporaryBeside(target_, attempt);
+    const CleanupSignalsHeld held;
+    if (link(name)) {
+      temporary_ = name;
+      listed_.List(temporary_);
+      return;
+    }
+    err = errno;
+  }
+  ThrowIoErrorForErrno(err);
+}
+
+void AtomicOutputFile::Commit() {
+  // The data must be on disk before the name points at it, or a power cut
+  // could leave an empty file where the old one was.
+  if (::fdatasync(fd_) != 0 && errno != EINVAL) ThrowIoErrorForErrno(errno);
+  if (unnamed_) LinkUnnamedIntoPlace();
+  const int closed = ::close(fd_);
+  fd_ = -1;
+  if (closed != 0 || (!temporary_.empty() && ::rename(temporary_.c_str(), target_.c_str()) != 0)) {
+    const int err = errno;
+    Discard();
+    ThrowIoErrorForErrno(err);
+  }
+  temporary_.clear();
+  listed_.Forget();
+  // And the folder too, or a power cut could lose the new name.
+  if (::fsync(directory_) != 0 && errno != EINVAL) ThrowIoErrorForErrno(errno);
+}
+
+}  // namespace bootpane

@@ -1,0 +1,105 @@
+// The system's files: the FileSystem the program runs on, over POSIX, with
+// the program's error texts.
+//
+// The system's refusals are mapped to the codes the user knows:
+//   no such file                                   2  "File not found"
+//   a bad name (too long, not a folder on the way) 3  "Invalid filename"
+//   too many open files                            4  "Too many open files"
+//   refused, read-only file system, a folder       5  "File access denied"
+//   a write that completes short, a size limit   101  "Disk full"
+//   a full disk                                  112  "I/O error 112"
+//   a failing device (EIO)                      1117  "I/O error 1117"
+//   anything else                      the errno N    "I/O error N"
+// EIO is 5 on this system, which would read as "File access denied"; 1117
+// is the code the program's Windows users know for a device I/O error.
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+
+#include "core/files/file_system.h"
+#include "system/posix/process_signals.h"
+
+class QFile;
+
+namespace bootpane {
+
+int IoCodeForErrno(int err);
+[[noreturn]] void ThrowIoErrorForErrno(int err);
+// The system's own wording of an errno value ("Permission denied").
+std::string SystemReason(int err);
+
+// Opens a file for reading only if it is a regular file, without waiting on
+// a FIFO or a device to answer, and gives its descriptor. A device, FIFO or
+// socket is refused as EPERM ("File access denied"), a folder as EISDIR;
+// IoError carries the system's error otherwise.
+int OpenRegularFileForReading(const std::filesystem::path& path);
+// The same, as an open QFile for Qt's readers (BMP slot files, pictures to
+// convert); throws IoError as above.
+void OpenRegularFileForReading(const std::filesystem::path& path, QFile& file);
+
+class PosixFileSystem final : public FileSystem {
+ public:
+  bool Exists(const std::filesystem::path& path) override;
+  std::unique_ptr<ByteSource> OpenForReading(const std::filesystem::path& path) override;
+  std::unique_ptr<ReplacementFile> CreateReplacement(const std::filesystem::path& target) override;
+  bool Delete(const std::filesystem::path& path) override;
+};
+
+class InputFile : public ByteSource {
+ public:
+  explicit InputFile(const std::filesystem::path& path);
+  ~InputFile() override;
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+
+  std::size_t ReadSome(std::uint8_t* dst, std::size_t size) override;
+
+ private:
+  int fd_;
+};
+
+// Writes a new version of a file beside it and moves it into place only on
+// Commit(), so a failure part-way never leaves a cut-off file where a good one
+// stood. Destroyed without Commit(), it leaves nothing.
+//
+// A symbolic link is followed: its target is what gets replaced, as editors
+// and QSaveFile do. A target that exists and is not a regular file (a folder,
+// a device, a FIFO, a socket) is refused before anything is written. The
+// replacement takes the old file's mode, and its owner and group where the
+// process may set them.
+//
+// The new version is an unnamed file (O_TMPFILE) in the target's folder,
+// given a name only once it is complete, so no kill can leave it behind.
+// Where the file system cannot make one, it is written under a hidden name
+// beside the target, which a SIGINT, SIGTERM or SIGHUP removes
+// (process_signals.h) and only a SIGKILL can leave.
+class AtomicOutputFile : public ReplacementFile {
+ public:
+  explicit AtomicOutputFile(const std::filesystem::path& target);
+  ~AtomicOutputFile() override;
+  AtomicOutputFile(const AtomicOutputFile&) = delete;
+  AtomicOutputFile& operator=(const AtomicOutputFile&) = delete;
+
+  void Write(const std::uint8_t* src, std::size_t size) override;
+  void Commit() override;
+
+ private:
+  void OpenTemporary(const struct ::stat* existing);
+  void LinkUnnamedIntoPlace();
+  void Discard();
+
+  std::filesystem::path target_;     // the file that is replaced: links followed
+  std::filesystem::path temporary_;  // the name the new version has, while it has one
+  ListedTemporary listed_;
+  int directory_ = -1;
+  int fd_ = -1;
+  bool unnamed_ = false;
+  off_t written_ = 0;
+};
+
+}  // namespace bootpane
