@@ -1,19 +1,20 @@
 #include "convert/convert.h"
 
 #include <QColorSpace>
-#include <QFile>
 #include <QImageReader>
 #include <QRegularExpression>
 
 #include <new>
 #include <optional>
 
-#include "core/files/byte_stream.h"
+#include "convert/placement.h"
 #include "core/container/container_reader.h"
 #include "core/error.h"
-#include "system/posix/file_io.h"
+#include "core/files/byte_stream.h"
+#include "qt/file_device.h"
 #include "qt/paths.h"
-#include "convert/placement.h"
+#include "qt/picture_image.h"
+#include "system/posix/file_io.h"
 
 namespace bootpane {
 
@@ -63,17 +64,17 @@ struct UprightPicture {
   QSize size;    // the picture's own size, upright
 };
 
-UprightPicture ReadUpright(const QString& path, const ConvertOptions& options) {
+UprightPicture ReadUpright(const QString& path, const ConvertOptions& options, FileSystem& files) {
   // Opened by the file layer, not by Qt: the name's bytes are used exactly
   // as given, and only a regular file is read (a FIFO would leave the
   // command waiting for a writer). The reader tells the format by content.
-  QFile file;
+  std::unique_ptr<FileDevice> file;
   try {
-    OpenRegularFileForReading(ToPath(path), file);
+    file = std::make_unique<FileDevice>(files.OpenForRandomAccess(ToPath(path)));
   } catch (const IoError& e) {
     FailIo(path, e);
   }
-  QImageReader reader(&file);
+  QImageReader reader(file.get());
   reader.setAutoTransform(true);
   const QSize stored = reader.size();
   std::optional<QSize> upright;
@@ -82,7 +83,8 @@ UprightPicture ReadUpright(const QString& path, const ConvertOptions& options) {
     upright = turned ? stored.transposed() : stored;
   }
   if (upright && reader.format() == "jpeg") {
-    const int reduction = JpegReduction(*upright, PlacePicture(*upright, options.size, options.fit).scaled);
+    const Size placed = PlacePicture(FromQSize(*upright), FromQSize(options.size), options.fit).scaled;
+    const int reduction = JpegReduction(*upright, ToQSize(placed));
     // Qt's reader asks libjpeg for the smallest scale that reaches this size.
     // Where a side does not divide, libjpeg rounds it up and Qt scales the one
     // pixel off; rounding down here keeps libjpeg at 1/reduction, where
@@ -90,6 +92,7 @@ UprightPicture ReadUpright(const QString& path, const ConvertOptions& options) {
     if (reduction > 1) reader.setScaledSize(QSize(stored.width() / reduction, stored.height() / reduction));
   }
   QImage image = reader.read();
+  if (file->failure()) FailIo(path, *file->failure());
   if (image.isNull()) Fail(path, reader.errorString());
   const QSize size = upright.value_or(image.size());
   return {std::move(image), size};
@@ -125,13 +128,13 @@ void CheckSlotNumber(int slotNumber) {
 
 }  // namespace
 
-QImage SizePicture(const QString& inputPath, const ConvertOptions& options) {
+QImage SizePicture(const QString& inputPath, const ConvertOptions& options, FileSystem& files) {
   CheckSize(options.size);
   try {
-    UprightPicture picture = ReadUpright(inputPath, options);
+    UprightPicture picture = ReadUpright(inputPath, options, files);
     ToSrgb(picture.image, inputPath);
     ToFilterFormat(picture.image, inputPath);
-    const Placement placement = PlacePicture(picture.size, options.size, options.fit);
+    const Placement placement = PlacePicture(FromQSize(picture.size), FromQSize(options.size), options.fit);
     QImage sized = PlaceOnBackground(picture.image, options.size, placement, options.background.rgb());
     if (sized.isNull()) OutOfMemory(inputPath);
     return sized;
@@ -140,8 +143,16 @@ QImage SizePicture(const QString& inputPath, const ConvertOptions& options) {
   }
 }
 
-void ConvertPicture(const QString& inputPath, const ConvertOptions& options, WorkingImage& out) {
-  const QImage sized = SizePicture(inputPath, options);
+void ToDeviceColours(const QImage& sized, Dither dither, WorkingImage& out) {
+  // SizePicture's pictures are RGB32 already; any other is made so, opaque.
+  const QImage rgb = sized.format() == QImage::Format_RGB32 ? sized : sized.convertToFormat(QImage::Format_RGB32);
+  if (rgb.isNull() && !sized.isNull()) throw Error(texts::kOutOfMemory);
+  out.ResizeForOverwrite(rgb.width(), rgb.height());
+  ToDeviceColours(ViewOf(rgb), dither, out.view());
+}
+
+void ConvertPicture(const QString& inputPath, const ConvertOptions& options, FileSystem& files, WorkingImage& out) {
+  const QImage sized = SizePicture(inputPath, options, files);
   try {
     ToDeviceColours(sized, options.dither, out);
   } catch (const std::bad_alloc&) {
@@ -187,13 +198,13 @@ QColor ParseColour(const QString& text) {
   return colour;
 }
 
-QSize SizeOfEntry(const QString& containerPath, int slotNumber) {
+QSize SizeOfEntry(const QString& containerPath, int slotNumber, FileSystem& files) {
   CheckSlotNumber(slotNumber);
   const QString slot = QStringLiteral("slot %1").arg(slotNumber);
   const QString about = containerPath + QStringLiteral(": ") + slot;
   try {
-    InputFile file(ToPath(containerPath));
-    BufferedReader in(file);
+    const std::unique_ptr<ByteSource> file = files.OpenForReading(ToPath(containerPath));
+    BufferedReader in(*file);
     ContainerReader reader(in);
     reader.ReadFileHeader();
     while (const std::optional<EntryHeader> entry = reader.NextEntry()) {

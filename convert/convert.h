@@ -17,21 +17,12 @@
 #include <QSize>
 #include <QString>
 
+#include "core/files/file_system.h"
+#include "core/pixels/dithers.h"
+#include "core/pixels/placement.h"
 #include "slots/working_image.h"
 
 namespace bootpane {
-
-enum class Fit {
-  kCover,    // fill the size, crop the rest around the centre, as the window crops
-  kContain,  // the whole picture, bars in the background colour
-  kStretch,  // the whole picture, each side scaled on its own
-};
-
-enum class Dither {
-  kNone,       // plain truncation: packs to the words the sized picture would
-  kOrdered,    // an 8 x 8 Bayer matrix scaled to each channel's step
-  kDiffusion,  // Floyd-Steinberg, serpentine
-};
 
 struct ConvertOptions {
   QSize size;  // the output's size, both sides > 0
@@ -40,15 +31,15 @@ struct ConvertOptions {
   Dither dither = Dither::kNone;
 };
 
-// Reads `inputPath` and fills `out` with the converted picture; out.SaveToFile
-// writes the 24-bit BMP. Errors are Error exceptions whose text begins with the
+// Reads `inputPath` through `files` and fills `out` with the converted
+// picture; out.SaveToFile writes the 24-bit BMP. Errors are Error exceptions whose text begins with the
 // file's path: "photo.heic: Unsupported image format", "a.png: Out of memory".
-void ConvertPicture(const QString& inputPath, const ConvertOptions& options, WorkingImage& out);
+void ConvertPicture(const QString& inputPath, const ConvertOptions& options, FileSystem& files, WorkingImage& out);
 
 // The two halves of ConvertPicture. The sized picture (Format_RGB32, opaque)
 // is what plain truncation packs from and what dithering is measured against;
 // ToDeviceColours takes any picture, as opaque RGB.
-QImage SizePicture(const QString& inputPath, const ConvertOptions& options);
+QImage SizePicture(const QString& inputPath, const ConvertOptions& options, FileSystem& files);
 void ToDeviceColours(const QImage& sized, Dither dither, WorkingImage& out);
 
 // Command-line values, each refused with a text that names what was given.
@@ -72,6 +63,6 @@ EntryReference ParseLike(const QString& containerAndSlot);
 
 // The size of the picture in a container's entry. Refused when the entry is
 // missing, holds no picture or has no size a picture can have.
-QSize SizeOfEntry(const QString& containerPath, int slotNumber);
+QSize SizeOfEntry(const QString& containerPath, int slotNumber, FileSystem& files);
 
 }  // namespace bootpane

@@ -1,35 +1,8 @@
 #include "convert/placement.h"
 
 #include <QPainter>
-#include <algorithm>
-#include <cstdint>
 
 namespace bootpane {
-
-namespace {
-
-// The other side for a scale that keeps the aspect ratio, rounded to the
-// nearest pixel and never 0. 64 bits: the product of two sides overflows int.
-int ScaledSide(int side, int to, int from) {
-  const std::int64_t scaled = (std::int64_t{side} * to * 2 + from) / (std::int64_t{from} * 2);
-  return int(std::max<std::int64_t>(scaled, 1));
-}
-
-// The window's centring: (view - picture) / 2 in C++ integer division, which
-// truncates toward zero for a larger picture too.
-int Centred(int target, int scaled) { return (target - scaled) / 2; }
-
-}  // namespace
-
-Placement PlacePicture(QSize source, QSize target, Fit fit) {
-  const int w = source.width(), h = source.height(), tw = target.width(), th = target.height();
-  if (fit == Fit::kStretch) return {target, {0, 0}};
-  // The target is relatively wider than the picture when tw / th >= w / h.
-  const bool targetWider = std::int64_t{tw} * h >= std::int64_t{th} * w;
-  const bool fitWidth = (fit == Fit::kCover) == targetWider;
-  const QSize scaled = fitWidth ? QSize(tw, ScaledSide(h, tw, w)) : QSize(ScaledSide(w, th, h), th);
-  return {scaled, {Centred(tw, scaled.width()), Centred(th, scaled.height())}};
-}
 
 // Qt's smooth scaling of a plain scale is an area average where it shrinks
 // (every source pixel counts by how much of it a target pixel covers: a photo
@@ -37,15 +10,15 @@ Placement PlacePicture(QSize source, QSize target, Fit fit) {
 // on premultiplied alpha. The painter then composites over the background
 // and clips the crop.
 QImage PlaceOnBackground(const QImage& picture, QSize target, const Placement& placement, QRgb background) {
-  const QImage scaled = picture.size() == placement.scaled
-                            ? picture
-                            : picture.scaled(placement.scaled, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  const QSize size = ToQSize(placement.scaled);
+  const QImage scaled =
+      picture.size() == size ? picture : picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
   QImage result(target, QImage::Format_RGB32);
   if (scaled.isNull() || result.isNull()) return {};
   result.fill(background | 0xFF000000u);
   QPainter painter(&result);
   if (!painter.isActive()) return {};
-  painter.drawImage(placement.topLeft, scaled);
+  painter.drawImage(QPoint(placement.topLeft.x, placement.topLeft.y), scaled);
   return result;
 }
 

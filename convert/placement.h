@@ -1,26 +1,17 @@
-// Where a picture lands on the target, and the picture put there.
+// The picture put where PlacePicture (core/pixels/placement.h) says, by Qt's
+// scaling and painting.
 #pragma once
 
 #include <QImage>
-#include <QPoint>
 #include <QRgb>
 #include <QSize>
 
-#include "convert/convert.h"
+#include "core/pixels/placement.h"
 
 namespace bootpane {
 
-// The picture scaled to `scaled` with its top-left at `topLeft` in the target:
-// for kCover topLeft is zero or negative (the crop), for kContain zero or
-// positive (the bars). Both scaled sides are at least 1.
-struct Placement {
-  QSize scaled;
-  QPoint topLeft;
-};
-
-// For a picture of `source` pixels, upright. Centring is the window's: the
-// halves truncate toward zero, so an odd excess loses its last column or row.
-Placement PlacePicture(QSize source, QSize target, Fit fit);
+inline QSize ToQSize(Size size) { return {size.width, size.height}; }
+inline Size FromQSize(QSize size) { return {size.width(), size.height()}; }
 
 // The target picture, Format_RGB32: `picture` (Format_RGB32 or
 // Format_ARGB32_Premultiplied, any size: it may be a reduced decode of the

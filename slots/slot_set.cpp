@@ -13,7 +13,7 @@ bool SlotSet::ShowSlot(int index) {
     return false;
   }
   try {
-    image_.LoadFromFile(path);
+    image_.LoadFromFile(path, files_);
   } catch (const ImageSizeError& e) {
     throw Error(*ImageSizeRefusal(e.width(), e.height(), index));  // the same refusal, its slot named
   }

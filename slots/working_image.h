@@ -1,11 +1,9 @@
 // The one picture the window shows and every command works on.
 //
-// Pixels are held as 32-bit RGB (QImage::Format_RGB32) whatever file they came
-// from, so a palette BMP is read as colours, never as palette indices, and
-// every colour survives a save: slot files are always written at 24 bits.
-// The BMP layout, its reader and writer, the pictures' memory and the row
-// loops live beside it (bmp_format.h, bmp_reader.h, bmp_writer.h,
-// picture_memory.h, pixel_rows.h); this class holds the one picture.
+// Pixels are held as 32-bit colours (core/pixels/picture.h) whatever file
+// they came from, so a palette BMP is read as colours, never as palette
+// indices, and every colour survives a save: slot files are always written
+// at 24 bits.
 #pragma once
 
 #include <QImage>
@@ -13,14 +11,18 @@
 #include <cstdint>
 
 #include "core/container/startupres.h"
-#include "system/posix/picture_memory.h"
-#include "core/pixels/pixel_rows.h"
 #include "core/files/file_system.h"
+#include "core/pixels/picture.h"
+#include "core/pixels/pixel_rows.h"
 
 namespace bootpane {
 
 class WorkingImage {
  public:
+  // Pictures take their memory from `memory`: the desktop's own pages
+  // (system/posix/picture_memory.h), or the heap.
+  explicit WorkingImage(PictureMemory& memory = HeapPictureMemory()) : memory_(memory) {}
+
   int Width() const { return width_; }
   int Height() const { return height_; }
   // Resizing keeps the old pixels at the top-left and fills new area white.
@@ -41,28 +43,34 @@ class WorkingImage {
   void SetPixel(int x, int y, ColorValue color);
 
   // Direct rows for whole-picture work; each pixel is 0xffRRGGBB.
-  std::uint32_t* ScanLine(int y) { return reinterpret_cast<std::uint32_t*>(image_.scanLine(y)); }
-  const std::uint32_t* ScanLine(int y) const { return reinterpret_cast<const std::uint32_t*>(image_.constScanLine(y)); }
+  std::uint32_t* ScanLine(int y) { return image_.Row(y); }
+  const std::uint32_t* ScanLine(int y) const { return image_.Row(y); }
 
-  // Loads any BMP the reader understands, whatever the file's extension.
-  // A 0-byte file gives an empty picture; bmp_reader.h has the error texts.
-  void LoadFromFile(const QString& path);
+  // Loads any BMP the reader understands (core/bmp/bmp_reader.h), whatever
+  // the file's extension, read through `files`. A 0-byte file gives an empty
+  // picture.
+  void LoadFromFile(const QString& path, FileSystem& files);
   // Writes a 24-bit BMP as a replacement of the file in `files`; an empty
   // picture writes an empty file.
   void SaveToFile(const QString& path, FileSystem& files) const;
 
-  const QImage& image() const { return image_; }
+  const Picture& picture() const { return image_; }
+  PictureView view() { return image_.view(); }
+  // A Qt image over the picture's own pixels, valid until the picture changes.
+  QImage image() const;
 
  private:
-  QImage TakeBuffer(int width, int height);
+  Picture TakeBuffer(int width, int height);
 
-  QImage image_{};
+  PictureMemory& memory_;
+  Picture image_;
   // The picture this one replaced, kept for its memory: the next picture of
   // the same size is loaded or built in it instead of in fresh pages, which
   // cost far more to touch the first time than to fill. A load goes into the
   // spare and is swapped in only once it succeeded, so a failed load leaves
   // the picture as it was. At most two pictures' worth is ever held.
-  QImage spare_{};
+  Picture spare_;
+  // The picture's sides, which an empty picture (a side of 0) keeps too.
   int width_ = 0;
   int height_ = 0;
 };

@@ -13,13 +13,12 @@ namespace {
 // so each box costs four reads whatever its side.
 class ChannelSums {
  public:
-  ChannelSums(const QImage& image, int channel)
-      : width_(image.width() + 1), sums_(std::size_t(width_) * (image.height() + 1)) {
-    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
-    for (int y = 0; y < rgb.height(); ++y) {
-      const auto* row = reinterpret_cast<const std::uint32_t*>(rgb.constScanLine(y));
+  ChannelSums(ConstPictureView image, int channel)
+      : width_(image.width + 1), sums_(std::size_t(width_) * (image.height + 1)) {
+    for (int y = 0; y < image.height; ++y) {
+      const std::uint32_t* row = image.Row(y);
       std::int64_t rowSum = 0;
-      for (int x = 0; x < rgb.width(); ++x) {
+      for (int x = 0; x < image.width; ++x) {
         rowSum += (row[x] >> (8 * channel)) & 0xFF;
         At(x + 1, y + 1) = At(x + 1, y) + rowSum;
       }
@@ -39,23 +38,24 @@ class ChannelSums {
 
 }  // namespace
 
-double BlurredMeanError(const QImage& reference, const QImage& shown) {
+double BlurredMeanError(ConstPictureView reference, ConstPictureView shown) {
   constexpr int side = kMeasureBlurSide;
-  if (reference.size() != shown.size() || reference.width() < side || reference.height() < side) {
+  const bool sameSize = reference.width == shown.width && reference.height == shown.height;
+  if (!sameSize || reference.width < side || reference.height < side) {
     throw std::invalid_argument("BlurredMeanError needs two pictures of one size, at least 5 x 5");
   }
   double total = 0;
   for (int channel = 0; channel < 3; ++channel) {
     const ChannelSums a(reference, channel), b(shown, channel);
     std::int64_t channelTotal = 0;
-    for (int y = 0; y + side <= reference.height(); ++y) {
-      for (int x = 0; x + side <= reference.width(); ++x) {
+    for (int y = 0; y + side <= reference.height; ++y) {
+      for (int x = 0; x + side <= reference.width; ++x) {
         channelTotal += std::llabs(a.Box(x, y, side) - b.Box(x, y, side));
       }
     }
     total += double(channelTotal);
   }
-  const double boxes = double(reference.width() - side + 1) * (reference.height() - side + 1);
+  const double boxes = double(reference.width - side + 1) * (reference.height - side + 1);
   return total / (boxes * 3 * side * side);
 }
 

@@ -4,15 +4,15 @@
 // bias (every level rounded down) stays.
 #pragma once
 
-#include <QImage>
+#include "core/pixels/picture.h"
 
 namespace bootpane {
 
 inline constexpr int kMeasureBlurSide = 5;
 
 // The mean absolute difference of the blurred red, green and blue channels,
-// in 8-bit levels, over every pixel whose 5 x 5 box lies inside both
+// in 8-bit levels (pixels 0xffRRGGBB), over every pixel whose 5 x 5 box lies inside both
 // pictures. The pictures must have the same size, at least 5 x 5.
-double BlurredMeanError(const QImage& reference, const QImage& shown);
+double BlurredMeanError(ConstPictureView reference, ConstPictureView shown);
 
 }  // namespace bootpane

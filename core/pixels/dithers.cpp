@@ -1,13 +1,12 @@
-// The sized picture to device colours: every pixel ends as
-// Rgb565ToColor(ColorToRgb565(c)) of some colour c, so the container's two
-// conversions are the only statement of what the device can show.
+#include "core/pixels/dithers.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <vector>
 
-#include "core/error.h"
-#include "convert/convert.h"
+#include "core/container/startupres.h"
+#include "core/pixels/pixel_rows.h"
 
 namespace bootpane {
 
@@ -29,11 +28,11 @@ constexpr ColorValue ColourOf(const std::array<int, kChannels>& channels) {
   return MakeColor(std::uint8_t(channels[0]), std::uint8_t(channels[1]), std::uint8_t(channels[2]));
 }
 
-void Truncate(const QImage& sized, WorkingImage& out) {
-  for (int y = 0; y < sized.height(); ++y) {
-    const auto* in = reinterpret_cast<const std::uint32_t*>(sized.constScanLine(y));
-    std::uint32_t* row = out.ScanLine(y);
-    for (int x = 0; x < sized.width(); ++x) {
+void Truncate(ConstPictureView sized, PictureView out) {
+  for (int y = 0; y < sized.height; ++y) {
+    const std::uint32_t* in = sized.Row(y);
+    std::uint32_t* row = out.Row(y);
+    for (int x = 0; x < sized.width; ++x) {
       row[x] = Rgb32FromColor(DeviceColour(ColorFromRgb32(in[x])));
     }
   }
@@ -55,11 +54,11 @@ constexpr int kBayer[8][8] = {
 // the 64 cells every offset 0 .. step-1 occurs equally often, so a level r
 // above a device level rounds up in exactly r / step of the cells and the
 // tile's mean is the colour itself.
-void OrderedDither(const QImage& sized, WorkingImage& out) {
-  for (int y = 0; y < sized.height(); ++y) {
-    const auto* in = reinterpret_cast<const std::uint32_t*>(sized.constScanLine(y));
-    std::uint32_t* row = out.ScanLine(y);
-    for (int x = 0; x < sized.width(); ++x) {
+void OrderedDither(ConstPictureView sized, PictureView out) {
+  for (int y = 0; y < sized.height; ++y) {
+    const std::uint32_t* in = sized.Row(y);
+    std::uint32_t* row = out.Row(y);
+    for (int x = 0; x < sized.width; ++x) {
       const ColorValue c = ColorFromRgb32(in[x]);
       const int b = kBayer[y & 7][x & 7];
       std::array<int, kChannels> raised{};
@@ -76,13 +75,13 @@ void OrderedDither(const QImage& sized, WorkingImage& out) {
 // fractions, and what is wanted is held to 0 .. 255 first: a white above
 // the brightest level would otherwise push ever more error into its
 // neighbours.
-void DiffuseError(const QImage& sized, WorkingImage& out) {
-  const int width = sized.width();
+void DiffuseError(ConstPictureView sized, PictureView out) {
+  const int width = sized.width;
   // One pixel of margin on either side, so the kernel never needs a test.
   std::vector<float> thisRow(std::size_t(width + 2) * kChannels), nextRow(thisRow.size());
-  for (int y = 0; y < sized.height(); ++y) {
-    const auto* in = reinterpret_cast<const std::uint32_t*>(sized.constScanLine(y));
-    std::uint32_t* row = out.ScanLine(y);
+  for (int y = 0; y < sized.height; ++y) {
+    const std::uint32_t* in = sized.Row(y);
+    std::uint32_t* row = out.Row(y);
     const bool leftToRight = y % 2 == 0;
     const int dir = leftToRight ? 1 : -1;
     std::fill(nextRow.begin(), nextRow.end(), 0.0f);
@@ -113,15 +112,11 @@ void DiffuseError(const QImage& sized, WorkingImage& out) {
 
 }  // namespace
 
-void ToDeviceColours(const QImage& sized, Dither dither, WorkingImage& out) {
-  // SizePicture's pictures are RGB32 already; any other is made so, opaque.
-  const QImage rgb = sized.format() == QImage::Format_RGB32 ? sized : sized.convertToFormat(QImage::Format_RGB32);
-  if (rgb.isNull() && !sized.isNull()) throw Error(texts::kOutOfMemory);
-  out.ResizeForOverwrite(rgb.width(), rgb.height());
+void ToDeviceColours(ConstPictureView sized, Dither dither, PictureView out) {
   switch (dither) {
-    case Dither::kNone: return Truncate(rgb, out);
-    case Dither::kOrdered: return OrderedDither(rgb, out);
-    case Dither::kDiffusion: return DiffuseError(rgb, out);
+    case Dither::kNone: return Truncate(sized, out);
+    case Dither::kOrdered: return OrderedDither(sized, out);
+    case Dither::kDiffusion: return DiffuseError(sized, out);
   }
 }
 

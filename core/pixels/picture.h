@@ -2,7 +2,7 @@
 // 32 bits, 0xffRRGGBB (blue in the low byte, then green, red and an opaque
 // top byte), rows from the top, each `stride` pixels apart.
 //
-// That is the byte order of Qt's QImage::Format_RGB32 on a little-endian
+// That is the byte order of Qt's RGB32 image format on a little-endian
 // machine, so the window shows a picture through a view over the very same
 // memory; the core itself knows nothing of Qt.
 //

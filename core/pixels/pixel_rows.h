@@ -24,7 +24,7 @@
 
 namespace bootpane {
 
-// A working image pixel (QImage::Format_RGB32, 0xffRRGGBB) <-> a colour value
+// A picture's pixel (0xffRRGGBB, core/pixels/picture.h) <-> a colour value
 // (red in the low byte).
 inline ColorValue ColorFromRgb32(std::uint32_t argb) {
   return ((argb >> 16) & 0xFF) | (argb & 0xFF00) | ((argb & 0xFF) << 16);

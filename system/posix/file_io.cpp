@@ -10,7 +10,6 @@
 #include <cstring>
 #include <string>
 
-#include <QFile>
 
 #include "core/error.h"
 
@@ -56,6 +55,10 @@ bool PosixFileSystem::Exists(const std::filesystem::path& path) {
 
 std::unique_ptr<ByteSource> PosixFileSystem::OpenForReading(const std::filesystem::path& path) {
   return std::make_unique<InputFile>(path);
+}
+
+std::unique_ptr<RandomAccessFile> PosixFileSystem::OpenForRandomAccess(const std::filesystem::path& path) {
+  return std::make_unique<RandomAccessInputFile>(path);
 }
 
 std::unique_ptr<ReplacementFile> PosixFileSystem::CreateReplacement(const std::filesystem::path& target) {
@@ -165,14 +168,6 @@ int OpenRegularFileForReading(const std::filesystem::path& path) {
   return fd;
 }
 
-void OpenRegularFileForReading(const std::filesystem::path& path, QFile& file) {
-  const int fd = OpenRegularFileForReading(path);
-  if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-    ::close(fd);
-    throw IoError(kIoAccessDenied, EBADF);
-  }
-}
-
 InputFile::InputFile(const std::filesystem::path& path) : fd_(OpenRegularFileForReading(path)) {}
 
 InputFile::~InputFile() { ::close(fd_); }
@@ -183,6 +178,35 @@ std::size_t InputFile::ReadSome(std::uint8_t* dst, std::size_t size) {
     if (count >= 0) return static_cast<std::size_t>(count);
     if (errno != EINTR) ThrowIoErrorForErrno(errno);
   }
+}
+
+RandomAccessInputFile::RandomAccessInputFile(const std::filesystem::path& path)
+    : fd_(OpenRegularFileForReading(path)) {
+  struct stat st;
+  if (::fstat(fd_, &st) != 0) {
+    const int error = errno;
+    ::close(fd_);
+    ThrowIoErrorForErrno(error);
+  }
+  size_ = std::uint64_t(st.st_size);
+}
+
+RandomAccessInputFile::~RandomAccessInputFile() { ::close(fd_); }
+
+// Short only at the end of the file: pread may return less than asked of a
+// regular file when a signal comes, so it is asked again for the rest.
+std::size_t RandomAccessInputFile::ReadAt(std::uint64_t offset, std::uint8_t* dst, std::size_t size) {
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t count = ::pread(fd_, dst + done, size - done, off_t(offset + done));
+    if (count == 0) break;
+    if (count > 0) {
+      done += std::size_t(count);
+    } else if (errno != EINTR) {
+      ThrowIoErrorForErrno(errno);
+    }
+  }
+  return done;
 }
 
 AtomicOutputFile::AtomicOutputFile(const std::filesystem::path& target) {

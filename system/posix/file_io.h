@@ -24,8 +24,6 @@
 #include "core/files/file_system.h"
 #include "system/posix/process_signals.h"
 
-class QFile;
-
 namespace bootpane {
 
 int IoCodeForErrno(int err);
@@ -38,14 +36,12 @@ std::string SystemReason(int err);
 // socket is refused as EPERM ("File access denied"), a folder as EISDIR;
 // IoError carries the system's error otherwise.
 int OpenRegularFileForReading(const std::filesystem::path& path);
-// The same, as an open QFile for Qt's readers (BMP slot files, pictures to
-// convert); throws IoError as above.
-void OpenRegularFileForReading(const std::filesystem::path& path, QFile& file);
 
 class PosixFileSystem final : public FileSystem {
  public:
   bool Exists(const std::filesystem::path& path) override;
   std::unique_ptr<ByteSource> OpenForReading(const std::filesystem::path& path) override;
+  std::unique_ptr<RandomAccessFile> OpenForRandomAccess(const std::filesystem::path& path) override;
   std::unique_ptr<ReplacementFile> CreateReplacement(const std::filesystem::path& target) override;
   bool Delete(const std::filesystem::path& path) override;
 };
@@ -61,6 +57,21 @@ class InputFile : public ByteSource {
 
  private:
   int fd_;
+};
+
+class RandomAccessInputFile : public RandomAccessFile {
+ public:
+  explicit RandomAccessInputFile(const std::filesystem::path& path);
+  ~RandomAccessInputFile() override;
+  RandomAccessInputFile(const RandomAccessInputFile&) = delete;
+  RandomAccessInputFile& operator=(const RandomAccessInputFile&) = delete;
+
+  std::uint64_t Size() const override { return size_; }
+  std::size_t ReadAt(std::uint64_t offset, std::uint8_t* dst, std::size_t size) override;
+
+ private:
+  int fd_;
+  std::uint64_t size_ = 0;
 };
 
 // Writes a new version of a file beside it and moves it into place only on

@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 
 #include <cstddef>
+#include <cstdlib>
 
 namespace bootpane {
 
@@ -12,38 +13,37 @@ namespace {
 // 2 MiB units with a request for huge pages: on this kind of machine touching
 // fresh memory costs several milliseconds per MiB in 4 KiB pages and a
 // fraction of that in 2 MiB ones. Smaller ones come from the allocator.
-constexpr qsizetype kOwnMappingBytes = qsizetype{1} << 20;
-constexpr qsizetype kHugePageBytes = qsizetype{2} << 20;
-
-struct Mapping {
-  void* address;
-  std::size_t size;
-};
-
-void Unmap(void* info) {
-  const auto* mapping = static_cast<Mapping*>(info);
-  ::munmap(mapping->address, mapping->size);
-  delete mapping;
-}
+constexpr std::size_t kOwnMappingBytes = std::size_t{1} << 20;
+constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
 
 // Under AddressSanitizer every picture comes from the allocator, so that its
 // checks, the fuzzers' allocation limit and the fill of new memory used by the
 // determinism check see the pictures too.
 constexpr bool kOwnMappings = !kUnderAddressSanitizer;
 
+bool OwnMapping(std::size_t bytes) { return kOwnMappings && bytes >= kOwnMappingBytes; }
+std::size_t MappedBytes(std::size_t bytes) { return (bytes + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes; }
+
+class SystemMemory final : public PictureMemory {
+ public:
+  void* Allocate(std::size_t bytes) override {
+    if (!OwnMapping(bytes)) return std::malloc(bytes);
+    void* address = ::mmap(nullptr, MappedBytes(bytes), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (address == MAP_FAILED) return nullptr;
+    (void)::madvise(address, MappedBytes(bytes), MADV_HUGEPAGE);  // a hint; without it, plain pages
+    return address;
+  }
+  void Free(void* memory, std::size_t bytes) override {
+    if (!OwnMapping(bytes)) return std::free(memory);
+    ::munmap(memory, MappedBytes(bytes));
+  }
+};
+
 }  // namespace
 
-QImage NewPicture(int width, int height, QImage::Format format) {
-  const qsizetype bytesPerLine = (qsizetype(width) * QImage::toPixelFormat(format).bitsPerPixel() + 31) / 32 * 4;
-  if (!kOwnMappings || bytesPerLine * height < kOwnMappingBytes) return QImage(width, height, format);
-  const qsizetype bytes = (bytesPerLine * height + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes;
-  void* address = ::mmap(nullptr, std::size_t(bytes), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (address == MAP_FAILED) return QImage();
-  (void)::madvise(address, std::size_t(bytes), MADV_HUGEPAGE);  // a hint; without it, plain pages
-  auto* mapping = new Mapping{address, std::size_t(bytes)};
-  QImage image(static_cast<uchar*>(address), width, height, bytesPerLine, format, &Unmap, mapping);
-  if (image.isNull()) Unmap(mapping);
-  return image;
+PictureMemory& SystemPictureMemory() {
+  static SystemMemory memory;
+  return memory;
 }
 
 }  // namespace bootpane

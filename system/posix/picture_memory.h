@@ -1,11 +1,8 @@
-// Where a picture's pixels live; how large one may be is
-// container/image_limits.h.
+// Where the desktop's pictures live: pages of their own for large ones.
+// How large one may be is core/image_limits.h.
 #pragma once
 
-#include <QImage>
-#include <cstdint>
-
-#include "core/image_limits.h"
+#include "core/pixels/picture.h"
 
 namespace bootpane {
 
@@ -24,8 +21,8 @@ inline constexpr bool kUnderAddressSanitizer = false;
 inline constexpr bool kUnderAddressSanitizer = false;
 #endif
 
-// A picture whose pixels are not set yet, or a null image when the memory
-// cannot be had. Sides > 0, within ImageSizeFits.
-QImage NewPicture(int width, int height, QImage::Format format);
+// Pictures of a MiB or more in memory mapped for them alone, in huge pages
+// where the system has them; smaller ones from the allocator.
+PictureMemory& SystemPictureMemory();
 
 }  // namespace bootpane
