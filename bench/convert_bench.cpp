@@ -40,6 +40,7 @@
 #include <string>
 
 #include "core/error.h"
+#include "qt/picture_image.h"
 #include "convert/convert.h"
 #include "system/posix/file_io.h"
 #include "core/pixels/dither_measure.h"
@@ -50,6 +51,11 @@ namespace {
 
 constexpr QSize kCameraSize(4000, 3000);
 constexpr QSize kDeviceSize(800, 480);
+
+PosixFileSystem& Files() {
+  static PosixFileSystem files;
+  return files;
+}
 
 QString Photo(const char* name) { return QStringLiteral(BOOTPANE_PHOTOS_DIR "/") + QLatin1String(name); }
 
@@ -134,7 +140,7 @@ BENCHMARK_DEFINE_F(CameraJpeg, Convert)(benchmark::State& state) {
     for (auto _ : state) {
       const auto start = std::chrono::steady_clock::now();
       WorkingImage image;
-      ConvertPicture(input, options, image);
+      ConvertPicture(input, options, Files(), image);
       image.SaveToFile(output, files);
       const double ours = MillisecondsSince(start);
       state.SetIterationTime(ours / 1000);
@@ -157,13 +163,13 @@ BENCHMARK_DEFINE_F(CameraJpeg, Convert)(benchmark::State& state) {
 }
 
 void DitherErrors(benchmark::State& state, const QString& input, QSize size) {
-  const QImage sized = SizePicture(input, {size, Fit::kCover, Qt::black, Dither::kNone});
+  const QImage sized = SizePicture(input, {size, Fit::kCover, Qt::black, Dither::kNone}, Files());
   double errors[3] = {};
   for (auto _ : state) {
     for (Dither dither : {Dither::kNone, Dither::kOrdered, Dither::kDiffusion}) {
       WorkingImage out;
       ToDeviceColours(sized, dither, out);
-      errors[int(dither)] = BlurredMeanError(sized, out.image());
+      errors[int(dither)] = BlurredMeanError(ViewOf(sized), out.picture().view());
     }
   }
   state.counters["none_err"] = errors[0];

@@ -20,6 +20,7 @@
 #include "convert/convert.h"
 #include "core/error.h"
 #include "system/posix/file_io.h"
+#include "system/posix/picture_memory.h"
 #include "qt/paths.h"
 #include "system/posix/process_signals.h"
 #include "slots/working_image.h"
@@ -219,7 +220,7 @@ QString UnpackFolder(const Invocation& invocation) {
 int RunUnpack(const Invocation& invocation, CommandLineFiles& files, const Printing& print) {
   RequireFile(files, invocation.file);
   ConsoleWindow window(invocation.file, UnpackFolder(invocation));
-  WorkingImage image;
+  WorkingImage image(SystemPictureMemory());
   SlotSet slotSet(window, image, files);
   return RunAndPrint(UnpackCommand, slotSet, {files, slotSet.SlotFiles, invocation.file, false}, print);
 }
@@ -243,7 +244,7 @@ int RunPack(const Invocation& invocation, CommandLineFiles& files, const Printin
     if (!file.isEmpty()) RequireFile(files, file);
   }
   ConsoleWindow window(invocation.output, QStringLiteral("./"));
-  WorkingImage image;
+  WorkingImage image(SystemPictureMemory());
   SlotSet slotSet(window, image, files);
   slotSet.SlotFiles = invocation.slotsGiven ? invocation.slotFiles : SlotFilesIn(files, invocation.directory);
   return RunAndPrint(PackCommand, slotSet, {files, slotSet.SlotFiles, invocation.output, true}, print);
@@ -259,14 +260,14 @@ auto ParseValue(Parse parse, const QString& text) {
   }
 }
 
-ConvertOptions ConvertOptionsOf(const Invocation& invocation) {
+ConvertOptions ConvertOptionsOf(const Invocation& invocation, FileSystem& files) {
   ConvertOptions options;
   if (invocation.like.isNull()) {
     options.size = ParseValue(ParseSize, invocation.size);
   } else {
     // A slot outside 1 to 8 is a typing error; a file without that picture is a failure.
     const EntryReference entry = ParseValue(ParseLike, invocation.like);
-    options.size = SizeOfEntry(entry.container, entry.slotNumber);
+    options.size = SizeOfEntry(entry.container, entry.slotNumber, files);
   }
   if (!invocation.fit.isNull()) options.fit = ParseValue(ParseFit, invocation.fit);
   if (!invocation.background.isNull()) options.background = ParseValue(ParseColour, invocation.background);
@@ -275,9 +276,9 @@ ConvertOptions ConvertOptionsOf(const Invocation& invocation) {
 }
 
 int RunConvert(const Invocation& invocation, CommandLineFiles& files, const Printing& print) {
-  const ConvertOptions options = ConvertOptionsOf(invocation);
-  WorkingImage image;
-  ConvertPicture(invocation.file, options, image);
+  const ConvertOptions options = ConvertOptionsOf(invocation, files);
+  WorkingImage image(SystemPictureMemory());
+  ConvertPicture(invocation.file, options, files, image);
   try {
     image.SaveToFile(invocation.output, files);
   } catch (const IoError& e) {

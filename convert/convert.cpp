@@ -10,6 +10,7 @@
 #include "convert/placement.h"
 #include "core/container/container_reader.h"
 #include "core/error.h"
+#include "core/image_limits.h"
 #include "core/files/byte_stream.h"
 #include "qt/file_device.h"
 #include "qt/paths.h"

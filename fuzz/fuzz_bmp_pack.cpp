@@ -82,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   WriteInput(data, size);
   WorkingImage image;
   try {
-    image.LoadFromFile(QString::fromStdString(InputPath()));
+    image.LoadFromFile(QString::fromStdString(InputPath()), SystemFiles());
   } catch (const Error&) {
     return 0;
   }

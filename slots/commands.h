@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/container/container_reader.h"
+#include "core/image_limits.h"
 #include "slots/command_report.h"
 #include "slots/slot_set.h"
 #include "slots/texts.h"

@@ -1,5 +1,6 @@
 #include "slots/slot_set.h"
 
+#include "core/image_limits.h"
 #include "qt/paths.h"
 #include "slots/texts.h"
 

@@ -11,6 +11,7 @@
 #include "core/bmp/bmp_writer.h"
 #include "core/error.h"
 #include "core/files/byte_stream.h"
+#include "core/image_limits.h"
 #include "qt/paths.h"
 #include "qt/picture_image.h"
 #include "system/posix/file_io.h"

@@ -153,7 +153,7 @@ ContainerBytes Container(const std::map<int, Picture>& pictures, int entries = k
 
 void ExpectPicture(const QString& bmp, const Picture& picture, const char* name) {
   WorkingImage image;
-  ASSERT_NO_THROW(image.LoadFromFile(bmp)) << name << ": " << bmp.toStdString();
+  ASSERT_NO_THROW(image.LoadFromFile(bmp, SystemFiles())) << name << ": " << bmp.toStdString();
   ASSERT_EQ(image.Width(), picture.width) << name;
   ASSERT_EQ(image.Height(), picture.height) << name;
   for (std::size_t k = 0; k < picture.words.size(); ++k) {
@@ -713,7 +713,7 @@ TEST_F(CliTest, ConvertSizesAndFitsThePicture) {
     ASSERT_EQ(run.exitCode, 0) << c.name << ": " << run.err.toStdString();
     EXPECT_EQ(run.lines, QStringList{QStringLiteral("out.bmp -> W:%1 x H:%2").arg(c.width).arg(c.height)}) << c.name;
     WorkingImage image;
-    ASSERT_NO_THROW(image.LoadFromFile(Path("out.bmp"))) << c.name;
+    ASSERT_NO_THROW(image.LoadFromFile(Path("out.bmp"), SystemFiles())) << c.name;
     ASSERT_EQ(image.Width(), c.width) << c.name;
     ASSERT_EQ(image.Height(), c.height) << c.name;
     for (const auto& [x, y, colour] : c.pixels) {
@@ -755,7 +755,7 @@ TEST_F(CliTest, ConvertTurnsUprightAndFillsTransparency) {
   const CliRun upright = Run({"convert", "sideways.jpg", "-o", "upright.bmp", "--size", "16x32", "--fit", "stretch"});
   ASSERT_EQ(upright.exitCode, 0) << upright.err.toStdString();
   WorkingImage image;
-  image.LoadFromFile(Path("upright.bmp"));
+  image.LoadFromFile(Path("upright.bmp"), SystemFiles());
   ASSERT_EQ(image.Width(), 16);
   ASSERT_EQ(image.Height(), 32);
   EXPECT_TRUE(Near(image.Pixel(8, 4), kRed)) << std::hex << image.Pixel(8, 4);
@@ -763,7 +763,7 @@ TEST_F(CliTest, ConvertTurnsUprightAndFillsTransparency) {
 
   const CliRun clear = Run({"convert", "clear.png", "-o", "clear.bmp", "--size=8x8", "--background", "#ffffff"});
   ASSERT_EQ(clear.exitCode, 0) << clear.err.toStdString();
-  image.LoadFromFile(Path("clear.bmp"));
+  image.LoadFromFile(Path("clear.bmp"), SystemFiles());
   EXPECT_EQ(image.Pixel(1, 4), Device(kWhiteColor));
   EXPECT_EQ(image.Pixel(6, 4), Device(kRed));
 }

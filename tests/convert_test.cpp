@@ -11,6 +11,7 @@
 #include <string>
 
 #include "core/error.h"
+#include "qt/picture_image.h"
 #include "convert/convert.h"
 #include "core/pixels/dither_measure.h"
 #include "slots/working_image.h"
@@ -38,7 +39,7 @@ std::string ErrorOf(const std::function<void()>& run) {
 // --like's argument, taken apart and then read, as bootpane-cli does.
 QSize SizeLike(const QString& argument) {
   const EntryReference entry = ParseLike(argument);
-  return SizeOfEntry(entry.container, entry.slotNumber);
+  return SizeOfEntry(entry.container, entry.slotNumber, SystemFiles());
 }
 
 // Four bands of colour side by side and a top half that differs from the
@@ -118,7 +119,7 @@ TEST_F(ConvertTest, EachFitPlacesThePictureWhereTheWindowWould) {
   for (const Case& c : cases) {
     const QString input = BandsPng(c.source.width(), c.source.height());
     WorkingImage out;
-    ConvertPicture(input, c.options, out);
+    ConvertPicture(input, c.options, SystemFiles(), out);
     ASSERT_EQ(out.Width(), c.options.size.width()) << c.name;
     ASSERT_EQ(out.Height(), c.options.size.height()) << c.name;
     for (int y = 0; y < out.Height(); ++y) {
@@ -134,7 +135,7 @@ TEST_F(ConvertTest, EachFitPlacesThePictureWhereTheWindowWould) {
 TEST_F(ConvertTest, EnlargingInterpolates) {
   const QString input =
       Png(QStringLiteral("two.png"), MakeImage(2, 1, [](int x, int) { return x ? kWhiteColor : MakeColor(0, 0, 0); }));
-  const QImage sized = SizePicture(input, {QSize(16, 1), Fit::kStretch, Qt::black, Dither::kNone});
+  const QImage sized = SizePicture(input, {QSize(16, 1), Fit::kStretch, Qt::black, Dither::kNone}, SystemFiles());
   EXPECT_LE(qGreen(sized.pixel(0, 0)), 8);
   EXPECT_GE(qGreen(sized.pixel(15, 0)), 247);
   int steps = 0;
@@ -157,7 +158,7 @@ TEST_F(ConvertTest, ReadsEachFormat) {
     QImageWriter writer(path, format);
     writer.setQuality(100);  // lossless for WebP
     ASSERT_TRUE(writer.write(bands)) << format << ": " << writer.errorString().toStdString();
-    const QImage sized = SizePicture(path, {QSize(20, 10), Fit::kStretch, Qt::black, Dither::kNone});
+    const QImage sized = SizePicture(path, {QSize(20, 10), Fit::kStretch, Qt::black, Dither::kNone}, SystemFiles());
     ASSERT_EQ(sized.size(), QSize(20, 10)) << format;
     for (int x : {2, 7, 12, 17}) {
       for (int y : {2, 7}) {
@@ -176,7 +177,7 @@ TEST_F(ConvertTest, ReadsEachFormat) {
   const QString path = File(QStringLiteral("red.gif"));
   WriteBytes(path, gif);
   WorkingImage out;
-  ConvertPicture(path, {QSize(4, 2), Fit::kCover, Qt::black, Dither::kNone}, out);
+  ConvertPicture(path, {QSize(4, 2), Fit::kCover, Qt::black, Dither::kNone}, SystemFiles(), out);
   for (int y = 0; y < 2; ++y) {
     for (int x = 0; x < 4; ++x) EXPECT_EQ(out.Pixel(x, y), Device(kRed)) << "gif at " << x << "," << y;
   }
@@ -190,7 +191,7 @@ TEST_F(ConvertTest, DownscalingAveragesThePixelsItDrops) {
       Png(QStringLiteral("checks.png"),
           MakeImage(400, 300, [](int x, int y) { return (x + y) % 2 ? kWhiteColor : MakeColor(0, 0, 0); }));
   for (Fit fit : {Fit::kCover, Fit::kStretch}) {
-    const QImage sized = SizePicture(input, {QSize(40, 30), fit, Qt::black, Dither::kNone});
+    const QImage sized = SizePicture(input, {QSize(40, 30), fit, Qt::black, Dither::kNone}, SystemFiles());
     for (int y = 0; y < sized.height(); ++y) {
       for (int x = 0; x < sized.width(); ++x) {
         const QRgb p = sized.pixel(x, y);
@@ -229,7 +230,7 @@ TEST_F(ConvertTest, JpegIsTurnedUprightByItsOrientation) {
     const QSize upright = sideways ? QSize(128, 256) : QSize(256, 128);
     for (int reduction : {1, 2, 4, 8}) {
       const QSize size = upright / reduction;
-      const QImage sized = SizePicture(input, {size, Fit::kStretch, Qt::black, Dither::kNone});
+      const QImage sized = SizePicture(input, {size, Fit::kStretch, Qt::black, Dither::kNone}, SystemFiles());
       ASSERT_EQ(sized.size(), size) << c.name;
       const int w = size.width(), h = size.height();
       const struct {
@@ -263,7 +264,8 @@ TEST_F(ConvertTest, AlphaIsCompositedOverTheBackground) {
     }
   }
   const QString input = Png(QStringLiteral("alpha.png"), picture);
-  const QImage sized = SizePicture(input, {QSize(20, 10), Fit::kStretch, QColor("#ff0000"), Dither::kNone});
+  const QImage sized =
+      SizePicture(input, {QSize(20, 10), Fit::kStretch, QColor("#ff0000"), Dither::kNone}, SystemFiles());
   for (int y = 0; y < 10; ++y) {
     for (int x = 0; x < 20; ++x) {
       const QRgb p = sized.pixel(x, y);
@@ -289,7 +291,7 @@ TEST_F(ConvertTest, ColourProfilesAreConvertedToSrgb) {
   const QString input = Png(QStringLiteral("p3.png"), picture);
   const QColor expected =
       QColorSpace(QColorSpace::DisplayP3).transformationToColorSpace(QColorSpace::SRgb).map(QColor(40, 200, 60));
-  const QImage sized = SizePicture(input, {QSize(8, 8), Fit::kStretch, Qt::black, Dither::kNone});
+  const QImage sized = SizePicture(input, {QSize(8, 8), Fit::kStretch, Qt::black, Dither::kNone}, SystemFiles());
   const QRgb p = sized.pixel(4, 4);
   EXPECT_NEAR(qRed(p), expected.red(), 1);
   EXPECT_NEAR(qGreen(p), expected.green(), 1);
@@ -307,8 +309,8 @@ TEST_F(ConvertTest, EveryOutputPixelIsADeviceColour) {
     for (Dither dither : {Dither::kNone, Dither::kOrdered, Dither::kDiffusion}) {
       const ConvertOptions options{QSize(160, 96), Fit::kCover, Qt::black, dither};
       WorkingImage out;
-      ConvertPicture(input, options, out);
-      const QImage sized = SizePicture(input, options);
+      ConvertPicture(input, options, SystemFiles(), out);
+      const QImage sized = SizePicture(input, options, SystemFiles());
       for (int y = 0; y < out.Height(); ++y) {
         for (int x = 0; x < out.Width(); ++x) {
           const ColorValue c = out.Pixel(x, y);
@@ -332,12 +334,12 @@ TEST_F(ConvertTest, DitheringMeetsItsGoalOnAGradient) {
                                                std::uint8_t(250 - x * 120 / 399 - y * 60 / 239));
                             }));
   const ConvertOptions options{QSize(400, 240), Fit::kStretch, Qt::black, Dither::kNone};
-  const QImage sized = SizePicture(input, options);
-  EXPECT_EQ(BlurredMeanError(sized, sized), 0.0);
+  const QImage sized = SizePicture(input, options, SystemFiles());
+  EXPECT_EQ(BlurredMeanError(ViewOf(sized), ViewOf(sized)), 0.0);
   auto errorWith = [&](Dither dither) {
     WorkingImage out;
     ToDeviceColours(sized, dither, out);
-    return BlurredMeanError(sized, out.image());
+    return BlurredMeanError(ViewOf(sized), out.picture().view());
   };
   const double truncation = errorWith(Dither::kNone);
   const double ordered = errorWith(Dither::kOrdered);
@@ -392,7 +394,7 @@ TEST_F(ConvertTest, SizeOfAContainerEntry) {
   EXPECT_EQ(SizeLike(container), QSize(6, 4));
   EXPECT_EQ(SizeLike(container + ":1"), QSize(6, 4));
   EXPECT_EQ(SizeLike(container + ":3"), QSize(3, 5));
-  EXPECT_EQ(SizeOfEntry(container, 3), QSize(3, 5));
+  EXPECT_EQ(SizeOfEntry(container, 3, SystemFiles()), QSize(3, 5));
 
   struct Case {
     QString argument;  // CONTAINER[:SLOT] as given
@@ -415,7 +417,8 @@ TEST_F(ConvertTest, SizeOfAContainerEntry) {
 
   // The size taken from an entry makes a picture that fits it exactly.
   WorkingImage out;
-  ConvertPicture(BandsPng(40, 20), {SizeLike(container + ":3"), Fit::kCover, Qt::black, Dither::kNone}, out);
+  ConvertPicture(BandsPng(40, 20), {SizeLike(container + ":3"), Fit::kCover, Qt::black, Dither::kNone}, SystemFiles(),
+                 out);
   EXPECT_EQ(QSize(out.Width(), out.Height()), QSize(3, 5));
 }
 
@@ -428,18 +431,18 @@ TEST_F(ConvertTest, UnreadableInputNamesTheFileAndTheReason) {
   const ConvertOptions options{QSize(10, 10), Fit::kCover, Qt::black, Dither::kNone};
   for (const QString& input : {text, empty, missing}) {
     WorkingImage out;
-    const std::string error = ErrorOf([&] { ConvertPicture(input, options, out); });
+    const std::string error = ErrorOf([&] { ConvertPicture(input, options, SystemFiles(), out); });
     const std::string prefix = input.toStdString() + ": ";
     EXPECT_EQ(error.substr(0, prefix.size()), prefix) << error;
     EXPECT_GT(error.size(), prefix.size() + 5) << error;
   }
   WorkingImage out;
-  EXPECT_EQ(ErrorOf([&] { ConvertPicture(missing, options, out); }),
+  EXPECT_EQ(ErrorOf([&] { ConvertPicture(missing, options, SystemFiles(), out); }),
             missing.toStdString() + ": File not found (No such file or directory)");
   // A FIFO is refused at once, not waited on for a writer that never comes.
   const QString fifo = File(QStringLiteral("photo.jpg"));
   ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-  EXPECT_EQ(ErrorOf([&] { ConvertPicture(fifo, options, out); }),
+  EXPECT_EQ(ErrorOf([&] { ConvertPicture(fifo, options, SystemFiles(), out); }),
             fifo.toStdString() + ": File access denied (Operation not permitted)");
 }
 

@@ -28,7 +28,7 @@ using namespace bootpane;
 std::string Pixels(const QString& path) {
   WorkingImage image;
   try {
-    image.LoadFromFile(path);
+    image.LoadFromFile(path, testing::SystemFiles());
   } catch (const std::exception& e) {
     return std::string("error: ") + e.what();
   }

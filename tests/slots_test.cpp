@@ -170,8 +170,8 @@ TEST_F(SlotsTest, UnpackWritesImagesAndDeletesEmptySlots) {
   ASSERT_EQ(Unpack(SlotsOneAndFour()), "");
 
   WorkingImage one, four;
-  one.LoadFromFile(Slot(1));
-  four.LoadFromFile(Slot(4));
+  one.LoadFromFile(Slot(1), SystemFiles());
+  four.LoadFromFile(Slot(4), SystemFiles());
   EXPECT_EQ(one.Pixel(0, 0), Rgb565ToColor(0xF800));
   EXPECT_EQ(one.Pixel(1, 0), Rgb565ToColor(0x07E0));
   EXPECT_EQ(one.Pixel(0, 1), Rgb565ToColor(0x001F));
@@ -276,7 +276,7 @@ TEST_F(SlotsTest, UnpackEntryEdgeCases) {
     EXPECT_EQ(window.busyDepth, 0) << c.name;
     if (c.error.empty()) {
       WorkingImage loaded;
-      loaded.LoadFromFile(Slot(6));
+      loaded.LoadFromFile(Slot(6), SystemFiles());
       EXPECT_EQ(QSize(loaded.Width(), loaded.Height()), c.fileSize) << c.name;
     } else {
       EXPECT_FALSE(QFileInfo::exists(Slot(6))) << c.name;
@@ -294,7 +294,7 @@ TEST_F(SlotsTest, UnpackFillsUncoveredPixelsWhiteNotWithTheLastPicture) {
   b.Header().Entry(1, 4, 4, 32, 1).Words({0x001F, 0x001F, 0x001F, 0x001F, 0x001F});
   ASSERT_EQ(Unpack(b), "");
   WorkingImage loaded;
-  loaded.LoadFromFile(Slot(1));
+  loaded.LoadFromFile(Slot(1), SystemFiles());
   EXPECT_EQ(loaded.Pixel(3, 0), Rgb565ToColor(0x001F));
   EXPECT_EQ(loaded.Pixel(0, 1), Rgb565ToColor(0x001F));
   for (int y = 1; y < 4; ++y) {
@@ -324,7 +324,7 @@ TEST_F(SlotsTest, UnpackWritesSlotFilesAt24BitsWhateverWasShownBefore) {
   ASSERT_GT(bytes.size(), 30);
   EXPECT_EQ(bytes[28], 24);
   WorkingImage loaded;
-  loaded.LoadFromFile(Slot(1));
+  loaded.LoadFromFile(Slot(1), SystemFiles());
   EXPECT_EQ(ColorToRgb565(loaded.Pixel(0, 0)), 0xF81F);
   EXPECT_EQ(ColorToRgb565(loaded.Pixel(1, 0)), 0x07FF);
   EXPECT_EQ(ColorToRgb565(loaded.Pixel(2, 0)), 0x8410);
@@ -509,7 +509,7 @@ TEST_F(SlotsTest, PackTakesEachBmpDepthAsTheColoursItShows) {
       slotSet.SlotFiles[std::size_t(i)] =
           n < names.size() ? QStringLiteral(BOOTPANE_CORPUS_DIR "/g/") + names[n] : QString();
       expected.emplace_back();
-      if (n < names.size()) expected.back().LoadFromFile(slotSet.SlotFiles[std::size_t(i)]);
+      if (n < names.size()) expected.back().LoadFromFile(slotSet.SlotFiles[std::size_t(i)], SystemFiles());
     }
     ASSERT_EQ(Pack(File("StartUpRes.dll")), "");
     std::vector<std::vector<std::uint16_t>> words;

@@ -13,6 +13,7 @@
 #include "core/error.h"
 #include "core/bmp/bmp_format.h"
 #include "system/posix/file_io.h"
+#include "system/posix/picture_memory.h"
 #include "slots/working_image.h"
 #include "tests/support/test_files.h"
 #include "slots/commands.h"
@@ -30,7 +31,7 @@ QString Corpus(const QString& name) { return QStringLiteral(BOOTPANE_CORPUS_DIR 
 std::string LoadError(const QString& path) {
   WorkingImage image;
   try {
-    image.LoadFromFile(path);
+    image.LoadFromFile(path, SystemFiles());
   } catch (const Error& e) {
     return e.what();
   }
@@ -115,8 +116,8 @@ TEST_F(WorkingImageTest, EmptyFileIsAnEmptyPicture) {
   WriteBmp(File("dot.bmp"), 3, 2, Busy);
   WriteBytes(File("zero.bmp"), QByteArray());
   WorkingImage image;
-  image.LoadFromFile(File("dot.bmp"));
-  image.LoadFromFile(File("zero.bmp"));
+  image.LoadFromFile(File("dot.bmp"), SystemFiles());
+  image.LoadFromFile(File("zero.bmp"), SystemFiles());
   EXPECT_EQ(image.Width(), 0);
   EXPECT_EQ(image.Height(), 0);
 }
@@ -133,7 +134,7 @@ TEST_F(WorkingImageTest, PaletteAndDeepFilesAreReadAsColours) {
     const QImage reference(Corpus(name), "BMP");
     ASSERT_FALSE(reference.isNull()) << name;
     WorkingImage image;
-    image.LoadFromFile(Corpus(name));
+    image.LoadFromFile(Corpus(name), SystemFiles());
     for (int y = 0; y < reference.height(); y += 7) {
       for (int x = 0; x < reference.width(); x += 5) {
         const QRgb rgb = reference.pixel(x, y);
@@ -156,11 +157,11 @@ TEST_F(WorkingImageTest, FailedLoadKeepsThePicture) {
   WriteBytes(File("palette.bmp"), palette);
   WriteBytes(File("text.bmp"), Garbage(60));
   WorkingImage image;
-  image.LoadFromFile(File("good.bmp"));
-  image.LoadFromFile(File("good.bmp"));  // a spare picture of the same size now exists
+  image.LoadFromFile(File("good.bmp"), SystemFiles());
+  image.LoadFromFile(File("good.bmp"), SystemFiles());  // a spare picture of the same size now exists
   for (const char* name : {"palette.bmp", "text.bmp"}) {
     EXPECT_EQ(LoadError(File(name)), "Bitmap image is not valid") << name;
-    EXPECT_THROW(image.LoadFromFile(File(name)), Error) << name;
+    EXPECT_THROW(image.LoadFromFile(File(name), SystemFiles()), Error) << name;
     ASSERT_EQ(QSize(image.Width(), image.Height()), QSize(10, 10)) << name;
     for (int k = 0; k < 100; ++k)
       ASSERT_EQ(image.Pixel(k % 10, k / 10), Busy(k % 10, k / 10)) << name << " pixel " << k;
@@ -204,7 +205,7 @@ TEST_F(WorkingImageTest, SavesEveryConvertedColourExactlyAt24Bits) {
   ASSERT_EQ(bytes.size(), qsizetype(bmp::kHeadersSize) + 256 * 256 * 3);
   EXPECT_EQ(bytes[bmp::kBitCount], 24);
   WorkingImage loaded;
-  loaded.LoadFromFile(File("all.bmp"));
+  loaded.LoadFromFile(File("all.bmp"), SystemFiles());
   for (int w = 0; w < 65536; ++w) {
     ASSERT_EQ(ColorToRgb565(loaded.Pixel(w % 256, w / 256)), w);
   }
@@ -273,7 +274,7 @@ TEST_F(WorkingImageTest, NonAsciiPathsWork) {
   image.SetPixel(1, 0, kRed);
   image.SaveToFile(path, files);
   WorkingImage loaded;
-  loaded.LoadFromFile(path);
+  loaded.LoadFromFile(path, SystemFiles());
   EXPECT_EQ(loaded.Pixel(1, 0), kRed);
 }
 
@@ -289,7 +290,7 @@ TEST(BmpSuite, GoodFilesLoadWithTheirSizes) {
                                         {"pal8w126.bmp", {126, 63}}};
   for (const QString& name : names) {
     WorkingImage image;
-    ASSERT_NO_THROW(image.LoadFromFile(Corpus("g/" + name))) << name.toStdString();
+    ASSERT_NO_THROW(image.LoadFromFile(Corpus("g/" + name), SystemFiles())) << name.toStdString();
     const QSize expected = odd.count(name) ? odd.at(name) : QSize(127, 64);
     EXPECT_EQ(QSize(image.Width(), image.Height()), expected) << name.toStdString();
   }
@@ -320,8 +321,8 @@ TEST(BmpSuite, OtherFilesLoadOrFailCleanlyAndTheSameEachTime) {
       second.SetSize(first.Width() + 3, 9);  // a different history must not show through
       second.ResetToWhite(3, 3);
       second.SetPixel(0, 0, kRed);
-      first.LoadFromFile(path);
-      second.LoadFromFile(path);
+      first.LoadFromFile(path, SystemFiles());
+      second.LoadFromFile(path, SystemFiles());
       EXPECT_EQ(PixelBytes(first), PixelBytes(second)) << context;
     }
   }
@@ -336,13 +337,13 @@ TEST(BmpSuite, LoadingOverAPictureOfTheSameSizeLeavesNothingOfIt) {
       const std::string context = std::string(folder) + "/" + name.toStdString();
       if (!LoadError(path).empty()) continue;
       WorkingImage fresh, used;
-      fresh.LoadFromFile(path);
+      fresh.LoadFromFile(path, SystemFiles());
       for (int pass = 0; pass < 2; ++pass) {  // the first pass leaves a spare picture of this size
         used.ResetToWhite(fresh.Width(), fresh.Height());
         for (int y = 0; y < used.Height(); ++y) {
           for (int x = 0; x < used.Width(); ++x) used.SetPixel(x, y, Busy(x, y));
         }
-        used.LoadFromFile(path);
+        used.LoadFromFile(path, SystemFiles());
         ASSERT_EQ(PixelBytes(used), PixelBytes(fresh)) << context << " pass " << pass;
       }
     }
@@ -397,7 +398,7 @@ TEST_F(WorkingImageTest, UsualFilesLoadAsQtReadsThem) {
     const QImage reference = QImage(File("case.bmp"), "BMP").convertToFormat(QImage::Format_RGB32);
     ASSERT_FALSE(reference.isNull()) << c.name;
     WorkingImage image;
-    image.LoadFromFile(File("case.bmp"));
+    image.LoadFromFile(File("case.bmp"), SystemFiles());
     ASSERT_EQ(QSize(image.Width(), image.Height()), reference.size()) << c.name;
     for (int y = 0; y < reference.height(); ++y) {
       ASSERT_EQ(std::memcmp(image.ScanLine(y), reference.constScanLine(y), std::size_t(reference.width()) * 4), 0)
@@ -409,7 +410,7 @@ TEST_F(WorkingImageTest, UsualFilesLoadAsQtReadsThem) {
     ASSERT_TRUE(QFile::exists(Corpus(name))) << name;
     const QImage reference = QImage(Corpus(name), "BMP").convertToFormat(QImage::Format_RGB32);
     WorkingImage image;
-    image.LoadFromFile(Corpus(name));
+    image.LoadFromFile(Corpus(name), SystemFiles());
     ASSERT_EQ(QSize(image.Width(), image.Height()), reference.size()) << name;
     for (int y = 0; y < reference.height(); ++y) {
       ASSERT_EQ(std::memcmp(image.ScanLine(y), reference.constScanLine(y), std::size_t(reference.width()) * 4), 0)
@@ -465,7 +466,7 @@ std::string LoadErrorWithLittleMemory(const QString& path, long headroomMiB) {
     const rlimit addressSpace{limit, limit};
     if (pages == 0 || ::setrlimit(RLIMIT_AS, &addressSpace) != 0) return QByteArray("no limit");
     try {
-      image.LoadFromFile(path);
+      image.LoadFromFile(path, SystemFiles());
     } catch (const Error& e) {
       return QByteArray(e.what());
     }
@@ -521,7 +522,7 @@ TEST(BmpSuite, EveryFileThatLoadsGivesQtsConversion) {
       ASSERT_TRUE(reader.read(&decoded)) << context;
       const QImage reference = decoded.convertToFormat(QImage::Format_RGB32);
       WorkingImage image;
-      image.LoadFromFile(path);
+      image.LoadFromFile(path, SystemFiles());
       ASSERT_EQ(QSize(image.Width(), image.Height()), reference.size()) << context;
       for (int y = 0; y < reference.height(); ++y) {
         ASSERT_EQ(std::memcmp(image.ScanLine(y), reference.constScanLine(y), std::size_t(reference.width()) * 4), 0)
@@ -538,7 +539,7 @@ TEST(BmpSuite, CutFilesAreRefusedOrFilledTheSameWay) {
             "An image of 3000000 x 2000000 pixels cannot be held (at most 67108864 pixels)");
   for (const char* name : {"q/pal4rlecut.bmp", "q/pal8rlecut.bmp"}) {
     WorkingImage image;
-    ASSERT_NO_THROW(image.LoadFromFile(Corpus(name))) << name;
+    ASSERT_NO_THROW(image.LoadFromFile(Corpus(name), SystemFiles())) << name;
     // The cut stream leaves the picture's top unset; it shows palette colour 0.
     const QImage reference(Corpus(name), "BMP");
     const QRgb index0 = reference.color(0);

@@ -29,6 +29,9 @@ class FaultyFileSystem : public FileSystem {
   std::unique_ptr<ByteSource> OpenForReading(const std::filesystem::path& path) override {
     return real_.OpenForReading(path);
   }
+  std::unique_ptr<RandomAccessFile> OpenForRandomAccess(const std::filesystem::path& path) override {
+    return real_.OpenForRandomAccess(path);
+  }
   std::unique_ptr<ReplacementFile> CreateReplacement(const std::filesystem::path& target) override;
   bool Delete(const std::filesystem::path& path) override { return real_.Delete(path); }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/container/startupres.h"
+#include "system/posix/file_io.h"
 
 namespace bootpane::testing {
 
@@ -23,6 +24,13 @@ inline void WriteBytes(const QString& path, const QByteArray& bytes) {
 
 inline void WriteBytes(const QString& path, const std::vector<std::uint8_t>& bytes) {
   WriteBytes(path, QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())));
+}
+
+// The system's files, for tests that read or write through the file layer
+// without faults.
+inline FileSystem& SystemFiles() {
+  static PosixFileSystem files;
+  return files;
 }
 
 inline QByteArray ReadBytes(const QString& path) {
