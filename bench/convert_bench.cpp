@@ -43,6 +43,7 @@
 #include "qt/picture_image.h"
 #include "convert/convert.h"
 #include "system/posix/file_io.h"
+#include "system/posix/picture_memory.h"
 #include "core/pixels/dither_measure.h"
 #include "slots/working_image.h"
 
@@ -139,7 +140,7 @@ BENCHMARK_DEFINE_F(CameraJpeg, Convert)(benchmark::State& state) {
   try {
     for (auto _ : state) {
       const auto start = std::chrono::steady_clock::now();
-      WorkingImage image;
+      WorkingImage image(SystemPictureMemory());
       ConvertPicture(input, options, Files(), image);
       image.SaveToFile(output, files);
       const double ours = MillisecondsSince(start);
@@ -167,7 +168,7 @@ void DitherErrors(benchmark::State& state, const QString& input, QSize size) {
   double errors[3] = {};
   for (auto _ : state) {
     for (Dither dither : {Dither::kNone, Dither::kOrdered, Dither::kDiffusion}) {
-      WorkingImage out;
+      WorkingImage out(SystemPictureMemory());
       ToDeviceColours(sized, dither, out);
       errors[int(dither)] = BlurredMeanError(ViewOf(sized), out.picture().view());
     }

@@ -50,6 +50,7 @@
 #include "core/container/container_writer.h"
 #include "core/error.h"
 #include "system/posix/file_io.h"
+#include "system/posix/picture_memory.h"
 #include "qt/paths.h"
 #include "slots/working_image.h"
 #include "slots/commands.h"
@@ -268,7 +269,7 @@ void PackFloor(const Dataset& data, FloorKind kind) {
 struct Window {
   explicit Window(const Dataset& data) : fake(data.Out("")), slotSet(fake, image, files) {}
   testing::FakeWindow fake;
-  WorkingImage image;
+  WorkingImage image(SystemPictureMemory());
   PosixFileSystem files;
   SlotSet slotSet;
 };

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "system/posix/file_io.h"
+#include "system/posix/picture_memory.h"
 #include "slots/working_image.h"
 #include "slots/commands.h"
 #include "tests/support/container_bytes.h"
@@ -143,7 +144,7 @@ QByteArray PackSlots(const Case& c) {
   QTemporaryDir dir;
   testing::FakeWindow window(dir.path() + "/");
   window.dialogAnswers.push_back(dir.path() + "/StartUpRes.dll");
-  WorkingImage image;
+  WorkingImage image(SystemPictureMemory());
   PosixFileSystem files;
   SlotSet slotSet(window, image, files);
   std::string outcome;
@@ -176,7 +177,7 @@ QByteArray UnpackOne(const Case& c) {
   testing::WriteBytes(container, bytes.bytes);
   testing::FakeWindow window(dir.path() + "/");
   window.dialogAnswers.push_back(container);
-  WorkingImage image;
+  WorkingImage image(SystemPictureMemory());
   PosixFileSystem files;
   SlotSet slotSet(window, image, files);
   try {

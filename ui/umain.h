@@ -19,6 +19,7 @@
 
 #include "core/container/startupres.h"
 #include "system/posix/file_io.h"
+#include "system/posix/picture_memory.h"
 #include "ui/qt_window_services.h"
 #include "slots/working_image.h"
 #include "slots/slot_set.h"
@@ -204,7 +205,7 @@ class TfMain : public QWidget {
   template <typename Work>
   void Handle(Work work);
 
-  bootpane::WorkingImage image_;
+  bootpane::WorkingImage image_{bootpane::SystemPictureMemory()};
   bootpane::PosixFileSystem files_;
   std::unique_ptr<bootpane::QtWindowServices> services_;
   std::unique_ptr<bootpane::DroppedFileServices> commandServices_;
