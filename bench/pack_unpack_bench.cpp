@@ -269,7 +269,7 @@ void PackFloor(const Dataset& data, FloorKind kind) {
 struct Window {
   explicit Window(const Dataset& data) : fake(data.Out("")), slotSet(fake, image, files) {}
   testing::FakeWindow fake;
-  WorkingImage image(SystemPictureMemory());
+  WorkingImage image{SystemPictureMemory()};
   PosixFileSystem files;
   SlotSet slotSet;
 };
