@@ -1,7 +1,6 @@
 // The file system as bootpane-cli hands it to the commands: the system's,
-// with "-" as standard input and standard output, and a record of what befell
-// which file, so that an error can name its file and the system's reason, and
-// the output can name every file a command removed.
+// with "-" as standard input and standard output, and a record of the files
+// removed, so that the output can name every one.
 #pragma once
 
 #include <QHash>
@@ -23,13 +22,6 @@ QString DisplayPath(const std::filesystem::path& path);
 
 class CommandLineFiles final : public FileSystem {
  public:
-  // An I/O error as it passed through: the file, the text and the system's errno.
-  struct Failure {
-    QString path;
-    std::string text;
-    int systemError = 0;
-  };
-
   explicit CommandLineFiles(FileSystem& system) : system_(system) {}
 
   // "-" stands for a stream, which always exists.
@@ -46,23 +38,12 @@ class CommandLineFiles final : public FileSystem {
   std::unique_ptr<ReplacementFile> CreateReplacement(const std::filesystem::path& target) override;
   bool Delete(const std::filesystem::path& path) override;
 
-  // The last I/O error thrown by any file of this file system.
-  const std::optional<Failure>& lastFailure() const { return lastFailure_; }
   // Every file removed, in order.
   const QStringList& removed() const { return removed_; }
-  // The bytes read so far from the files opened at `path`.
-  std::int64_t BytesReadFrom(const QString& path) const { return bytesRead_.value(path); }
-  void CountRead(const std::filesystem::path& path, std::size_t count) {
-    bytesRead_[DisplayPath(path)] += std::int64_t(count);
-  }
-
-  void Record(const std::filesystem::path& path, const IoError& error);
 
  private:
   FileSystem& system_;
-  std::optional<Failure> lastFailure_;
   QStringList removed_;
-  QHash<QString, std::int64_t> bytesRead_;
 };
 
 }  // namespace bootpane::cli

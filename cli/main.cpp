@@ -112,64 +112,30 @@ void PrintSlots(const CommandReport& report, bool unreached, const CommandLineFi
   }
 }
 
-// The slot a failed command was working on: the first it did not finish, or
-// -1 when it failed before the slots or after them.
-int FailingSlot(const CommandReport& report) {
-  if (!report.started()) return -1;
-  for (int i = 0; i < kSlotCount; ++i) {
-    if (report.perSlot[std::size_t(i)].result == SlotResult::kNotReached) return i;
-  }
-  return -1;
-}
-
-// What a command's error is about. An I/O error names the file it befell and
-// the system's reason; any other error is about the slot's own file (pack)
-// or the container (unpack). Texts that already name their file or slot
-// ("Cannot create file ...", "Slot 3: ...") are not told twice.
-struct FailureContext {
-  const CommandLineFiles& files;
-  const std::array<QString, kSlotCount>& slotFiles;
-  QString container;
-  bool pack = false;
-};
-
-QString DescribeFailure(const CommandError& e, const FailureContext& context) {
-  const QString text = Text(e);
-  int slot = FailingSlot(e.report());
-  QString about;
-  QString said = text;
-  const std::optional<CommandLineFiles::Failure>& io = context.files.lastFailure();
-  if (io && QString::fromStdString(io->text) == text) {
-    about = io->path;
-    said = WithReason(text, io->systemError);
-    if (context.pack && about == context.container) slot = -1;  // the container, not a slot's file
-  } else if (io && text.contains(QuotedFullPath(io->path))) {
-    about.clear();
-  } else {
-    about = context.pack && slot >= 0 ? context.slotFiles[std::size_t(slot)] : context.container;
-  }
-  if (slot >= 0 && text.startsWith(QString::fromStdString(SlotPrefix(slot)))) slot = -1;
-  // An unpack that stopped inside the file header never reached a slot.
-  if (!context.pack && context.files.BytesReadFrom(context.container) < std::int64_t(kFileHeaderSize)) slot = -1;
+// "slot 6: pics/x.bmp: Bitmap image is not valid": the slot and the file a
+// command's failure befell, each unless the error's own text tells it, then
+// the text with the system's reason.
+QString DescribeFailure(const FailureCause& cause) {
   QString description;
-  if (slot >= 0) description += QStringLiteral("slot %1: ").arg(slot + 1);
-  if (!about.isEmpty()) description += about + QStringLiteral(": ");
-  return description + said;
+  if (cause.place.slot >= 0 && !cause.textNamesSlot)
+    description += QStringLiteral("slot %1: ").arg(cause.place.slot + 1);
+  if (!cause.place.file.isEmpty() && !cause.textNamesFile) description += cause.place.file + QStringLiteral(": ");
+  return description + WithReason(QString::fromStdString(cause.text), cause.systemError);
 }
 
 // Runs the command and prints what it did. A command that failed prints
 // the slots it reached, and its error goes on to the caller; one that ended
 // early (a file of fewer than eight entries) names the slots it left.
-int RunAndPrint(CommandReport (*command)(SlotSet&), SlotSet& slotSet, const FailureContext& context,
+int RunAndPrint(CommandReport (*command)(SlotSet&), SlotSet& slotSet, const CommandLineFiles& files,
                 const Printing& print) {
   CommandReport report;
   try {
     report = command(slotSet);
   } catch (const CommandError& e) {
-    PrintSlots(e.report(), false, context.files, print);
-    throw Failure(DescribeFailure(e, context));
+    PrintSlots(e.report(), false, files, print);
+    throw Failure(DescribeFailure(e.cause()));
   }
-  PrintSlots(report, true, context.files, print);
+  PrintSlots(report, true, files, print);
   if (!report.completion.isEmpty()) print.lines << report.completion.toStdString() << '\n';
   return 0;
 }
@@ -222,7 +188,7 @@ int RunUnpack(const Invocation& invocation, CommandLineFiles& files, const Print
   ConsoleWindow window(invocation.file, UnpackFolder(invocation));
   WorkingImage image(SystemPictureMemory());
   SlotSet slotSet(window, image, files);
-  return RunAndPrint(UnpackCommand, slotSet, {files, slotSet.SlotFiles, invocation.file, false}, print);
+  return RunAndPrint(UnpackCommand, slotSet, files, print);
 }
 
 std::array<QString, kSlotCount> SlotFilesIn(FileSystem& files, const QString& folder) {
@@ -247,7 +213,7 @@ int RunPack(const Invocation& invocation, CommandLineFiles& files, const Printin
   WorkingImage image(SystemPictureMemory());
   SlotSet slotSet(window, image, files);
   slotSet.SlotFiles = invocation.slotsGiven ? invocation.slotFiles : SlotFilesIn(files, invocation.directory);
-  return RunAndPrint(PackCommand, slotSet, {files, slotSet.SlotFiles, invocation.output, true}, print);
+  return RunAndPrint(PackCommand, slotSet, files, print);
 }
 
 // The convert library's refusal of a value ("size \"80x\": ...") is a usage error.

@@ -44,6 +44,21 @@ class IoError : public Error {
   int systemError_;
 };
 
+// An error whose text already names its file, as the platform words it:
+// "Cannot open file "/home/li/1.bmp". Permission denied". The file layer's
+// code and the system's error stay beside it.
+class NamedFileError : public Error {
+ public:
+  NamedFileError(const std::string& text, int code, int systemError)
+      : Error(text), code_(code), systemError_(systemError) {}
+  int code() const { return code_; }
+  int systemError() const { return systemError_; }
+
+ private:
+  int code_;
+  int systemError_;
+};
+
 namespace texts {
 inline constexpr const char* kDivisionByZero = "Division by zero";
 inline constexpr const char* kStreamReadError = "Stream read error";

@@ -18,9 +18,9 @@ std::optional<std::string> ImageSizeClause(std::int64_t width, std::int64_t heig
   return "an image of " + size + " pixels cannot be held (at most " + limit + ")";
 }
 
-void CheckImageSize(std::int64_t width, std::int64_t height) {
-  if (std::optional<std::string> refusal = ImageSizeRefusal(width, height)) {
-    throw ImageSizeError(width, height, std::move(*refusal));
+void CheckImageSize(std::int64_t width, std::int64_t height, std::optional<int> slotIndex) {
+  if (std::optional<std::string> refusal = ImageSizeRefusal(width, height, slotIndex)) {
+    throw ImageSizeError(width, height, std::move(*refusal), slotIndex);
   }
 }
 

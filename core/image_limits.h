@@ -57,17 +57,21 @@ std::optional<std::string> ImageSizeRefusal(std::int64_t width, std::int64_t hei
 // says it again with the slot named.
 class ImageSizeError : public Error {
  public:
-  ImageSizeError(std::int64_t width, std::int64_t height, std::string text)
-      : Error(std::move(text)), width_(width), height_(height) {}
+  ImageSizeError(std::int64_t width, std::int64_t height, std::string text, std::optional<int> slotIndex = std::nullopt)
+      : Error(std::move(text)), width_(width), height_(height), slotIndex_(slotIndex) {}
   std::int64_t width() const { return width_; }
   std::int64_t height() const { return height_; }
+  // The slot the text names, where it names one.
+  std::optional<int> slotIndex() const { return slotIndex_; }
 
  private:
   std::int64_t width_, height_;
+  std::optional<int> slotIndex_;
 };
 
-// Throws ImageSizeError when a picture of that size cannot be held.
-void CheckImageSize(std::int64_t width, std::int64_t height);
+// Throws ImageSizeError when a picture of that size cannot be held; with a
+// slot, the text names it.
+void CheckImageSize(std::int64_t width, std::int64_t height, std::optional<int> slotIndex = std::nullopt);
 
 // The refusal of container entry `index` as the unpack makes it: the entry's
 // sides, its slot named.

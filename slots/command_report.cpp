@@ -3,9 +3,32 @@
 #include <new>
 
 #include "core/error.h"
+#include "core/image_limits.h"
 #include "slots/slot_set.h"
 
 namespace bootpane {
+
+namespace {
+
+FailureCause CauseOf(const std::exception& e, const CommandPlace& place) {
+  FailureCause cause;
+  cause.text = e.what();
+  cause.place = place;
+  if (const auto* io = dynamic_cast<const IoError*>(&e)) {
+    cause.ioCode = io->code();
+    cause.systemError = io->systemError();
+  } else if (const auto* named = dynamic_cast<const NamedFileError*>(&e)) {
+    cause.ioCode = named->code();
+    cause.systemError = named->systemError();
+    cause.textNamesFile = true;
+  } else if (const auto* size = dynamic_cast<const ImageSizeError*>(&e)) {
+    cause.refusedSize = {size->width(), size->height()};
+    cause.textNamesSlot = size->slotIndex().has_value();
+  }
+  return cause;
+}
+
+}  // namespace
 
 CommandReport RunCommand(SlotSet& slotSet, const std::function<void(CommandReport&)>& steps) {
   CommandReport report;
@@ -15,9 +38,11 @@ CommandReport RunCommand(SlotSet& slotSet, const std::function<void(CommandRepor
   } catch (const std::bad_alloc&) {
     // Wherever it happens (a stream buffer, a file name, a report line), a
     // shortage is told as one, not as the library's "std::bad_alloc".
-    throw CommandError(texts::kOutOfMemory, std::move(report));
+    FailureCause cause = CauseOf(Error(texts::kOutOfMemory), report.at);
+    throw CommandError(std::move(cause), std::move(report));
   } catch (const std::exception& e) {
-    throw CommandError(e.what(), std::move(report));
+    FailureCause cause = CauseOf(e, report.at);  // before the report is moved into the error
+    throw CommandError(std::move(cause), std::move(report));
   }
   return report;
 }

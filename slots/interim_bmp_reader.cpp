@@ -12,7 +12,8 @@ namespace bootpane {
 
 void ReadBmp(RandomAccessFile& file, Picture& target, PictureMemory& memory) {
   QByteArray bytes(qsizetype(file.Size()), '\0');
-  if (file.ReadAt(0, reinterpret_cast<std::uint8_t*>(bytes.data()), std::size_t(bytes.size())) != std::size_t(bytes.size()))
+  if (file.ReadAt(0, reinterpret_cast<std::uint8_t*>(bytes.data()), std::size_t(bytes.size())) !=
+      std::size_t(bytes.size()))
     throw Error(texts::kStreamReadError);
   if (bytes.size() < 14) throw Error(texts::kStreamReadError);
   QBuffer buffer(&bytes);

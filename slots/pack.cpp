@@ -33,6 +33,7 @@ CommandReport PackCommand(SlotSet& slotSet) {
     const QString path = window.AskSaveFileName(PackDialogRequest(slotSet.SlotFiles[0]));
     if (path.isEmpty()) return;
 
+    report.MoveTo(-1, path);
     const std::unique_ptr<ReplacementFile> file = slotSet.files().CreateReplacement(ToPath(path));
     CommandScope running(slotSet);
     BusyCursor cursor(window);
@@ -42,13 +43,16 @@ CommandReport PackCommand(SlotSet& slotSet) {
     writer.WriteFileHeader();
     WorkingImage& image = slotSet.image();
     for (int i = 0; i < kSlotCount; ++i) {
+      report.MoveTo(i, slotSet.SlotFiles[i]);
       const bool loaded = slotSet.ShowSlot(i);
       report.perSlot[i] = {loaded ? SlotResult::kPacked : SlotResult::kEmpty, slotSet.SlotFiles[i],
                            loaded ? std::optional(QSize(image.Width(), image.Height())) : std::nullopt};
       window.ProcessPendingEvents();
+      report.MoveTo(-1, path);  // what fails now is the container, not the slot's file
       writer.WriteEntryHeader(loaded ? PresentEntry(i, image.Width(), image.Height()) : AbsentEntry(i));
       if (loaded) WriteImageWords(writer, image);
     }
+    report.MoveTo(-1, path);
     writer.Finish();
     file->Commit();
     report.completion = QString::fromUtf16(kPackDoneText);

@@ -16,7 +16,7 @@ bool SlotSet::ShowSlot(int index) {
   try {
     image_.LoadFromFile(path, files_);
   } catch (const ImageSizeError& e) {
-    throw Error(*ImageSizeRefusal(e.width(), e.height(), index));  // the same refusal, its slot named
+    CheckImageSize(e.width(), e.height(), index);  // the same refusal, its slot named
   }
   window_.ProcessPendingEvents();  // the view shows the new picture now
   window_.SetCaption(LoadedSlotCaption(path));

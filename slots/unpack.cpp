@@ -26,7 +26,7 @@ FileDialogRequest UnpackDialogRequest() {
 }
 
 void ReadEntryImage(ContainerReader& reader, const EntryHeader& entry, int index, WorkingImage& image) {
-  if (const std::optional<std::string> refusal = EntrySizeRefusal(entry, index)) throw Error(*refusal);
+  CheckImageSize(entry.width, entry.height, index);
   // Every pixel is set once: by its word, or white when the words end first
   // (or the file does, or reading fails), never whitened and then overwritten.
   image.ResizeForOverwrite(entry.width, entry.height);
@@ -61,6 +61,7 @@ CommandReport UnpackCommand(SlotSet& slotSet) {
     const QString path = window.AskOpenFileName(UnpackDialogRequest());
     if (path.isEmpty() || !files.Exists(ToPath(path))) return;
 
+    report.MoveTo(-1, path);
     const std::unique_ptr<ByteSource> file = files.OpenForReading(ToPath(path));
     CommandScope running(slotSet);
     BusyCursor cursor(window);
@@ -74,15 +75,18 @@ CommandReport UnpackCommand(SlotSet& slotSet) {
       const QString written = directory + SlotFileName(i);
       slotFile = written;
       window.ProcessPendingEvents();
+      report.MoveTo(i, path);
       const std::optional<EntryHeader> entry = reader.NextEntry();
       if (!entry) break;
       if (entry->HasImage()) {
         ReadEntryImage(reader, *entry, i, slotSet.image());
+        report.MoveTo(i, slotFile);
         slotSet.image().SaveToFile(slotFile, files);
       } else {
         if (files.Exists(ToPath(slotFile))) (void)files.Delete(ToPath(slotFile));
         slotFile.clear();
       }
+      report.MoveTo(i, written);
       const bool shown = slotSet.ShowSlot(i);
       const WorkingImage& image = slotSet.image();
       report.perSlot[i] = {entry->HasImage() ? SlotResult::kWritten : SlotResult::kRemoved, written,

@@ -101,7 +101,7 @@ void WorkingImage::LoadFromFile(const QString& path, FileSystem& files) {
     // window waiting for a writer: the file layer refuses both.
     file = files.OpenForRandomAccess(ToPath(path));
   } catch (const IoError& e) {
-    throw Error(CannotText("open", path, e));
+    throw NamedFileError(CannotText("open", path, e), e.code(), e.systemError());
   }
   if (file->Size() == 0) {
     spare_ = std::exchange(image_, Picture());
@@ -125,7 +125,7 @@ void WorkingImage::SaveToFile(const QString& path, FileSystem& files) const {
     file = files.CreateReplacement(ToPath(path));
   } catch (const IoError& e) {
     // A refusal of our own (a name no bytes stand for) has no system reason.
-    throw Error(CannotText("create", path, e));
+    throw NamedFileError(CannotText("create", path, e), e.code(), e.systemError());
   }
   if (!image_.empty()) {
     BufferedWriter out(*file);
