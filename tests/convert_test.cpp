@@ -4,8 +4,10 @@
 #include <QBuffer>
 #include <QColorSpace>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageWriter>
 #include <QTemporaryDir>
+#include <cerrno>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -16,6 +18,7 @@
 #include "core/pixels/dither_measure.h"
 #include "slots/working_image.h"
 #include "tests/support/container_bytes.h"
+#include "tests/support/faulty_file_system.h"
 #include "tests/support/test_files.h"
 
 namespace bootpane {
@@ -444,6 +447,22 @@ TEST_F(ConvertTest, UnreadableInputNamesTheFileAndTheReason) {
   ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
   EXPECT_EQ(ErrorOf([&] { ConvertPicture(fifo, options, SystemFiles(), out); }),
             fifo.toStdString() + ": File access denied (Operation not permitted)");
+}
+
+// The picture is read through the file layer: a read the device refuses, in
+// the header or among the pixels, is that failure, never a picture cut short.
+TEST_F(ConvertTest, AReadRefusedPartWayIsTheDevicesError) {
+  const QString input = BandsPng(400, 300);
+  const qint64 size = QFileInfo(input).size();
+  const ConvertOptions options{QSize(40, 30), Fit::kCover, Qt::black, Dither::kNone};
+  for (const qint64 byte : {qint64(0), qint64(30), size / 2, size - 1}) {
+    testing::FaultyFileSystem files(SystemFiles());
+    files.FailReadsAt(QFileInfo(input).fileName().toStdString(), byte, EIO);
+    WorkingImage out;
+    EXPECT_EQ(ErrorOf([&] { ConvertPicture(input, options, files, out); }),
+              input.toStdString() + ": I/O error 1117 (Input/output error)")
+        << "byte " << byte << " of " << size;
+  }
 }
 
 TEST(ConvertArguments, ValuesAndTheirErrors) {

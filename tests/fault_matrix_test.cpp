@@ -77,6 +77,7 @@ enum class Arrange {
   kNothing,            // no fault: shows that the checks see what a command changes
   kFileSizeLimit,      // RLIMIT_FSIZE at `bytes`, signals as the programs set them: a real write cut short
   kFailingWrite,       // writes to the file named `target` fail at byte `bytes`, with `error`
+  kFailingRead,        // reads of the file named `target` fail at byte `bytes`, with `error`
   kRefusedCreate,      // creating the file named `target` fails with `error`
   kFullDisk,           // `target` folder on a tmpfs of `bytes` bytes: a real full disk
   kUnwritableFolder,   // `target` folder belongs to root, the command runs as nobody
@@ -149,6 +150,19 @@ std::vector<Case> Cases() {
       {"write refused, disk full", "byte 60 of 2.bmp", kUnpack, kFailingWrite, "2.bmp", 60, ENOSPC, "",
        "I/O error 112", {"program/1.bmp"}},
       {"write completes short", "byte 0 of 1.bmp", kUnpack, kFailingWrite, "1.bmp", 0, 0, "", "Disk full", {}},
+
+      // A read the device refuses: the container's, and a slot BMP's in its
+      // header, its pixels, and past the first block of a picture larger than one.
+      {"read refused, device error", "byte 0 of the container", kUnpack, kFailingRead, "StartUpRes.dll", 0, EIO, "",
+       "I/O error 1117", {}},
+      {"read refused, device error", "byte 100 of the container (entry 2's pixels)", kUnpack, kFailingRead,
+       "StartUpRes.dll", 100, EIO, "", "I/O error 1117", {"program/1.bmp"}},
+      {"read refused, device error", "byte 20 of slot 3's BMP", kPack, kFailingRead, "c.bmp", 20, EIO, "",
+       "I/O error 1117", {}},
+      {"read refused, device error", "byte 60 of slot 3's BMP", kPack, kFailingRead, "c.bmp", 60, EIO, "",
+       "I/O error 1117", {}},
+      {"read refused, device error", "byte 200000 of slot 2's BMP", kPack, kFailingRead, "big1.bmp", 200000, EIO, "",
+       "I/O error 1117", {}},
 
       {"create refused", "2.bmp", kUnpack, kRefusedCreate, "2.bmp", 0, EACCES, "",
        "Cannot create file \"{root}/program/2.bmp\". Permission denied", {"program/1.bmp"}},
@@ -482,6 +496,7 @@ Outcome RunCase(const Case& c, const QString& root) {
   if (c.arrange == Arrange::kFailingWrite || (c.arrange == Arrange::kNoUnnamedFiles && c.bytes > 0)) {
     files.FailWritesAt(c.target, c.bytes, c.error);
   }
+  if (c.arrange == Arrange::kFailingRead) files.FailReadsAt(c.target, c.bytes, c.error);
   if (c.arrange == Arrange::kRefusedCreate) files.RefuseCreate(c.target, c.error);
   if (c.arrange == Arrange::kVanishingFolder) files.VanishBeforeCreate(ToPath(target));
   if (c.arrange == Arrange::kNoFreeDescriptors && !hog.Take(outcome.skipped)) return outcome;

@@ -32,7 +32,64 @@ class FailingReplacement : public ReplacementFile {
   std::int64_t written_ = 0;
 };
 
+class FailingRandomAccess : public RandomAccessFile {
+ public:
+  FailingRandomAccess(std::unique_ptr<RandomAccessFile> inner, std::int64_t failAt, int error)
+      : inner_(std::move(inner)), failAt_(failAt), error_(error) {}
+
+  std::uint64_t Size() const override { return inner_->Size(); }
+  std::size_t ReadAt(std::uint64_t offset, std::uint8_t* dst, std::size_t size) override {
+    if (size > 0 && std::int64_t(offset + size) > failAt_) ThrowIoErrorForErrno(error_);
+    return inner_->ReadAt(offset, dst, size);
+  }
+
+ private:
+  std::unique_ptr<RandomAccessFile> inner_;
+  std::int64_t failAt_;
+  int error_;
+};
+
+// Forwards, as the system gives a file: the bytes before the fault in one
+// short read, then the error.
+class FailingSource : public ByteSource {
+ public:
+  FailingSource(std::unique_ptr<ByteSource> inner, std::int64_t failAt, int error)
+      : inner_(std::move(inner)), failAt_(failAt), error_(error) {}
+
+  std::size_t ReadSome(std::uint8_t* dst, std::size_t size) override {
+    const std::size_t room = std::size_t(std::max<std::int64_t>(failAt_ - read_, 0));
+    if (room == 0 && size > 0) ThrowIoErrorForErrno(error_);
+    const std::size_t count = inner_->ReadSome(dst, std::min(size, room));
+    read_ += std::int64_t(count);
+    return count;
+  }
+
+ private:
+  std::unique_ptr<ByteSource> inner_;
+  std::int64_t failAt_;
+  int error_;
+  std::int64_t read_ = 0;
+};
+
 }  // namespace
+
+void FaultyFileSystem::FailReadsAt(std::string name, std::int64_t byte, int error) {
+  readVictim_ = std::move(name);
+  readFailAt_ = byte;
+  readError_ = error;
+}
+
+std::unique_ptr<ByteSource> FaultyFileSystem::OpenForReading(const std::filesystem::path& path) {
+  std::unique_ptr<ByteSource> file = real_.OpenForReading(path);
+  if (readVictim_.empty() || path.filename().string() != readVictim_) return file;
+  return std::make_unique<FailingSource>(std::move(file), readFailAt_, readError_);
+}
+
+std::unique_ptr<RandomAccessFile> FaultyFileSystem::OpenForRandomAccess(const std::filesystem::path& path) {
+  std::unique_ptr<RandomAccessFile> file = real_.OpenForRandomAccess(path);
+  if (readVictim_.empty() || path.filename().string() != readVictim_) return file;
+  return std::make_unique<FailingRandomAccess>(std::move(file), readFailAt_, readError_);
+}
 
 void FaultyFileSystem::FailWritesAt(std::string name, std::int64_t byte, int error) {
   writeVictim_ = std::move(name);

@@ -1,7 +1,7 @@
 // The system's files with the faults a test arranges, in the spirit of
 // leveldb's fault-injection Env: a write that fails once a file reaches byte
-// N, a create that is refused, a folder that is gone the moment a file is
-// created in it. Everything else goes to the file system it wraps.
+// N, a read that fails there, a create that is refused, a folder that is gone
+// the moment a file is created in it. Everything else goes to the file system it wraps.
 #pragma once
 
 #include <cstdint>
@@ -20,18 +20,17 @@ class FaultyFileSystem : public FileSystem {
   // its write fails with `error`, or, with error 0, completes short (nothing
   // more is written, as on a full disk).
   void FailWritesAt(std::string name, std::int64_t byte, int error);
+  // Reads of a file named `name`, forwards or at any offset, give the bytes
+  // before `byte`; a read that reaches it fails with `error`.
+  void FailReadsAt(std::string name, std::int64_t byte, int error);
   // Creating a replacement of a file named `name` fails with `error`.
   void RefuseCreate(std::string name, int error);
   // `folder` is removed, with all it holds, when a file is to be created in it.
   void VanishBeforeCreate(std::filesystem::path folder);
 
   bool Exists(const std::filesystem::path& path) override { return real_.Exists(path); }
-  std::unique_ptr<ByteSource> OpenForReading(const std::filesystem::path& path) override {
-    return real_.OpenForReading(path);
-  }
-  std::unique_ptr<RandomAccessFile> OpenForRandomAccess(const std::filesystem::path& path) override {
-    return real_.OpenForRandomAccess(path);
-  }
+  std::unique_ptr<ByteSource> OpenForReading(const std::filesystem::path& path) override;
+  std::unique_ptr<RandomAccessFile> OpenForRandomAccess(const std::filesystem::path& path) override;
   std::unique_ptr<ReplacementFile> CreateReplacement(const std::filesystem::path& target) override;
   bool Delete(const std::filesystem::path& path) override { return real_.Delete(path); }
 
@@ -40,6 +39,9 @@ class FaultyFileSystem : public FileSystem {
   std::string writeVictim_;
   std::int64_t failAt_ = 0;
   int writeError_ = 0;
+  std::string readVictim_;
+  std::int64_t readFailAt_ = 0;
+  int readError_ = 0;
   std::string createVictim_;
   int createError_ = 0;
   std::filesystem::path vanishing_;
