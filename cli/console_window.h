@@ -22,7 +22,7 @@ class ConsoleWindow : public WindowServices {
   void ShowMessage(const QString&) override {}
   void SetBusyCursor(bool) override {}
   void ProcessPendingEvents() override {}
-  QString ProgramDirectory() const override { return programDirectory_; }
+  QString MakeSlotFolder() override { return programDirectory_; }
 
  private:
   QString answer_;

@@ -67,7 +67,7 @@ CommandReport UnpackCommand(SlotSet& slotSet) {
     BusyCursor cursor(window);
     BufferedReader in(*file);
     ContainerReader reader(in);
-    const QString directory = window.ProgramDirectory();
+    const QString directory = window.MakeSlotFolder();
     report.output = directory;
     reader.ReadFileHeader();
     for (int i = 0; i < kSlotCount; ++i) {

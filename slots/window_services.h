@@ -39,8 +39,10 @@ class WindowServices {
   virtual void SetBusyCursor(bool busy) = 0;
   // Lets the window repaint and handle what is pending, but no user input.
   virtual void ProcessPendingEvents() = 0;
-  // The folder of the running program, with its trailing separator.
-  virtual QString ProgramDirectory() const = 0;
+  // The folder the unpack writes its slot files into, with its trailing
+  // separator: the program's own folder where it may write there, else a
+  // data folder of its own, which is made when it is missing.
+  virtual QString MakeSlotFolder() = 0;
 };
 
 // The busy cursor for as long as a command runs, however it ends.

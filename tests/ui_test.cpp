@@ -45,7 +45,7 @@ class ScriptedServices : public QtWindowServices {
     QtWindowServices::ProcessPendingEvents();
     if (onPump) onPump();
   }
-  QString ProgramDirectory() const override { return programDirectory_; }
+  QString MakeSlotFolder() override { return programDirectory_; }
 
   std::deque<QString> answers;  // an empty string is a cancel
   std::vector<FileDialogRequest> dialogs;

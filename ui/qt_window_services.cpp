@@ -148,7 +148,7 @@ bool IsInstalledCopy(const QString& programFolder) {
   return QFileInfo::exists(programFolder + QStringLiteral("/../share/applications/bootpane.desktop"));
 }
 
-QString QtWindowServices::ProgramDirectory() const {
+QString QtWindowServices::MakeSlotFolder() {
   const auto canWrite = [](const QString& folder) {
     return QFileInfo(folder).isWritable() && !IsInstalledCopy(folder);
   };

@@ -33,7 +33,7 @@ class QtWindowServices : public WindowServices {
   void ShowMessage(const QString& text) override;
   void SetBusyCursor(bool busy) override;
   void ProcessPendingEvents() override;
-  QString ProgramDirectory() const override;
+  QString MakeSlotFolder() override;
 
   // The application's error box; `text` is shown as given.
   virtual void ShowError(const QString& text);

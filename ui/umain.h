@@ -108,7 +108,7 @@ class DroppedFileServices final : public WindowServices {
   void ShowMessage(const QString& text) override { window_.ShowMessage(text); }
   void SetBusyCursor(bool busy) override { window_.SetBusyCursor(busy); }
   void ProcessPendingEvents() override { window_.ProcessPendingEvents(); }
-  QString ProgramDirectory() const override { return window_.ProgramDirectory(); }
+  QString MakeSlotFolder() override { return window_.MakeSlotFolder(); }
 
  private:
   WindowServices& window_;

@@ -40,7 +40,7 @@ class FakeWindow : public WindowServices {
     ++pumps;
     if (onPump) onPump();
   }
-  QString ProgramDirectory() const override { return programDirectory_; }
+  QString MakeSlotFolder() override { return programDirectory_; }
 
   std::deque<QString> dialogAnswers;  // an empty string is a cancel
   std::vector<FileDialogRequest> dialogs;
