@@ -26,9 +26,11 @@ namespace bootpane {
 inline constexpr std::int64_t kMaxImagePixels = BOOTPANE_MAX_IMAGE_PIXELS;
 static_assert(kMaxImagePixels > 0);
 
-// The widest row: pictures are held as Qt images of 32-bit pixels, and Qt
-// takes at most (2^31 - 32) / 32 = 2^26 - 1 of those in one row, so a picture
-// of 2^26 x 1 pixels could not be held although its pixel count fits.
+// The widest row: the window shows a picture through a Qt image over its
+// pixels, and Qt takes at most (2^31 - 32) / 32 = 2^26 - 1 pixels of 32 bits
+// in one row, so a picture of 2^26 x 1 pixels could not be shown although its
+// pixel count fits. Every edition keeps the same limit, so a file that one
+// refuses every other refuses too.
 inline constexpr std::int64_t kMaxImageWidth =
     kMaxImagePixels < (std::int64_t{1} << 26) - 1 ? kMaxImagePixels : (std::int64_t{1} << 26) - 1;
 
