@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "core/container/container_reader.h"
+#include "core/container/file_kind.h"
 #include "core/error.h"
 #include "slots/commands.h"
 
@@ -95,6 +96,18 @@ class Inspector {
 };
 
 ContainerInfo Inspector::Run() {
+  // A file that is plainly something else is told for what it is, and read
+  // no further, as the unpack refuses it.
+  const std::span<const std::uint8_t> start = in_.Peek();
+  if (const std::optional<std::string> kind = ForeignFileKind(start.first(std::min(start.size(), kFileKindBytes)))) {
+    const QString refusal = QString::fromStdString(ForeignFileRefusal(*kind));
+    Note(0, QStringLiteral("the file is ") + refusal);
+    UnpackStops(0, refusal);
+    for (std::span<const std::uint8_t> bytes = in_.Peek(); !bytes.empty(); bytes = in_.Peek())
+      in_.Consume(bytes.size());
+    info_.fileSize = source_.total();
+    return info_;
+  }
   if (ReadFileHeader()) {
     while (ReadEntry()) {
     }

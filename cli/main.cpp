@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <filesystem>
 #include <QFileInfo>
 #include <iostream>
@@ -167,28 +168,50 @@ QString DefaultUnpackFolder(const QString& container) {
   if (container == kStandardStream) return QStringLiteral("StartUpRes");
   const QFileInfo file(container);
   const QString base = file.completeBaseName();
-  return base.isEmpty() || base == file.fileName() ? file.fileName() + QStringLiteral(".unpacked") : base;
+  // "..dll" would name the current folder and "...dll" its parent, where the
+  // unpack would replace and remove the user's own slot files: a name of dots
+  // alone is no folder of the container's own.
+  const bool onlyDots = base.count(u'.') == base.size();
+  return onlyDots || base == file.fileName() ? file.fileName() + QStringLiteral(".unpacked") : base;
 }
 
-QString UnpackFolder(const Invocation& invocation) {
+// The folder the unpack writes into, and whether it was made for it.
+struct UnpackTarget {
+  QString folder;
+  bool made = false;
+};
+
+UnpackTarget UnpackFolder(const Invocation& invocation) {
   if (!invocation.directory.isNull()) {
     RequireFolder(invocation.directory);
-    return invocation.directory;
+    return {invocation.directory};
   }
   const QString folder = DefaultUnpackFolder(invocation.file);
+  if (IsFolder(folder)) return {folder};
   std::error_code error;
-  if (!IsFolder(folder) && !std::filesystem::create_directory(ToPath(folder), error)) {
-    throw Failure(folder + QStringLiteral(": cannot make the folder"));
+  if (!std::filesystem::create_directory(ToPath(folder), error)) {
+    throw Failure(
+        folder +
+        QStringLiteral(": cannot make the folder (%1)").arg(QString::fromStdString(SystemReason(error.value()))));
   }
-  return folder;
+  return {folder, true};
 }
 
 int RunUnpack(const Invocation& invocation, CommandLineFiles& files, const Printing& print) {
   RequireFile(files, invocation.file);
-  ConsoleWindow window(invocation.file, UnpackFolder(invocation));
+  const UnpackTarget target = UnpackFolder(invocation);
+  ConsoleWindow window(invocation.file, target.folder);
   WorkingImage image(SystemPictureMemory());
   SlotSet slotSet(window, image, files);
-  return RunAndPrint(UnpackCommand, slotSet, files, print);
+  try {
+    return RunAndPrint(UnpackCommand, slotSet, files, print);
+  } catch (...) {
+    // A folder made for an unpack that failed is taken away again, when the
+    // unpack left nothing in it.
+    std::error_code ignored;
+    if (target.made) std::filesystem::remove(ToPath(target.folder), ignored);
+    throw;
+  }
 }
 
 std::array<QString, kSlotCount> SlotFilesIn(FileSystem& files, const QString& folder) {
@@ -199,6 +222,11 @@ std::array<QString, kSlotCount> SlotFilesIn(FileSystem& files, const QString& fo
     const QString file = prefix + SlotFileName(i);
     RefuseSpecialFile(file);
     if (files.Exists(ToPath(file))) slotFiles[std::size_t(i)] = file;
+  }
+  // A folder with none of them is a typing error, and packing it would
+  // blank every picture of the device.
+  if (std::all_of(slotFiles.begin(), slotFiles.end(), [](const QString& file) { return file.isEmpty(); })) {
+    throw Failure(folder + QStringLiteral(": holds none of the slot files 1.bmp to 8.bmp"));
   }
   return slotFiles;
 }

@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "core/container/file_kind.h"
 #include "core/error.h"
 #include "qt/paths.h"
 #include "core/pixels/pixel_rows.h"
@@ -12,6 +13,16 @@ namespace {
 // Words are decoded a chunk at a time into a buffer on the stack, small
 // enough to stay in cache between decoding and converting.
 constexpr std::size_t kWordChunk = 8 * 1024;
+
+// A file that is plainly something else (a real Windows library, a picture,
+// an archive) is told for what it is before anything is read from it:
+// "StartUpRes.dll: not a picture container: it is a Windows program file".
+void RefuseForeignFile(BufferedReader& in, const QString& path) {
+  const std::span<const std::uint8_t> start = in.Peek();
+  const std::optional<std::string> kind = ForeignFileKind(start.first(std::min(start.size(), kFileKindBytes)));
+  if (!kind) return;
+  throw NamedFileError(FileNamePart(path).toStdString() + ": " + ForeignFileRefusal(*kind), 0, 0);
+}
 
 }  // namespace
 
@@ -66,6 +77,7 @@ CommandReport UnpackCommand(SlotSet& slotSet) {
     CommandScope running(slotSet);
     BusyCursor cursor(window);
     BufferedReader in(*file);
+    RefuseForeignFile(in, path);
     ContainerReader reader(in);
     const QString directory = window.MakeSlotFolder();
     report.output = directory;

@@ -455,8 +455,15 @@ TEST_F(CliTest, UnpackWritesThePicturesOfTheContainer) {
 // without -C it writes into a folder of the container's name, made for it.
 TEST_F(CliTest, UnpackWithoutAFolderLeavesTheCurrentFolderAlone) {
   const QByteArray usersOwn = "the user's own picture";
-  for (const char* container : {"StartUpRes.dll", "backup", "-"}) {
-    const QString expectedFolder = QString::fromUtf8(container) == "backup" ? "backup.unpacked" : "StartUpRes";
+  // A name of dots before the suffix would name this folder or its parent.
+  const std::map<QString, QString> folders = {{"StartUpRes.dll", "StartUpRes"},
+                                              {"backup", "backup.unpacked"},
+                                              {"-", "StartUpRes"},
+                                              {"..dll", "..dll.unpacked"},
+                                              {"...dll", "...dll.unpacked"}};
+  for (const auto& [name, expectedFolder] : folders) {
+    const QByteArray nameBytes = name.toUtf8();
+    const char* container = nameBytes.constData();
     QDir(Path(expectedFolder)).removeRecursively();
     WriteBytes(Path("2.bmp"), usersOwn);
     WriteBytes(Path("1.bmp"), usersOwn);
@@ -837,6 +844,9 @@ struct FailureCase {
 TEST_F(CliTest, BadArgumentsAndMissingFilesAreReported) {
   MakeFolder("pics");
   MakeFolder("folder.dll");
+  MakeFolder("empty");
+  WriteBytes(Path("coffee.png"), QByteArray("\x89PNG\r\n\x1a\n\x00\x00\x00\rIHDR", 16));
+  WriteBytes(Path("library.dll"), QByteArray("MZ\x90\x00\x03\x00\x00\x00", 8));
   WriteBmp(Path("pics/1.bmp"), 2, 2, Busy);
   WriteBytes(Path("pics/3.bmp"), QByteArray(20, 'x'));  // exists, but is no BMP
   WriteBytes(Path("good.dll"), GoodFile().bytes);
@@ -882,6 +892,12 @@ TEST_F(CliTest, BadArgumentsAndMissingFilesAreReported) {
        "bootpane-cli: pics/2.bmp: File not found (No such file or directory)", "out.dll"},
       {"pack of a missing folder", {"pack", "-o", "out.dll", "nowhere"}, 1, "bootpane-cli: nowhere: no such folder",
        "out.dll"},
+      {"pack of a folder without slot files", {"pack", "-o", "out.dll", "empty"}, 1,
+       "bootpane-cli: empty: holds none of the slot files 1.bmp to 8.bmp", "out.dll"},
+      {"unpack of a picture, its folder made and taken away", {"unpack", "coffee.png"}, 1,
+       "bootpane-cli: coffee.png: not a picture container: it is a PNG picture", "coffee"},
+      {"unpack of a Windows library", {"unpack", "library.dll"}, 1,
+       "bootpane-cli: library.dll: not a picture container: it is a Windows program file", "library"},
       {"pack of a file that is no BMP", {"pack", "-o", "out.dll", "pics"}, 1,
        "bootpane-cli: slot 3: pics/3.bmp: Bitmap image is not valid", "out.dll"},
       {"pack of a slot given as a file that is no BMP", {"pack", "-o", "out.dll", "1=pics/1.bmp", "6=pics/3.bmp"}, 1,

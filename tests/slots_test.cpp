@@ -349,6 +349,29 @@ TEST_F(SlotsTest, UnpackOfAFolderFailsBeforeAnythingChanges) {
   EXPECT_TRUE(slotSet.SlotFiles[0].isEmpty());
 }
 
+// A file that is plainly something else is named for what it is, before a
+// slot file is written or removed.
+TEST_F(SlotsTest, UnpackOfAFileThatIsPlainlySomethingElseNamesItAndChangesNothing) {
+  const struct {
+    const char* name;
+    QByteArray bytes;
+    const char* kind;
+  } files[] = {
+      {"a Windows library", QByteArray("MZ\x90\x00\x03\x00\x00\x00\x04\x00", 10), "a Windows program file"},
+      {"a PNG", QByteArray("\x89PNG\r\n\x1a\n\x00\x00\x00\rIHDR", 16), "a PNG picture"},
+      {"a ZIP", QByteArray("PK\x03\x04\x14\x00\x00\x00", 8), "a ZIP archive"},
+  };
+  for (int i = 0; i < kSlotCount; ++i) WriteBmp(Slot(i + 1), 1, 1, LetterF);
+  for (const auto& f : files) {
+    WriteBytes(File("in/StartUpRes.dll"), f.bytes);
+    EXPECT_EQ(Unpack(File("in/StartUpRes.dll")),
+              std::string("StartUpRes.dll: not a picture container: it is ") + f.kind)
+        << f.name;
+    for (int i = 0; i < kSlotCount; ++i) EXPECT_TRUE(QFileInfo::exists(Slot(i + 1))) << f.name << ", slot " << i + 1;
+    EXPECT_TRUE(window.messages.isEmpty()) << f.name;
+  }
+}
+
 TEST_F(SlotsTest, UnpackIntoANonAsciiProgramDirectory) {
   ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("导航 工具")));
   FakeWindow other(File(QStringLiteral("导航 工具/")));
