@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
-#include <vector>
+#include <memory>
 
 #include "core/bmp/bmp_format.h"
 #include "core/container/little_endian.h"
@@ -30,6 +30,14 @@ namespace {
 // a piece of a row longer than a block. It is the only buffer the reader
 // holds beside the picture, so a row of any length costs no more.
 constexpr std::size_t kBlockBytes = 256 * 1024;
+
+// The block buffer; its bytes are not set before they are read into.
+struct Buffer {
+  explicit Buffer(std::size_t size) : bytes(new std::uint8_t[size]), size(size) {}
+  std::uint8_t* data() const { return bytes.get(); }
+  std::unique_ptr<std::uint8_t[]> bytes;
+  std::size_t size;
+};
 
 constexpr std::uint32_t kPaletteFallback = 0xFF000000u;  // what Qt gives an index beyond an 8-bit palette
 
@@ -215,7 +223,7 @@ struct Pixels {
 // what there was. The window onto the file is the block buffer.
 class Cursor {
  public:
-  Cursor(RandomAccessFile& file, std::vector<std::uint8_t>& buffer, std::uint64_t position)
+  Cursor(RandomAccessFile& file, Buffer& buffer, std::uint64_t position)
       : file_(file), buffer_(buffer), size_(file.Size()), position_(position) {}
 
   std::uint64_t position() const { return position_; }
@@ -225,7 +233,7 @@ class Cursor {
   bool Next(std::uint8_t& byte) {
     if (position_ < start_ || position_ >= end_) Fill();
     if (position_ >= end_) return false;
-    byte = buffer_[std::size_t(position_ - start_)];
+    byte = buffer_.data()[position_ - start_];
     ++position_;
     return true;
   }
@@ -244,12 +252,12 @@ class Cursor {
   void Fill() {
     start_ = end_ = position_;
     if (position_ >= size_) return;
-    const std::size_t wanted = std::size_t(std::min<std::uint64_t>(buffer_.size(), size_ - position_));
+    const std::size_t wanted = std::size_t(std::min<std::uint64_t>(buffer_.size, size_ - position_));
     end_ = start_ + file_.ReadAt(position_, buffer_.data(), wanted);
   }
 
   RandomAccessFile& file_;
-  std::vector<std::uint8_t>& buffer_;
+  Buffer& buffer_;
   std::uint64_t size_, position_;
   std::uint64_t start_ = 0, end_ = 0;
 };
@@ -391,7 +399,7 @@ RowConverter ConverterFor(const Header& h, const Pixels& px) {
 // pieces of whole pixels (whole bytes under 8 bits) without its padding.
 struct RowSource {
   RandomAccessFile& file;
-  std::vector<std::uint8_t>& buffer;
+  Buffer& buffer;
   std::uint64_t start;
   std::int64_t rowBytes;
   int bitCount;
@@ -404,8 +412,8 @@ void ConvertRows(const RowSource& s, const Pixels& px, RowConverter convert, Row
   const int width = out.picture.width();
   const int pixelsInBytes = int(std::min<std::int64_t>(width, bytesPerRow * 8 / s.bitCount));
   const std::int64_t usedBytes = (std::int64_t(pixelsInBytes) * s.bitCount + 7) / 8;
-  if (s.rowBytes <= std::int64_t(s.buffer.size())) {
-    const int rowsPerBlock = int(std::int64_t(s.buffer.size()) / s.rowBytes);
+  if (s.rowBytes <= std::int64_t(s.buffer.size)) {
+    const int rowsPerBlock = int(std::int64_t(s.buffer.size) / s.rowBytes);
     for (int done = 0; done < rows;) {
       const int n = std::min(rowsPerBlock, rows - done);
       const std::uint64_t at = s.start + std::uint64_t(first + done) * std::uint64_t(s.rowBytes);
@@ -418,7 +426,7 @@ void ConvertRows(const RowSource& s, const Pixels& px, RowConverter convert, Row
   }
   const std::int64_t unitBytes = s.bitCount >= 8 ? s.bitCount / 8 : 1;
   const std::int64_t unitPixels = s.bitCount >= 8 ? 1 : 8 / s.bitCount;
-  const std::int64_t pieceBytes = std::int64_t(s.buffer.size()) / unitBytes * unitBytes;
+  const std::int64_t pieceBytes = std::int64_t(s.buffer.size) / unitBytes * unitBytes;
   for (int r = first; r < first + rows; ++r) {
     std::uint32_t* row = out.Row(r);
     for (std::int64_t offset = 0; offset < usedBytes; offset += pieceBytes) {
@@ -614,7 +622,7 @@ void ReadBmp(RandomAccessFile& file, Picture& target, PictureMemory& memory) {
   TakePicture(target, h.width, h.Rows(), memory);
   target.pixelsPerMetreX = h.pixelsPerMetreX;
   target.pixelsPerMetreY = h.pixelsPerMetreY;
-  std::vector<std::uint8_t> buffer(std::size_t(std::min<std::uint64_t>(kBlockBytes, head.fileSize)));
+  Buffer buffer(std::size_t(std::min<std::uint64_t>(kBlockBytes, head.fileSize)));
   Rows out{target, h.TopDown()};
   if (h.compression == std::int32_t(bmp::kRle8) || h.compression == std::int32_t(bmp::kRle4)) {
     target.Fill(px.colours[0]);  // what the stream never reaches
