@@ -17,11 +17,10 @@
 #include "core/files/file_system.h"
 #include "core/image_limits.h"
 #include "core/pixels/picture.h"
+#include "tests/support/bmp_bytes.h"
 
 namespace bootpane {
 namespace {
-
-using Bytes = std::vector<std::uint8_t>;
 
 constexpr int kWidth = 6, kHeight = 5;
 // clang-format off
@@ -34,101 +33,8 @@ constexpr int kF[kHeight][kWidth] = {  // from the top; 1 is red
 };
 // clang-format on
 constexpr std::uint32_t kRed = 0xFFFF0000u, kBlue = 0xFF0000FFu;
-constexpr std::uint8_t kJunk = 0xEE;  // what padding holds here, so it is never taken for pixels
-
-void Put16(Bytes& b, std::uint32_t v) {
-  b.push_back(std::uint8_t(v));
-  b.push_back(std::uint8_t(v >> 8));
-}
-void Put32(Bytes& b, std::uint32_t v) {
-  Put16(b, v & 0xFFFF);
-  Put16(b, v >> 16);
-}
-void Set32(Bytes& b, std::size_t at, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) b[at + i] = std::uint8_t(v >> (8 * i));
-}
-
-// What a file's headers say; MakeBmp lays them out.
-struct Layout {
-  std::uint32_t infoSize = bmp::kInfoHeaderSize;
-  int bitCount = 24;
-  std::uint32_t compression = bmp::kUncompressed;
-  bool topDown = false;
-  std::vector<std::uint32_t> palette;  // 0xRRGGBB
-  std::vector<std::uint32_t> masks;    // red, green, blue (and alpha in V4 and V5)
-};
-
-Bytes MakeBmp(const Layout& l, int width, int height, const Bytes& pixels) {
-  Bytes info;
-  Put32(info, l.infoSize);
-  if (l.infoSize == bmp::kCoreInfoHeaderSize) {
-    Put16(info, width);
-    Put16(info, l.topDown ? -height : height);
-    Put16(info, 1);
-    Put16(info, l.bitCount);
-  } else {
-    Put32(info, width);
-    Put32(info, l.topDown ? -height : height);
-    Put16(info, 1);
-    Put16(info, l.bitCount);
-    Put32(info, l.compression);
-    Put32(info, std::uint32_t(pixels.size()));
-    Put32(info, 2835);
-    Put32(info, 2835);
-    Put32(info, std::uint32_t(l.palette.size()));
-    Put32(info, 0);
-    if (l.infoSize >= bmp::kV4InfoHeaderSize) {
-      for (std::size_t i = 0; i < 4; ++i) Put32(info, i < l.masks.size() ? l.masks[i] : 0);
-    }
-    info.resize(l.infoSize, 0);
-  }
-  Bytes between;  // masks after a 40-byte header, or the palette
-  if (l.infoSize < bmp::kV4InfoHeaderSize) {
-    for (const std::uint32_t m : l.masks) Put32(between, m);
-  }
-  for (const std::uint32_t c : l.palette) {
-    between.insert(between.end(), {std::uint8_t(c), std::uint8_t(c >> 8), std::uint8_t(c >> 16)});
-    if (l.infoSize != bmp::kCoreInfoHeaderSize) between.push_back(0);
-  }
-  const std::uint32_t dataOffset = std::uint32_t(bmp::kFileHeaderSize + info.size() + between.size());
-  Bytes file = {'B', 'M'};
-  Put32(file, dataOffset + std::uint32_t(pixels.size()));
-  Put32(file, 0);
-  Put32(file, dataOffset);
-  file.insert(file.end(), info.begin(), info.end());
-  file.insert(file.end(), between.begin(), between.end());
-  file.insert(file.end(), pixels.begin(), pixels.end());
-  return file;
-}
-
-// Uncompressed rows from `value(x, y)` (y from the top): a palette index,
-// a 16- or 32-bit word, or 0xRRGGBB at 24 bits; bottom-up unless top-down,
-// each padded to 4 bytes with junk.
-template <typename Value>
-Bytes Rows(int width, int height, int bitCount, bool topDown, Value value) {
-  Bytes out;
-  for (int r = 0; r < height; ++r) {
-    const int y = topDown ? r : height - 1 - r;
-    Bytes row;
-    if (bitCount < 8) {
-      row.assign(std::size_t((width * bitCount + 7) / 8), 0);
-      for (int x = 0; x < width; ++x) {
-        const int bit = x * bitCount;
-        row[bit / 8] |= std::uint8_t(value(x, y) << (8 - bitCount - bit % 8));
-      }
-    }
-    for (int x = 0; x < width && bitCount >= 8; ++x) {
-      const std::uint32_t v = value(x, y);
-      for (int i = 0; i < bitCount / 8; ++i) row.push_back(std::uint8_t(v >> (8 * i)));
-    }
-    row.resize(std::size_t(bmp::RowBytes(width, bitCount)), kJunk);
-    out.insert(out.end(), row.begin(), row.end());
-  }
-  return out;
-}
-
 Bytes FRows(int bitCount, bool topDown, std::uint32_t red, std::uint32_t blue) {
-  return Rows(kWidth, kHeight, bitCount, topDown, [&](int x, int y) { return kF[y][x] ? red : blue; });
+  return BmpRows(kWidth, kHeight, bitCount, topDown, [&](int x, int y) { return kF[y][x] ? red : blue; });
 }
 
 // A file in memory whose reads throw from byte `failAt` on, as a disk that
@@ -230,7 +136,7 @@ std::vector<std::uint32_t> WithEntries(std::vector<std::uint32_t> palette, std::
 
 struct LayoutCase {
   const char* name;
-  Layout layout;
+  BmpLayout layout;
   Bytes pixels;
   std::uint32_t red = kRed, blue = kBlue;  // as read
 };
@@ -300,17 +206,17 @@ TEST(BmpReaderPadding, EveryWidthAtEveryDepth) {
   for (const int bits : {1, 4, 8, 16, 24, 32}) {
     for (int width = 1; width <= 9; ++width) {
       const int height = 3;
-      Layout layout{.bitCount = bits};
+      BmpLayout layout{.bitCount = bits};
       const int indices = bits == 1 ? 2 : 16;
       auto index = [&](int x, int y) { return std::uint32_t((x + 3 * y) % indices); };
       Bytes pixels;
       if (bits <= 8) {
         layout.palette.assign(grey.begin(), grey.begin() + (bits == 1 ? 2 : 16));
-        pixels = Rows(width, height, bits, false, index);
+        pixels = BmpRows(width, height, bits, false, index);
       } else if (bits == 16) {  // 5-5-5 words whose colours read back whole: channels in steps of 8
-        pixels = Rows(width, height, bits, false, [&](int x, int y) { return std::uint32_t(x << 10 | y << 5 | 7); });
+        pixels = BmpRows(width, height, bits, false, [&](int x, int y) { return std::uint32_t(x << 10 | y << 5 | 7); });
       } else {
-        pixels = Rows(width, height, bits, false, Pattern);
+        pixels = BmpRows(width, height, bits, false, Pattern);
       }
       const Picture p = Read(MakeBmp(layout, width, height, pixels));
       const std::string difference = FirstDifference(p, width, height, [&](int x, int y) -> std::uint32_t {
@@ -324,7 +230,7 @@ TEST(BmpReaderPadding, EveryWidthAtEveryDepth) {
 }
 
 TEST(BmpReaderPadding, ThreePixelRowsSkipEachRowsPadding) {
-  const Bytes pixels = Rows(3, 4, 24, false, Pattern);
+  const Bytes pixels = BmpRows(3, 4, 24, false, Pattern);
   ASSERT_EQ(pixels.size(), 4u * 12);  // 9 bytes of pixels and 3 of junk a row
   const Picture p = Read(MakeBmp({}, 3, 4, pixels));
   EXPECT_EQ(FirstDifference(p, 3, 4, [](int x, int y) { return kOpaque | Pattern(x, y); }), "");
@@ -334,7 +240,7 @@ TEST(BmpReaderPadding, ThreePixelRowsSkipEachRowsPadding) {
 // each must shift no later row.
 TEST(BmpReaderPadding, RowsLongerThanABlockShiftNoLaterRow) {
   const int width = 87382;  // 262146 bytes of pixels and 2 of padding: more than 256 KiB
-  const Bytes pixels = Rows(width, 3, 24, false, Pattern);
+  const Bytes pixels = BmpRows(width, 3, 24, false, Pattern);
   ASSERT_GT(bmp::RowBytes(width, 24), 256 * 1024);
   ASSERT_NE(bmp::RowBytes(width, 24), width * 3);
   const Picture p = Read(MakeBmp({}, width, 3, pixels));
@@ -349,14 +255,14 @@ TEST(BmpReaderUnreached, KeepTheirOldValues) {
     Bytes file;
     std::vector<std::uint32_t> topRow, bottomRow;  // 3 pixels each, 2 rows
   };
-  const Layout pal8{.bitCount = 8, .palette = {0x0000FF, 0xFF0000}};
-  const Layout rle8{.bitCount = 8, .compression = bmp::kRle8, .palette = {0x0000FF, 0xFF0000}};
+  const BmpLayout pal8{.bitCount = 8, .palette = {0x0000FF, 0xFF0000}};
+  const BmpLayout rle8{.bitCount = 8, .compression = bmp::kRle8, .palette = {0x0000FF, 0xFF0000}};
   // Pixels start where dataOffset says only past the headers: one that
   // points inside them starts at their end, and the last row is not there.
-  Bytes early24 = MakeBmp({}, 3, 2, Rows(3, 2, 24, false, [](int, int) { return 0xFF0000u; }));
+  Bytes early24 = MakeBmp({}, 3, 2, BmpRows(3, 2, 24, false, [](int, int) { return 0xFF0000u; }));
   Set32(early24, bmp::kDataOffset, 0);
   early24.resize(early24.size() - 1);
-  Bytes early8 = MakeBmp(pal8, 3, 2, Rows(3, 2, 8, false, [](int, int) { return 1u; }));
+  Bytes early8 = MakeBmp(pal8, 3, 2, BmpRows(3, 2, 8, false, [](int, int) { return 1u; }));
   Set32(early8, bmp::kDataOffset, 0);
   early8.resize(early8.size() - 2);  // two of the last row's bytes there
   const std::uint32_t r = kRed, b = kBlue, w = kWhitePixel;
@@ -379,13 +285,13 @@ TEST(BmpReaderUnreached, KeepTheirOldValues) {
 TEST(BmpReaderRle, KeepsQtsQuirks) {
   struct Case {
     const char* name;
-    Layout layout;
+    BmpLayout layout;
     Bytes stream;
     std::vector<std::uint32_t> topRow, bottomRow;  // 3 pixels each, 2 rows
   };
   const std::vector<std::uint32_t> palette = {0x0000FF, 0xFF0000, 0x00FF00};
-  const Layout rle8{.bitCount = 8, .compression = bmp::kRle8, .palette = palette};
-  const Layout rle4{.bitCount = 4, .compression = bmp::kRle4, .palette = palette};
+  const BmpLayout rle8{.bitCount = 8, .compression = bmp::kRle8, .palette = palette};
+  const BmpLayout rle4{.bitCount = 4, .compression = bmp::kRle4, .palette = palette};
   const std::uint32_t r = kRed, b = kBlue, g = 0xFF00FF00u, black = 0xFF000000u;
   // clang-format off
   const std::vector<Case> cases = {
@@ -430,14 +336,14 @@ TEST(BmpReaderRefusals, SayWhy) {
   Bytes notBm = Valid24();
   notBm[bmp::kSignature] = 'X';
   // RLE, so that no pixel row is found missing first
-  const Layout rle8{.bitCount = 8, .compression = bmp::kRle8, .palette = kBlueRed};
-  Layout rle8V4 = rle8;
+  const BmpLayout rle8{.bitCount = 8, .compression = bmp::kRle8, .palette = kBlueRed};
+  BmpLayout rle8V4 = rle8;
   rle8V4.infoSize = bmp::kV4InfoHeaderSize;
   Bytes v4Short = MakeBmp(rle8V4, 1, 1, {1, 1, 0, 1});
   v4Short.resize(bmp::kFileHeaderSize + 100);  // inside the V4 header
   const Bytes paletteToTheEnd = MakeBmp(rle8, 1, 1, {});
-  const Layout alphaMaskV4{.infoSize = bmp::kV4InfoHeaderSize, .bitCount = 32, .masks = {0, 0, 0, 0xFF000000}};
-  const Layout allOnes{.bitCount = 32, .compression = bmp::kBitFields, .masks = {0xFFFFFFFF, 0xFF00, 0xFF}};
+  const BmpLayout alphaMaskV4{.infoSize = bmp::kV4InfoHeaderSize, .bitCount = 32, .masks = {0, 0, 0, 0xFF000000}};
+  const BmpLayout allOnes{.bitCount = 32, .compression = bmp::kBitFields, .masks = {0xFFFFFFFF, 0xFF00, 0xFF}};
   // clang-format off
   const std::vector<Case> cases = {
       {"shorter than a file header", shortHeader, cut},
@@ -470,11 +376,11 @@ TEST(BmpReaderRefusals, SayWhy) {
 TEST(BmpReaderLimit, RefusesBeforeTakingMemory) {
   struct Case {
     const char* name;
-    Layout layout;
+    BmpLayout layout;
     std::int32_t width, height;
     const char* text;  // "" for the size refusal's own
   };
-  const Layout rle8{.bitCount = 8, .compression = bmp::kRle8, .palette = kBlueRed};
+  const BmpLayout rle8{.bitCount = 8, .compression = bmp::kRle8, .palette = kBlueRed};
   const std::int32_t side = std::int32_t(kMaxImagePixels / 8192 + 1);  // side x 8192 is beyond the limit
   // clang-format off
   const std::vector<Case> cases = {
@@ -563,7 +469,7 @@ TEST(BmpReaderMemory, LetsGoOfTheOldPictureBeforeTakingANewOne) {
   Picture picture;
   BytesFile first(Valid24());
   ReadBmp(first, picture, memory);
-  BytesFile second(MakeBmp({}, 3, 4, Rows(3, 4, 24, false, Pattern)));
+  BytesFile second(MakeBmp({}, 3, 4, BmpRows(3, 4, 24, false, Pattern)));
   ReadBmp(second, picture, memory);
   EXPECT_EQ(memory.events, (std::vector<std::string>{"take 120", "give 120", "take 48"}));
 }
