@@ -3,8 +3,8 @@
 // they must agree: the same pixels at the same size, or the same refusal
 // text (two refusals for size count alike whatever size they name). A
 // refusal from one and pixels from the other differ. A difference aborts,
-// with both outcomes printed, unless it is the one departure made on
-// purpose:
+// with both outcomes printed, unless it is one of the departures made on
+// purpose, both where Qt's reader reads memory it never set:
 //
 //   Where an RLE stream ends inside a run's colour byte (8 bits) or a
 //   literal run's odd last byte (4 bits), Qt's reader paints with a byte it
@@ -12,6 +12,12 @@
 //   byte as 0. So every pixel where the two differ is one Qt's reader gives
 //   as the core reader does when the file goes on with zeros (which, read
 //   as RLE, fill the run and then only end lines).
+//
+//   An info header whose size is not 40, 64, 108 or 124 is read as a core
+//   header; where its size is 108 or more, Qt's reader takes the V4 masks
+//   from fields it never read, often those of the file it read before, and
+//   at 32 bits an alpha mask of 0xff000000 there makes it refuse the file.
+//   The core reader takes those masks as 0 and reads it.
 #include <unistd.h>
 
 #include <QFile>
@@ -25,6 +31,7 @@
 
 #include "core/bmp/bmp_format.h"
 #include "core/container/little_endian.h"
+#include "core/error.h"
 #include "tests/support/bmp_outcome.h"
 
 namespace {
@@ -83,6 +90,19 @@ bool IsMissingRleByte(const std::vector<std::uint8_t>& bytes, const BmpOutcome& 
   return true;
 }
 
+// The second departure: a core header claiming 108 bytes or more, at 32
+// bits, read by the core reader and refused by Qt's.
+bool IsCoreHeaderWithStaleMasks(const std::vector<std::uint8_t>& bytes, const BmpOutcome& ours,
+                                const BmpOutcome& theirs) {
+  if (bytes.size() < bmp::kCoreBitCount + 2 || !ours.read() || theirs.refusal != texts::kBitmapNotValid) return false;
+  const std::int32_t infoSize = DecodeFixed32(bytes.data() + bmp::kInfoSize);
+  const bool readAsCore =
+      infoSize != std::int32_t(bmp::kInfoHeaderSize) && infoSize != std::int32_t(bmp::kOs2InfoHeaderSize) &&
+      infoSize != std::int32_t(bmp::kV4InfoHeaderSize) && infoSize != std::int32_t(bmp::kV5InfoHeaderSize);
+  return readAsCore && infoSize >= std::int32_t(bmp::kV4InfoHeaderSize) &&
+         DecodeFixed16(bytes.data() + bmp::kCoreBitCount) == 32;
+}
+
 }  // namespace
 
 // Qt's warnings about damaged files would bury the fuzzer's own output.
@@ -97,7 +117,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const BmpOutcome ours = CoreOutcome(bytes);
   const BmpOutcome theirs = QtOutcomeOf(bytes);
   const std::string difference = OutcomeDifference(ours, theirs, /*sizeRefusalsAlike=*/true);
-  if (difference.empty() || IsMissingRleByte(bytes, ours, theirs)) return 0;
+  if (difference.empty() || IsMissingRleByte(bytes, ours, theirs) || IsCoreHeaderWithStaleMasks(bytes, ours, theirs)) {
+    return 0;
+  }
   std::fprintf(stderr, "The readers differ: %s\n", difference.c_str());
   std::abort();
 }

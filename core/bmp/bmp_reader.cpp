@@ -226,9 +226,6 @@ class Cursor {
   Cursor(RandomAccessFile& file, Buffer& buffer, std::uint64_t position)
       : file_(file), buffer_(buffer), size_(file.Size()), position_(position) {}
 
-  std::uint64_t position() const { return position_; }
-  bool AtEnd() const { return position_ >= size_; }
-
   // False at the end, `byte` untouched, as QIODevice::getChar leaves it.
   bool Next(std::uint8_t& byte) {
     if (position_ < start_ || position_ >= end_) Fill();
@@ -264,54 +261,65 @@ class Cursor {
 
 bool IsPaletteDepth(int bitCount) { return bitCount <= 8; }
 
-// Reads what lies between the info header and the pixels, as Qt's reader
-// does: from the end of the info header by its size (not where the fields
-// stopped), the three masks of a 40- or 64-byte header with kBitFields,
-// or the palette, which must leave at least one byte after it.
-Pixels ReadMasksAndPalette(RandomAccessFile& file, const Header& h) {
-  const std::uint64_t size = file.Size();
+// Where Qt's reader looks for the masks or palette: the end of the info
+// header by its size, not where the fields stopped; a size that would seek
+// before the file's start fails to move it from there.
+std::int64_t MasksAndPaletteStart(const Header& h, std::uint64_t fileSize) {
   const std::size_t fieldsRead = h.coreFields ? bmp::kCoreInfoHeaderSize : std::size_t(h.infoSize);
-  std::int64_t position = std::int64_t(bmp::kFileHeaderSize + fieldsRead);
-  if (std::uint64_t(position) >= size) Refuse();  // nothing after the headers
-  // A seek before the file's start fails and leaves the position where it is.
-  if (std::int64_t{bmp::kFileHeaderSize} + h.infoSize >= 0) position = std::int64_t{bmp::kFileHeaderSize} + h.infoSize;
+  const std::int64_t fieldsEnd = std::int64_t(bmp::kFileHeaderSize + fieldsRead);
+  if (std::uint64_t(fieldsEnd) >= fileSize) Refuse();  // nothing after the headers
+  const std::int64_t byItsSize = std::int64_t{bmp::kFileHeaderSize} + h.infoSize;
+  return byItsSize >= 0 ? byItsSize : fieldsEnd;
+}
 
+// The three masks a 40- or 64-byte header with kBitFields has after it.
+void ReadMasksAfterHeader(RandomAccessFile& file, std::int64_t& position, std::uint32_t masks[3]) {
+  std::uint8_t bytes[3 * bmp::kMaskSize];
+  if (std::uint64_t(position) + sizeof bytes > file.Size() ||
+      file.ReadAt(std::uint64_t(position), bytes, sizeof bytes) != sizeof bytes) {
+    Refuse();
+  }
+  for (std::size_t i = 0; i < 3; ++i) masks[i] = U32(bytes, i * bmp::kMaskSize);
+  position += std::int64_t(sizeof bytes);
+}
+
+// The palette's colours, and past it for the indices beyond it.
+void ReadPalette(RandomAccessFile& file, const Header& h, std::int64_t& position, Pixels& px) {
+  const std::int64_t entries = h.colorsUsed != 0 ? h.colorsUsed : std::int64_t{1} << h.bitCount;
+  if (entries < 1 || entries > bmp::kMaxPaletteEntries) Refuse();
+  const std::size_t entrySize =
+      h.infoSize == std::int32_t(bmp::kCoreInfoHeaderSize) ? bmp::kCorePaletteEntrySize : bmp::kPaletteEntrySize;
+  const std::size_t paletteBytes = std::size_t(entries) * entrySize;
+  // Qt's reader stops at a palette that ends the file, even a whole one.
+  if (std::uint64_t(position) + paletteBytes >= file.Size()) Refuse();
+  std::uint8_t palette[bmp::kMaxPaletteEntries * bmp::kPaletteEntrySize];
+  if (file.ReadAt(std::uint64_t(position), palette, paletteBytes) != paletteBytes) Refuse();
+  const std::uint32_t beyond = h.bitCount == 1 ? kWhitePixel : kPaletteFallback;
+  for (std::size_t i = 0; i < px.colours.size(); ++i) {
+    const std::uint8_t* e = palette + i * entrySize;
+    px.colours[i] =
+        i < std::size_t(entries) ? kOpaque | (std::uint32_t{e[2]} << 16) | (std::uint32_t{e[1]} << 8) | e[0] : beyond;
+  }
+  position += std::int64_t(paletteBytes);
+}
+
+// Reads what lies between the info header and the pixels, as Qt's reader
+// does: the masks of a 40- or 64-byte header with kBitFields, or the
+// palette; and finds where the pixels start.
+Pixels ReadMasksAndPalette(RandomAccessFile& file, const Header& h) {
+  std::int64_t position = MasksAndPaletteStart(h, file.Size());
   Pixels px;
   const bool bitFields = h.compression == std::int32_t(bmp::kBitFields);
   std::uint32_t masks[4] = {h.masks[0], h.masks[1], h.masks[2], h.masks[3]};
-  if (!h.HasHeaderMasks() && bitFields) {
-    std::uint8_t bytes[3 * bmp::kMaskSize];
-    if (std::uint64_t(position) + sizeof bytes > size || file.ReadAt(position, bytes, sizeof bytes) != sizeof bytes) {
-      Refuse();
-    }
-    for (std::size_t i = 0; i < 3; ++i) masks[i] = U32(bytes, i * bmp::kMaskSize);
-    position += sizeof bytes;
-  }
-  const std::uint32_t alphaMask = masks[3];
-  px.alphaPicture = h.bitCount == 32 && h.compression == std::int32_t(bmp::kUncompressed) && alphaMask == 0xFF000000u;
-
+  if (!h.HasHeaderMasks() && bitFields) ReadMasksAfterHeader(file, position, masks);
+  px.alphaPicture = h.bitCount == 32 && h.compression == std::int32_t(bmp::kUncompressed) && masks[3] == 0xFF000000u;
   if (IsPaletteDepth(h.bitCount)) {
-    const std::int64_t entries = h.colorsUsed != 0 ? h.colorsUsed : std::int64_t{1} << h.bitCount;
-    if (entries < 1 || entries > bmp::kMaxPaletteEntries) Refuse();
-    const std::size_t entrySize =
-        h.infoSize == std::int32_t(bmp::kCoreInfoHeaderSize) ? bmp::kCorePaletteEntrySize : bmp::kPaletteEntrySize;
-    const std::size_t paletteBytes = std::size_t(entries) * entrySize;
-    // Qt's reader stops at a palette that ends the file, even a whole one.
-    if (std::uint64_t(position) + paletteBytes >= size) Refuse();
-    std::uint8_t palette[bmp::kMaxPaletteEntries * bmp::kPaletteEntrySize];
-    if (file.ReadAt(position, palette, paletteBytes) != paletteBytes) Refuse();
-    for (std::size_t i = 0; i < 256; ++i) {
-      const std::uint8_t* e = palette + i * entrySize;
-      const std::uint32_t beyond = h.bitCount == 1 ? kWhitePixel : kPaletteFallback;
-      px.colours[i] =
-          i < std::size_t(entries) ? kOpaque | (std::uint32_t{e[2]} << 16) | (std::uint32_t{e[1]} << 8) | e[0] : beyond;
-    }
-    position += std::int64_t(paletteBytes);
+    ReadPalette(file, h, position, px);
   } else if (bitFields) {
     px.red = ChannelOfMask(masks[0]);
     px.green = ChannelOfMask(masks[1]);
     px.blue = ChannelOfMask(masks[2]);
-    ChannelOfMask(alphaMask);  // unused, since alpha is dropped, but a mask of all ones is refused
+    ChannelOfMask(masks[3]);  // alpha is dropped, but a mask of all ones is refused all the same
   } else if (h.bitCount == 16) {
     // 5-5-5, each channel's five bits made the top of a byte.
     px.red = {0x7C00, 7, 1};
