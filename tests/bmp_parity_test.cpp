@@ -37,6 +37,11 @@ struct Departure {
   const char* why;
 };
 
+// None today: every file of the suite reads as it did. The core reader's
+// two departures, both where Qt's reader reads memory it never set (an RLE
+// stream ending inside a run, a core header claiming V4's size), meet no
+// file of the suite and give no fixed pixels to compare; the differential
+// fuzzer names them (fuzz/fuzz_bmp_differential.cpp).
 // clang-format off
 const std::vector<Departure> kDepartures = {
 };
@@ -102,17 +107,14 @@ INSTANTIATE_TEST_SUITE_P(Suite, BmpParity, testing::ValuesIn(SuiteFiles()),
                            return name;
                          });
 
-// A suite that is missing or moved would leave the table above empty.
-TEST(BmpParitySuite, EveryFolderHoldsFiles) {
+// A suite that is missing or moved would leave the table above empty, and
+// a departure naming a file it lacks would never be checked.
+TEST(BmpParitySuite, IsThereWithEveryFileADepartureNames) {
   const std::vector<std::string> files = SuiteFiles();
   for (const char* folder : kFolders) {
     EXPECT_TRUE(std::any_of(files.begin(), files.end(), [&](const std::string& f) { return f.starts_with(folder); }))
         << (kSuite / folder);
   }
-}
-
-TEST(BmpParitySuite, EveryDepartureNamesASuiteFile) {
-  const std::vector<std::string> files = SuiteFiles();
   for (const Departure& d : kDepartures) {
     EXPECT_TRUE(std::find(files.begin(), files.end(), d.file) != files.end()) << d.file;
   }
