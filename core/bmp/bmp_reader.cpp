@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <limits>
 #include <memory>
+#include <new>
 
 #include "core/bmp/bmp_format.h"
 #include "core/container/little_endian.h"
@@ -31,9 +32,12 @@ namespace {
 // holds beside the picture, so a row of any length costs no more.
 constexpr std::size_t kBlockBytes = 256 * 1024;
 
-// The block buffer; its bytes are not set before they are read into.
+// The block buffer; its bytes are not set before they are read into. A
+// shortage is the program's "Out of memory", as the picture's is.
 struct Buffer {
-  explicit Buffer(std::size_t size) : bytes(new std::uint8_t[size]), size(size) {}
+  explicit Buffer(std::size_t bytesWanted) : bytes(new (std::nothrow) std::uint8_t[bytesWanted]), size(bytesWanted) {
+    if (!bytes) throw Error(texts::kOutOfMemory);
+  }
   std::uint8_t* data() const { return bytes.get(); }
   std::unique_ptr<std::uint8_t[]> bytes;
   std::size_t size;
