@@ -258,6 +258,34 @@ TEST(BmpReaderPadding, RowsLongerThanABlockShiftNoLaterRow) {
   EXPECT_EQ(FirstDifference(p, width, 3, [](int x, int y) { return kOpaque | Pattern(x, y); }), "");
 }
 
+// Rows longer than a block at 16 bits or more were read by the program in
+// pieces, from dataOffset itself and whatever the alpha mask; that stays.
+TEST(BmpReaderLongRows, AreReadFromDataOffsetWhateverTheAlphaMask) {
+  const int width = 70000, height = 2;  // 280000 bytes a row at 32 bits
+  const BmpLayout v5AlphaMask{.infoSize = bmp::kV5InfoHeaderSize, .bitCount = 32, .masks = {0, 0, 0, 0xFF000000}};
+  Bytes insideHeaders = MakeBmp({.bitCount = 32}, width, height, BmpRows(width, height, 32, false, Pattern));
+  Set32(insideHeaders, bmp::kDataOffset, 20);
+  struct Case {
+    const char* name;
+    Bytes file;
+  };
+  const std::vector<Case> cases = {
+      {"a V5 alpha mask of 0xff000000",
+       MakeBmp(v5AlphaMask, width, height, BmpRows(width, height, 32, false, Pattern))},
+      {"dataOffset inside the headers", insideHeaders},
+  };
+  for (const Case& c : cases) {
+    const std::uint32_t start = std::uint32_t(c.file[bmp::kDataOffset]) | std::uint32_t(c.file[bmp::kDataOffset + 1])
+                                                                              << 8;
+    const Picture p = Read(c.file);
+    const std::string difference = FirstDifference(p, width, height, [&](int x, int y) {
+      const std::uint8_t* bgrx = c.file.data() + start + std::size_t(height - 1 - y) * width * 4 + std::size_t(x) * 4;
+      return kOpaque | std::uint32_t{bgrx[2]} << 16 | std::uint32_t{bgrx[1]} << 8 | bgrx[0];
+    });
+    EXPECT_EQ(difference, "") << c.name;
+  }
+}
+
 // ---- Pixels the file never reaches, as they were ----
 
 TEST(BmpReaderUnreached, KeepTheirOldValues) {
