@@ -135,6 +135,14 @@ Bytes WithField32(Bytes b, std::size_t at, std::uint32_t value) {
   return b;
 }
 
+// The file ends five bytes after the 40 bytes of fields, before the rest of
+// a larger header; dataOffset 0.
+Bytes EndingAfterItsFields(Bytes b) {
+  b.resize(bmp::kHeadersSize + 5);
+  Set32(b, bmp::kDataOffset, 0);
+  return b;
+}
+
 // An info header of `infoSize` that Qt's reader reads as a core header (an
 // 8-bit, 4 x 2 picture), then a palette of 256 entries and the rows.
 Bytes CoreFieldsOfSize(std::int32_t infoSize) {
@@ -189,6 +197,8 @@ std::vector<MadeFile> MadeFiles() {
       {"a core header of -4 bytes: the palette from byte 10", CoreFieldsOfSize(-4)},
       {"a core header of -100 bytes: the palette where the fields end", CoreFieldsOfSize(-100)},
       {"a core header of 200 bytes", CoreFieldsOfSize(200)},
+      {"an OS/2 2.x header cut after its fields",
+       EndingAfterItsFields(MakeBmp({.infoSize = bmp::kOs2InfoHeaderSize, .bitCount = 32}, 3, 2, {}))},
   };
 }
 
