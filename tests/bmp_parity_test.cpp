@@ -14,6 +14,7 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -58,8 +59,9 @@ std::vector<std::string> SuiteFiles() {
   for (const char* folder : kFolders) {
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(kSuite / folder, error)) {
-      if (entry.path().extension() == ".bmp")
+      if (entry.path().extension() == ".bmp") {
         files.push_back(std::string(folder) + "/" + entry.path().filename().string());
+      }
     }
   }
   std::sort(files.begin(), files.end());
@@ -74,7 +76,8 @@ Bytes FileBytes(const std::filesystem::path& path) {
 class BmpParity : public testing::TestWithParam<std::string> {
  public:
   static void TearDownTestSuite() {
-    std::printf("BMP suite: %d files alike, %d refused alike, %d departures\n", alike_, refusedAlike_, departures_);
+    std::printf("BMP suite: %d files read alike, %d refused alike, %d departures\n", alike_, refusedAlike_,
+                departures_);
   }
 
  protected:
@@ -216,9 +219,15 @@ class MadeFileParity : public testing::Test {
 };
 
 TEST_F(MadeFileParity, ReadAsQtReadThem) {
-  for (const MadeFile& f : MadeFiles()) {
-    EXPECT_EQ(OutcomeDifference(CoreOutcome(f.bytes), QtOutcomeOf(f.bytes)), "") << f.name;
+  int alike = 0, refusedAlike = 0;
+  const std::vector<MadeFile> files = MadeFiles();
+  for (const MadeFile& f : files) {
+    const BmpOutcome ours = CoreOutcome(f.bytes);
+    const std::string difference = OutcomeDifference(ours, QtOutcomeOf(f.bytes));
+    EXPECT_EQ(difference, "") << f.name;
+    if (difference.empty()) ++(ours.read() ? alike : refusedAlike);
   }
+  std::printf("Made files (%zu): %d read alike, %d refused alike\n", files.size(), alike, refusedAlike);
 }
 
 }  // namespace
