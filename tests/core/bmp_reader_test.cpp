@@ -385,6 +385,25 @@ TEST(BmpReaderPalette, IndicesBeyondIt) {
   }
 }
 
+// A stream longer than the reader's block is read on across its edges.
+TEST(BmpReaderRle, StreamLongerThanABlock) {
+  const int width = 2000, height = 300;  // literals of 200 pixels: 606 KiB of stream
+  std::vector<std::uint32_t> grey;
+  for (std::uint32_t i = 0; i < 256; ++i) grey.push_back(0x010101 * i);
+  auto index = [](int x, int y) { return std::uint8_t((x * 7 + y * 13) % 256); };
+  Bytes stream;
+  for (int r = 0; r < height; ++r) {
+    for (int x = 0; x < width; x += 200) {
+      stream.insert(stream.end(), {0, 200});
+      for (int i = 0; i < 200; ++i) stream.push_back(index(x + i, height - 1 - r));
+    }
+    stream.insert(stream.end(), {0, bmp::kRleEndOfLine});
+  }
+  ASSERT_GT(stream.size(), 2u * 256 * 1024);
+  const Picture p = Read(MakeBmp({.bitCount = 8, .compression = bmp::kRle8, .palette = grey}, width, height, stream));
+  EXPECT_EQ(FirstDifference(p, width, height, [&](int x, int y) { return kOpaque | grey[index(x, y)]; }), "");
+}
+
 // ---- Refusals, with their texts ----
 
 Bytes Valid24() { return MakeBmp({}, kWidth, kHeight, FRows(24, false, 0xFF0000, 0x0000FF)); }
