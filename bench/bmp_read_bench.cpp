@@ -111,5 +111,3 @@ BENCHMARK(EarlierQtReader)->Arg(24)->Arg(32)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace bootpane
-
-BENCHMARK_MAIN();

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs both fuzz targets of a fuzz build for SECONDS each:
+# Runs each fuzz target of a fuzz build for SECONDS:
 #   fuzz/run.sh BUILD_DIR SECONDS
 # The corpus each target grows is kept in BUILD_DIR/corpus/<target> and used
 # again next time; the seeds are the BMP suite, read in place, and the
@@ -9,7 +9,7 @@
 set -euo pipefail
 build=$1 seconds=$2
 suite="$(cd "$(dirname "$0")/.." && pwd)/../shared/corpus/bmpsuite"
-mkdir -p "$build/seeds/container" "$build/corpus/container" "$build/corpus/bmp" "$build/findings"
+mkdir -p "$build/seeds/container" "$build/corpus/container" "$build/corpus/bmp" "$build/corpus/differential" "$build/findings"
 "$build/fuzz/fuzz_container_seeds" "$build/seeds/container"
 
 # Each allocation is held to a few pictures at the build's limit (the fuzz
@@ -42,5 +42,6 @@ run() {
 
 run fuzz_container_unpack "$build/corpus/container" "$build/seeds/container"
 run fuzz_bmp_pack "$build/corpus/bmp" "$suite/g" "$suite/q" "$suite/b"
+run fuzz_bmp_differential "$build/corpus/differential" "$suite/g" "$suite/q" "$suite/b"
 echo "== rates"
 printf '%s\n' "${summary[@]}"

@@ -33,8 +33,8 @@ struct BmpLayout {
   int bitCount = 24;
   std::uint32_t compression = bmp::kUncompressed;
   bool topDown = false;
-  std::vector<std::uint32_t> palette;  // 0xRRGGBB
-  std::vector<std::uint32_t> masks;    // red, green, blue (and alpha in V4 and V5)
+  std::vector<std::uint32_t> palette = {};  // 0xRRGGBB
+  std::vector<std::uint32_t> masks = {};    // red, green, blue (and alpha in V4 and V5)
 };
 
 inline Bytes MakeBmp(const BmpLayout& l, int width, int height, const Bytes& pixels) {

@@ -16,7 +16,7 @@ struct BmpOutcome {
   // The refusal was an ImageSizeError.
   bool refusedForSize = false;
   int width = 0, height = 0;
-  std::vector<std::uint32_t> pixels;  // rows from the top, 0xffRRGGBB
+  std::vector<std::uint32_t> pixels = {};  // rows from the top, 0xffRRGGBB
 
   bool read() const { return refusal.empty(); }
 };
