@@ -26,11 +26,6 @@ void RefuseForeignFile(BufferedReader& in, const QString& path) {
 
 }  // namespace
 
-std::optional<std::string> WordPlacementRefusal(const EntryHeader& entry) {
-  if (entry.width != 0) return std::nullopt;
-  return texts::kDivisionByZero;
-}
-
 FileDialogRequest UnpackDialogRequest() {
   return {ContainerFilterName(), ContainerFileName(), ContainerFileName(),
           DialogOption::PathMustExist | DialogOption::FileMustExist};

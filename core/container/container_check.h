@@ -1,0 +1,26 @@
+// A container walked by the reading rules exactly as the unpack reads it,
+// with the pixels skipped: every header, every size and every word count.
+// The unpack makes this pass first and writes or removes a slot file only
+// when it succeeds, so a file it cannot read through changes nothing.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "core/container/startupres.h"
+#include "core/files/byte_stream.h"
+
+namespace bootpane {
+
+// Why the unpack stops once an entry's words arrive, or nothing: word k
+// goes to column k mod width, row k div width, and with a width of 0 that
+// division has no answer.
+std::optional<std::string> WordPlacementRefusal(const EntryHeader& entry);
+
+// Throws the error the unpack would meet first: IoError "Read beyond end of
+// file", ImageSizeError naming the slot, Error "Division by zero" (a present
+// entry of width 0 with words), or the file's own IoError. `slot` says where
+// the walk is: -1 in the file header, then the index of the entry.
+void CheckContainer(BufferedReader& in, int& slot);
+
+}  // namespace bootpane
