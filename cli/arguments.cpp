@@ -34,11 +34,13 @@ constexpr CommandName kCommands[] = {
     {Command::Info, "info", "[--json] FILE",
      "Lists each entry of FILE as the reader sees it, then what is odd about the\n"
      "file; exit status 1 if unpack would fail on it. FILE - is standard input.\n"},
-    {Command::Unpack, "unpack", "FILE [-C DIR]",
+    {Command::Unpack, "unpack", "FILE [-C DIR] [--salvage]",
      "Writes the pictures of FILE as 1.bmp ... 8.bmp and removes the slot files of\n"
      "entries without a picture, naming each file it removes. Without -C it writes\n"
      "into a folder named after FILE, made if missing: StartUpRes/ for StartUpRes.dll\n"
-     "and for standard input; -C DIR writes into DIR, which must exist.\n"},
+     "and for standard input; -C DIR writes into DIR, which must exist. FILE is read\n"
+     "through first: one it cannot read to its end changes no file. --salvage writes\n"
+     "what can be read of a damaged FILE before the error instead.\n"},
     {Command::Pack, "pack", "-o OUT [DIR | N=FILE ...]",
      "Composes OUT from DIR/1.bmp ... DIR/8.bmp (default: the current folder;\n"
      "missing files make empty slots), or from the slots given one by one, N from\n"
@@ -75,7 +77,10 @@ QList<QCommandLineOption> OptionsOf(Command command) {
   switch (command) {
     case Command::Info: options << QCommandLineOption("json", "Prints the same facts as one JSON document."); break;
     case Command::Unpack:
-      options << QCommandLineOption({"C", "directory"}, "The folder to write the slot files into.", "DIR");
+      options << QCommandLineOption({"C", "directory"}, "The folder to write the slot files into.", "DIR")
+              << QCommandLineOption("salvage",
+                                    "For a damaged FILE: writes the slots before the error and names those it "
+                                    "could not reach.");
       break;
     case Command::Pack: options << output; break;
     case Command::Convert:
@@ -198,6 +203,7 @@ Invocation ParseCommand(const CommandName& name, const QStringList& rest) {
       break;
     case Command::Unpack:
       invocation.directory = SingleValue(parser, options[2]);
+      invocation.salvage = parser.isSet(QStringLiteral("salvage"));
       TakeFileOperand(invocation, operands, "FILE");
       break;
     case Command::Pack:

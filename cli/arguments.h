@@ -25,7 +25,8 @@ struct Invocation {
   QString directory;                  // unpack: -C DIR, empty without; pack: the folder of 1.bmp ... 8.bmp
   QString output;                     // pack, convert: -o OUT
   bool quiet = false;
-  bool json = false;  // info --json
+  bool json = false;     // info --json
+  bool salvage = false;  // unpack --salvage
   // pack with N=FILE arguments: the file of each slot, empty where none was
   // given; all empty when the slots come from `directory`.
   std::array<QString, kSlotCount> slotFiles;

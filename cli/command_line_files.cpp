@@ -52,6 +52,12 @@ std::unique_ptr<ByteSource> CommandLineFiles::OpenForReading(const std::filesyst
   return system_.OpenForReading(path);
 }
 
+std::unique_ptr<RandomAccessFile> CommandLineFiles::OpenForRandomAccess(const std::filesystem::path& path) {
+  if (!IsStream(path)) return system_.OpenForRandomAccess(path);
+  StandardInput input;
+  return SpoolToTemporaryFile(input);
+}
+
 std::unique_ptr<ReplacementFile> CommandLineFiles::CreateReplacement(const std::filesystem::path& target) {
   if (IsStream(target)) return std::make_unique<StandardOutput>();
   return system_.CreateReplacement(target);

@@ -28,11 +28,9 @@ class CommandLineFiles final : public FileSystem {
   bool Exists(const std::filesystem::path& path) override;
   // "-" reads standard input as it comes, never more than the reader asks for.
   std::unique_ptr<ByteSource> OpenForReading(const std::filesystem::path& path) override;
-  // Pictures (slot BMPs, convert's input) by their names alone; the window's
-  // reports name them and their failures.
-  std::unique_ptr<RandomAccessFile> OpenForRandomAccess(const std::filesystem::path& path) override {
-    return system_.OpenForRandomAccess(path);
-  }
+  // "-" holds all of standard input in an unnamed temporary file first, so
+  // that the unpack can read it through before it writes anything.
+  std::unique_ptr<RandomAccessFile> OpenForRandomAccess(const std::filesystem::path& path) override;
   // "-" writes standard output in place: a stream cannot be replaced whole,
   // so a failure part-way leaves what was written.
   std::unique_ptr<ReplacementFile> CreateReplacement(const std::filesystem::path& target) override;

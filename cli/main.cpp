@@ -93,8 +93,8 @@ struct Printing {
 
 // "slot 3: boot.bmp -> W:800 x H:480": each slot as the window's label
 // reads once the command has passed it.
-QString SlotLine(int index, const SlotReport& slot) {
-  const QString text = slot.result == SlotResult::kNotReached ? QStringLiteral("no entry in the file, left as it was")
+QString SlotLine(int index, const SlotReport& slot, const char* unreached = "no entry in the file, left as it was") {
+  const QString text = slot.result == SlotResult::kNotReached ? QString::fromUtf8(unreached)
                        : slot.picture ? LoadedSlotLabel(slot.file, slot.picture->width(), slot.picture->height())
                                       : MissingSlotLabel(index);
   return QStringLiteral("slot %1: ").arg(index + 1) + text;
@@ -102,11 +102,12 @@ QString SlotLine(int index, const SlotReport& slot) {
 
 // The line of each slot the command reached; with `unreached`, of the others
 // too. A slot file the command removed is named even when quiet.
-void PrintSlots(const CommandReport& report, bool unreached, const CommandLineFiles& files, const Printing& print) {
+void PrintSlots(const CommandReport& report, bool unreached, const CommandLineFiles& files, const Printing& print,
+                const char* unreachedText = "no entry in the file, left as it was") {
   for (int i = 0; i < kSlotCount; ++i) {
     const SlotReport& slot = report.perSlot[std::size_t(i)];
     const bool reached = slot.result != SlotResult::kNotReached;
-    if (!print.quiet && (unreached || reached)) print.lines << SlotLine(i, slot).toStdString() << '\n';
+    if (!print.quiet && (unreached || reached)) print.lines << SlotLine(i, slot, unreachedText).toStdString() << '\n';
     if (slot.result == SlotResult::kRemoved && files.removed().contains(slot.file)) {
       print.lines << "removed " << slot.file.toStdString() << '\n';
     }
@@ -133,7 +134,9 @@ int RunAndPrint(CommandReport (*command)(SlotSet&), SlotSet& slotSet, const Comm
   try {
     report = command(slotSet);
   } catch (const CommandError& e) {
-    PrintSlots(e.report(), false, files, print);
+    // A salvage names the slots the error kept it from, which stay as they were.
+    const bool salvage = command == SalvageCommand;
+    PrintSlots(e.report(), salvage, files, print, "not reached for the error below, left as it was");
     throw Failure(DescribeFailure(e.cause()));
   }
   PrintSlots(report, true, files, print);
@@ -204,7 +207,7 @@ int RunUnpack(const Invocation& invocation, CommandLineFiles& files, const Print
   WorkingImage image(SystemPictureMemory());
   SlotSet slotSet(window, image, files);
   try {
-    return RunAndPrint(UnpackCommand, slotSet, files, print);
+    return RunAndPrint(invocation.salvage ? SalvageCommand : UnpackCommand, slotSet, files, print);
   } catch (...) {
     // A folder made for an unpack that failed is taken away again, when the
     // unpack left nothing in it.

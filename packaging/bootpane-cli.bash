@@ -55,7 +55,7 @@ _bootpane_cli() {
         local options='--help -q --quiet'
         case $command in
             info) options+=' --json' ;;
-            unpack) options+=' -C --directory' ;;
+            unpack) options+=' -C --directory --salvage' ;;
             pack) options+=' -o --output' ;;
             convert) options+=' -o --output --size --like --fit --dither --background' ;;
             help) options='--help' ;;

@@ -19,7 +19,14 @@ namespace bootpane {
 
 // Asks for a StartUpRes.dll and writes its images as 1.bmp ... 8.bmp in the
 // program directory; the slot files of entries without an image are deleted.
+// The whole file is read through by the reading rules first: a file the
+// unpack cannot read to its end changes no slot file at all.
 CommandReport UnpackCommand(SlotSet& slotSet);
+
+// The unpack of a damaged file, to recover what can be read of it: the
+// slots before the error are written (and removed) as they come, the rest
+// are left as they were, and the error comes after them.
+CommandReport SalvageCommand(SlotSet& slotSet);
 
 // Asks where to write and composes the eight slots into a StartUpRes.dll,
 // replacing any file there only once the new one is complete.

@@ -60,18 +60,43 @@ void ReadEntryImage(ContainerReader& reader, const EntryHeader& entry, int index
   image.WhitenFrom(x, y);
 }
 
-CommandReport UnpackCommand(SlotSet& slotSet) {
-  return RunCommand(slotSet, [&slotSet](CommandReport& report) {
+namespace {
+
+// The whole file walked by the reading rules before a slot file is touched;
+// an error names the slot it met it at.
+void CheckWholeFile(RandomAccessFile& file, const QString& path, CommandReport& report) {
+  SequentialReader from(file);
+  BufferedReader in(from);
+  RefuseForeignFile(in, path);
+  int slot = -1;
+  try {
+    CheckContainer(in, slot);
+  } catch (...) {
+    report.MoveTo(slot, path);
+    throw;
+  }
+}
+
+enum class Failing {
+  kChangesNothing,    // the file is checked whole first
+  kKeepsWhatItWrote,  // salvage: the slots before the error are written
+};
+
+CommandReport Unpack(SlotSet& slotSet, Failing failing) {
+  return RunCommand(slotSet, [&slotSet, failing](CommandReport& report) {
     WindowServices& window = slotSet.window();
     FileSystem& files = slotSet.files();
     const QString path = window.AskOpenFileName(UnpackDialogRequest());
     if (path.isEmpty() || !files.Exists(ToPath(path))) return;
 
     report.MoveTo(-1, path);
-    const std::unique_ptr<ByteSource> file = files.OpenForReading(ToPath(path));
+    const std::unique_ptr<RandomAccessFile> file = files.OpenForRandomAccess(ToPath(path));
     CommandScope running(slotSet);
     BusyCursor cursor(window);
-    BufferedReader in(*file);
+    if (failing == Failing::kChangesNothing) CheckWholeFile(*file, path, report);
+    report.MoveTo(-1, path);
+    SequentialReader from(*file);
+    BufferedReader in(from);
     RefuseForeignFile(in, path);
     ContainerReader reader(in);
     const QString directory = window.MakeSlotFolder();
@@ -103,5 +128,11 @@ CommandReport UnpackCommand(SlotSet& slotSet) {
     window.ShowMessage(report.completion);
   });
 }
+
+}  // namespace
+
+CommandReport UnpackCommand(SlotSet& slotSet) { return Unpack(slotSet, Failing::kChangesNothing); }
+
+CommandReport SalvageCommand(SlotSet& slotSet) { return Unpack(slotSet, Failing::kKeepsWhatItWrote); }
 
 }  // namespace bootpane

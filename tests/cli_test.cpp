@@ -398,6 +398,7 @@ struct UnpackCase {
   std::vector<int> kept;           // slot numbers whose old file must be untouched
   std::vector<const char*> lines;  // stdout, in full; %1 is the folder written into
   const char* err;                 // %1 is the folder written into
+  bool salvage = false;            // unpack --salvage
 };
 
 std::vector<UnpackCase> UnpackCases() {
@@ -421,9 +422,15 @@ std::vector<UnpackCase> UnpackCases() {
        ""},
       {"a file cut inside the file header", {8, 0}, true, 1, {}, {}, {1, 2, 3, 4, 5, 6, 7, 8}, {},
        "bootpane-cli: StartUpRes.dll: Read beyond end of file\n"},
-      {"a file cut inside entry 3's header", Container({{0, kF}}, 3).Cut(4 + 20 + 60 + 20 + 5).bytes, false, 1,
-       {{1, kF}}, {2}, {3, 4, 5, 6, 7, 8}, {"slot 1: 1.bmp -> W:6 x H:5", "slot 2: 2:不存在", "removed %1/2.bmp"},
-       "bootpane-cli: slot 3: StartUpRes.dll: Read beyond end of file\n"},
+      {"a file cut inside entry 3's header: nothing changes", Container({{0, kF}}, 3).Cut(4 + 20 + 60 + 20 + 5).bytes,
+       false, 1, {}, {}, {1, 2, 3, 4, 5, 6, 7, 8}, {}, "bootpane-cli: slot 3: StartUpRes.dll: Read beyond end of file\n"},
+      {"the same file salvaged", Container({{0, kF}}, 3).Cut(4 + 20 + 60 + 20 + 5).bytes, false, 1,
+       {{1, kF}}, {2}, {3, 4, 5, 6, 7, 8},
+       {"slot 1: 1.bmp -> W:6 x H:5", "slot 2: 2:不存在", "removed %1/2.bmp",
+        "slot 3: not reached for the error below, left as it was", "slot 4: not reached for the error below, left as it was",
+        "slot 5: not reached for the error below, left as it was", "slot 6: not reached for the error below, left as it was",
+        "slot 7: not reached for the error below, left as it was", "slot 8: not reached for the error below, left as it was"},
+       "bootpane-cli: slot 3: StartUpRes.dll: Read beyond end of file\n", true},
   };
   // clang-format on
 }
@@ -437,8 +444,12 @@ TEST_F(CliTest, UnpackWritesThePicturesOfTheContainer) {
     for (int n = 1; n <= kSlotCount; ++n) WriteBytes(Path("%1/%2.bmp").arg(folder).arg(n), oldFile);
     WriteBytes(Path("StartUpRes.dll"), c.bytes);
 
-    const CliRun run =
-        c.withDirectory ? Run({"unpack", "StartUpRes.dll", "-C", "out"}) : Run({"unpack", "StartUpRes.dll"});
+    QStringList arguments = {"unpack", "StartUpRes.dll"};
+    if (c.withDirectory)
+      arguments << "-C"
+                << "out";
+    if (c.salvage) arguments << "--salvage";
+    const CliRun run = Run(arguments);
     EXPECT_EQ(run.exitCode, c.exitCode) << c.name;
     EXPECT_EQ(run.err, QString::fromUtf8(c.err).replace("%1", folder)) << c.name;
     QStringList expected;
@@ -448,6 +459,44 @@ TEST_F(CliTest, UnpackWritesThePicturesOfTheContainer) {
     for (const auto& [slot, picture] : c.written) ExpectPicture(slotFile.arg(slot), picture, c.name);
     for (int slot : c.removed) EXPECT_FALSE(QFile::exists(slotFile.arg(slot))) << c.name << ", " << slot;
     for (int slot : c.kept) EXPECT_EQ(ReadBytes(slotFile.arg(slot)), oldFile) << c.name << ", " << slot;
+  }
+}
+
+// A file the unpack cannot read to its end, or one that is plainly something
+// else, leaves the folder of the user's slot files byte for byte as it was.
+TEST_F(CliTest, AFailedUnpackLeavesTheFolderAsItWas) {
+  const ContainerBytes whole = Container({{0, kF}, {2, kDot}, {4, kF}});
+  const std::size_t entry[] = {4, 4 + 80, 4 + 100, 4 + 122, 4 + 142, 4 + 222};  // where entries 1 to 6 start
+  std::vector<std::pair<std::string, QByteArray>> files = {
+      {"a Windows library", QByteArray("MZ\x90\x00\x03\x00\x00\x00\x04\x00\x00\x00\xff\xff", 14)},
+      {"a PNG", QByteArray("\x89PNG\r\n\x1a\n\x00\x00\x00\rIHDR", 16)},
+      {"a ZIP", QByteArray("PK\x03\x04\x14\x00\x00\x00\x08\x00", 10)},
+      {"cut in the file header", QByteArray(2, '\x08')},
+  };
+  const auto cut = [&](std::size_t size) {
+    return QByteArray(reinterpret_cast<const char*>(whole.bytes.data()), qsizetype(size));
+  };
+  for (int i = 0; i < 6; ++i)
+    files.push_back({"cut in entry " + std::to_string(i + 1) + "'s header", cut(entry[i] + 9)});
+  for (const int i : {0, 2, 4})
+    files.push_back({"a lone byte in picture " + std::to_string(i + 1), cut(entry[i] + 20 + 7)});
+
+  MakeFolder("mine");
+  for (int n = 1; n <= kSlotCount; ++n) WriteBmp(Path("mine/%1.bmp").arg(n), n, 2, Busy);
+  WriteBytes(Path("mine/notes.txt"), QByteArray("the user's own"));
+  const QDir mine(Path("mine"));
+  const auto snapshot = [&] {
+    std::map<QString, QByteArray> files;
+    for (const QString& name : mine.entryList(QDir::Files | QDir::Hidden)) files[name] = ReadBytes(mine.filePath(name));
+    return files;
+  };
+  const std::map<QString, QByteArray> before = snapshot();
+  for (const auto& [name, bytes] : files) {
+    WriteBytes(Path("StartUpRes.dll"), bytes);
+    const CliRun run = Run({"unpack", "StartUpRes.dll", "-C", "mine"});
+    EXPECT_EQ(run.exitCode, 1) << name;
+    EXPECT_EQ(run.lines, QStringList()) << name << "\n" << Show(run.lines);
+    EXPECT_TRUE(snapshot() == before) << name;
   }
 }
 

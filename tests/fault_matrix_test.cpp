@@ -155,8 +155,8 @@ std::vector<Case> Cases() {
       // header, its pixels, and past the first block of a picture larger than one.
       {"read refused, device error", "byte 0 of the container", kUnpack, kFailingRead, "StartUpRes.dll", 0, EIO, "",
        "I/O error 1117", {}},
-      {"read refused, device error", "byte 100 of the container (entry 2's pixels)", kUnpack, kFailingRead,
-       "StartUpRes.dll", 100, EIO, "", "I/O error 1117", {"program/1.bmp"}},
+      {"read refused, device error", "byte 100 of the container (entry 2's pixels): nothing written", kUnpack,
+       kFailingRead, "StartUpRes.dll", 100, EIO, "", "I/O error 1117", {}},
       {"read refused, device error", "byte 20 of slot 3's BMP", kPack, kFailingRead, "c.bmp", 20, EIO, "",
        "I/O error 1117", {}},
       {"read refused, device error", "byte 60 of slot 3's BMP", kPack, kFailingRead, "c.bmp", 60, EIO, "",
@@ -211,8 +211,8 @@ std::vector<Case> Cases() {
        "", "Bitmap image is not valid", {}},
       {"slot BMP replaced by a stub", "slot 3, after the slot button", kPack, kReplacedByBytes, "slots/c.bmp", 10, 0,
        "", "Stream read error", {}},
-      {"container cut short", "inside entry 3's header", kUnpack, kCutTo, "input/StartUpRes.dll",
-       4 + 20 + 8 + 20 + 2400 + 10, 0, "", "Read beyond end of file", {"program/1.bmp", "program/2.bmp"}},
+      {"container cut short", "inside entry 3's header: nothing written", kUnpack, kCutTo, "input/StartUpRes.dll",
+       4 + 20 + 8 + 20 + 2400 + 10, 0, "", "Read beyond end of file", {}},
 
       // Names that lead to something other than a regular file: refused at
       // once, never waited on, never replaced.

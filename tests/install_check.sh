@@ -91,7 +91,7 @@ check_completion "convert help info pack unpack" bootpane-cli ""
 check_completion "--help --version" bootpane-cli --
 check_completion "contain cover stretch" bootpane-cli convert photo.jpg --fit ""
 check_completion "diffusion none ordered" bootpane-cli convert --dither ""
-check_completion "--directory --help --quiet -C -q" bootpane-cli unpack -
+check_completion "--directory --help --quiet --salvage -C -q" bootpane-cli unpack -
 check_completion "--help --json --quiet -q" bootpane-cli info -
 check_completion "unpack" bootpane-cli help un
 mkdir -p "$prefix/pics" && touch "$prefix/pics/boot.bmp" "$prefix/pics/notes.txt"

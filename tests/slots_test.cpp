@@ -51,6 +51,11 @@ class SlotsTest : public ::testing::Test {
     WriteBytes(File("in/StartUpRes.dll"), bytes.bytes);
     return Unpack(File("in/StartUpRes.dll"));
   }
+  std::string Salvage(const ContainerBytes& bytes) {
+    WriteBytes(File("in/StartUpRes.dll"), bytes.bytes);
+    window.dialogAnswers.push_back(File("in/StartUpRes.dll"));
+    return Run(SalvageCommand);
+  }
   void SetUp() override { ASSERT_TRUE(QDir(dir.path()).mkdir("in")); }
 
   QTemporaryDir dir;
@@ -227,10 +232,51 @@ TEST_F(SlotsTest, UnpackOfAFileThatEndsEarlyStopsQuietly) {
   EXPECT_EQ(window.messages.size(), 2);
 }
 
-TEST_F(SlotsTest, UnpackCutInsideAHeaderFailsAfterWhatItDid) {
+// A file the unpack cannot read to its end changes nothing: not a slot file,
+// not a slot's path, not a label, and no folder is asked for.
+TEST_F(SlotsTest, UnpackOfAFileItCannotReadThroughChangesNothing) {
+  ContainerBytes cutInHeader;
+  cutInHeader.Header().Image(0, 1, 1).Image(1, 2, 2).Absent(2).Image(3, 1, 2).Int(1).Int(2);
+  ContainerBytes loneByte;
+  loneByte.Header().Image(0, 1, 1).Absent(1).Entry(1, 4, 4, 32, 1).Words({0x001F, 0x07E0}).Byte(0x12);
+  ContainerBytes tooLarge;
+  tooLarge.Header().Image(0, 1, 1).Absent(1).Absent(2).Entry(2, 100000, 100000, 8, 1);
+  ContainerBytes widthZero;
+  widthZero.Header().Absent(0).Entry(2, 0, 3, 4, 1).Words({1, 2});
+  const struct {
+    const char* name;
+    const ContainerBytes& bytes;
+    const char* error;
+  } cases[] = {
+      {"cut inside slot 5's header", cutInHeader, "Read beyond end of file"},
+      {"a lone byte among slot 3's words", loneByte, "Read beyond end of file"},
+      {"slot 4 too large", tooLarge,
+       "Slot 4: an image of 100000 x 100000 pixels cannot be held (at most 67108864 pixels)"},
+      {"slot 2 of width 0 with words", widthZero, "Division by zero"},
+  };
+  for (int n = 1; n <= kSlotCount; ++n) WriteBmp(Slot(n), n, 1, Busy);
+  const std::array<QByteArray, kSlotCount> before = [&] {
+    std::array<QByteArray, kSlotCount> files;
+    for (int n = 1; n <= kSlotCount; ++n) files[std::size_t(n - 1)] = ReadBytes(Slot(n));
+    return files;
+  }();
+  for (const auto& c : cases) {
+    window.labelLog.clear();
+    EXPECT_EQ(Unpack(c.bytes), c.error) << c.name;
+    for (int n = 1; n <= kSlotCount; ++n)
+      EXPECT_EQ(ReadBytes(Slot(n)), before[std::size_t(n - 1)]) << c.name << ", " << n;
+    for (const QString& file : slotSet.SlotFiles) EXPECT_TRUE(file.isEmpty()) << c.name;
+    EXPECT_TRUE(window.labelLog.isEmpty()) << c.name;
+    EXPECT_TRUE(window.messages.isEmpty()) << c.name;
+    EXPECT_EQ(window.busyDepth, 0) << c.name;
+  }
+}
+
+// The salvage writes what it reads before the error, as it comes.
+TEST_F(SlotsTest, SalvageCutInsideAHeaderFailsAfterWhatItDid) {
   ContainerBytes b;
   b.Header().Image(0, 1, 1).Image(1, 2, 2).Absent(2).Image(3, 1, 2).Int(1).Int(2);
-  ASSERT_EQ(Unpack(b), "Read beyond end of file");
+  ASSERT_EQ(Salvage(b), "Read beyond end of file");
   for (int n = 1; n <= 4; ++n) EXPECT_NE(window.labels[n - 1], QString::number(n)) << n;
   EXPECT_TRUE(QFileInfo::exists(Slot(4)));
   EXPECT_EQ(slotSet.SlotFiles[4], Slot(5));
@@ -302,13 +348,13 @@ TEST_F(SlotsTest, UnpackFillsUncoveredPixelsWhiteNotWithTheLastPicture) {
   }
 }
 
-TEST_F(SlotsTest, UnpackThatFailsInsideThePixelsLeavesTheRestOfThePictureWhite) {
+TEST_F(SlotsTest, SalvageThatFailsInsideThePixelsLeavesTheRestOfThePictureWhite) {
   WriteBmp(File("busy.bmp"), 4, 4, Busy);
   slotSet.SlotFiles[0] = File("busy.bmp");
   ASSERT_TRUE(slotSet.ShowSlot(0));
   ContainerBytes b;
   b.Header().Entry(1, 4, 4, 32, 1).Words({0x001F, 0x07E0, 0xF800}).Byte(0x12);  // a lone byte for word 3
-  ASSERT_EQ(Unpack(b), "Read beyond end of file");
+  ASSERT_EQ(Salvage(b), "Read beyond end of file");
   EXPECT_EQ(image.Pixel(0, 0), Rgb565ToColor(0x001F));
   EXPECT_EQ(image.Pixel(2, 0), Rgb565ToColor(0xF800));
   for (int k = 3; k < 16; ++k) EXPECT_EQ(image.Pixel(k % 4, k / 4), kWhiteColor) << "pixel " << k;
@@ -720,8 +766,8 @@ TEST_F(SlotsTest, AFailedCommandCarriesWhatItDidBeforeTheError) {
   WriteBytes(File("in/StartUpRes.dll"), b.bytes);
   window.dialogAnswers.push_back(File("in/StartUpRes.dll"));
   try {
-    UnpackCommand(slotSet);
-    FAIL() << "the unpack of a cut file succeeded";
+    SalvageCommand(slotSet);
+    FAIL() << "the salvage of a cut file succeeded";
   } catch (const CommandError& e) {
     EXPECT_EQ(std::string(e.what()), "Read beyond end of file");
     EXPECT_EQ(e.report().output, Dir());

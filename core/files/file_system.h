@@ -54,18 +54,19 @@ class FileSystem {
   virtual bool Delete(const std::filesystem::path& path) = 0;
 };
 
-// A random-access file read forwards from its start.
+// A random-access file read forwards from its start, as often as wanted:
+// each reader has a position of its own.
 class SequentialReader final : public ByteSource {
  public:
-  explicit SequentialReader(std::unique_ptr<RandomAccessFile> file) : file_(std::move(file)) {}
+  explicit SequentialReader(RandomAccessFile& file) : file_(file) {}
   std::size_t ReadSome(std::uint8_t* dst, std::size_t size) override {
-    const std::size_t count = file_->ReadAt(position_, dst, size);
+    const std::size_t count = file_.ReadAt(position_, dst, size);
     position_ += count;
     return count;
   }
 
  private:
-  std::unique_ptr<RandomAccessFile> file_;
+  RandomAccessFile& file_;
   std::uint64_t position_ = 0;
 };
 

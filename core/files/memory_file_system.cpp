@@ -24,6 +24,16 @@ class MemoryFile final : public RandomAccessFile {
   std::shared_ptr<const MemoryFileSystem::Bytes> bytes_;
 };
 
+class MemoryStream final : public ByteSource {
+ public:
+  explicit MemoryStream(std::unique_ptr<RandomAccessFile> file) : file_(std::move(file)), reader_(*file_) {}
+  std::size_t ReadSome(std::uint8_t* dst, std::size_t size) override { return reader_.ReadSome(dst, size); }
+
+ private:
+  std::unique_ptr<RandomAccessFile> file_;
+  SequentialReader reader_;
+};
+
 class MemoryReplacement final : public ReplacementFile {
  public:
   MemoryReplacement(MemoryFileSystem& files, std::filesystem::path target)
@@ -51,7 +61,7 @@ const MemoryFileSystem::Bytes* MemoryFileSystem::Find(const std::filesystem::pat
 bool MemoryFileSystem::Exists(const std::filesystem::path& path) { return Find(path) != nullptr; }
 
 std::unique_ptr<ByteSource> MemoryFileSystem::OpenForReading(const std::filesystem::path& path) {
-  return std::make_unique<SequentialReader>(OpenForRandomAccess(path));
+  return std::make_unique<MemoryStream>(OpenForRandomAccess(path));
 }
 
 std::unique_ptr<RandomAccessFile> MemoryFileSystem::OpenForRandomAccess(const std::filesystem::path& path) {

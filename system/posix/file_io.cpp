@@ -9,7 +9,9 @@
 #include <climits>
 #include <cstring>
 #include <string>
-
+#include <memory>
+#include <vector>
+#include <cstdlib>
 
 #include "core/error.h"
 
@@ -180,8 +182,17 @@ std::size_t InputFile::ReadSome(std::uint8_t* dst, std::size_t size) {
   }
 }
 
-RandomAccessInputFile::RandomAccessInputFile(const std::filesystem::path& path)
-    : fd_(OpenRegularFileForReading(path)) {
+RandomAccessInputFile::RandomAccessInputFile(const std::filesystem::path& path) : fd_(OpenRegularFileForReading(path)) {
+  struct stat st;
+  if (::fstat(fd_, &st) != 0) {
+    const int error = errno;
+    ::close(fd_);
+    ThrowIoErrorForErrno(error);
+  }
+  size_ = std::uint64_t(st.st_size);
+}
+
+RandomAccessInputFile::RandomAccessInputFile(int fd) : fd_(fd) {
   struct stat st;
   if (::fstat(fd_, &st) != 0) {
     const int error = errno;
@@ -192,6 +203,49 @@ RandomAccessInputFile::RandomAccessInputFile(const std::filesystem::path& path)
 }
 
 RandomAccessInputFile::~RandomAccessInputFile() { ::close(fd_); }
+
+namespace {
+
+std::string TemporaryFolder() {
+  const char* folder = std::getenv("TMPDIR");
+  return folder != nullptr && folder[0] == '/' ? folder : "/tmp";
+}
+
+int UnnamedTemporaryFile() {
+  const std::string folder = TemporaryFolder();
+  int fd = ::open(folder.c_str(), O_RDWR | O_TMPFILE | O_CLOEXEC, 0600);
+  if (fd >= 0) return fd;
+  std::string name = folder + "/.bootpane-stream-XXXXXX";
+  fd = ::mkostemp(name.data(), O_CLOEXEC);
+  if (fd < 0) ThrowIoErrorForErrno(errno);
+  ::unlink(name.c_str());
+  return fd;
+}
+
+void WriteAll(int fd, const std::uint8_t* bytes, std::size_t size) {
+  while (size > 0) {
+    const ssize_t count = ::write(fd, bytes, size);
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) ThrowIoErrorForErrno(errno);
+    if (count == 0) throw IoError(kIoDiskFull);
+    bytes += count;
+    size -= std::size_t(count);
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<RandomAccessFile> SpoolToTemporaryFile(ByteSource& source) {
+  const int fd = UnnamedTemporaryFile();
+  try {
+    std::vector<std::uint8_t> buffer(kStreamBufferSize);
+    while (const std::size_t count = source.ReadSome(buffer.data(), buffer.size())) WriteAll(fd, buffer.data(), count);
+  } catch (...) {
+    ::close(fd);
+    throw;
+  }
+  return std::make_unique<RandomAccessInputFile>(fd);
+}
 
 // Short only at the end of the file: pread may return less than asked of a
 // regular file when a signal comes, so it is asked again for the rest.

@@ -62,6 +62,8 @@ class InputFile : public ByteSource {
 class RandomAccessInputFile : public RandomAccessFile {
  public:
   explicit RandomAccessInputFile(const std::filesystem::path& path);
+  // Takes over an open descriptor of a regular file.
+  explicit RandomAccessInputFile(int fd);
   ~RandomAccessInputFile() override;
   RandomAccessInputFile(const RandomAccessInputFile&) = delete;
   RandomAccessInputFile& operator=(const RandomAccessInputFile&) = delete;
@@ -73,6 +75,12 @@ class RandomAccessInputFile : public RandomAccessFile {
   int fd_;
   std::uint64_t size_ = 0;
 };
+
+// All of `source` (standard input) in a file of its own that has no name
+// (O_TMPFILE in the temporary folder; one unlinked at once where the file
+// system cannot), so that a stream is read as often as a file is and
+// nothing is left behind however the program ends.
+std::unique_ptr<RandomAccessFile> SpoolToTemporaryFile(ByteSource& source);
 
 // Writes a new version of a file beside it and moves it into place only on
 // Commit(), so a failure part-way never leaves a cut-off file where a good one
