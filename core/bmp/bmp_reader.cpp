@@ -488,11 +488,10 @@ class RleCanvas {
         height_(out.picture.height()),
         stride_(bmp::RowBytes(width_, 8)) {}
 
-  std::int64_t stride() const { return stride_; }
-  std::int64_t RowStart(int y) const {
-    return std::int64_t(height_ - y - 1) * stride_;
-  }                                                          // y counted from the stream's first row
-  std::int64_t End() const { return RowStart(0) + width_; }  // the end of the last row in memory
+  // Where the stream's row y (0 first) starts in memory.
+  std::int64_t RowStart(int y) const { return std::int64_t(height_ - y - 1) * stride_; }
+  // The end of the last row in memory, the stream's first.
+  std::int64_t End() const { return RowStart(0) + width_; }
 
   void Put(std::int64_t at, std::uint8_t index) {
     const int memoryRow = int(at / stride_), column = int(at % stride_);
