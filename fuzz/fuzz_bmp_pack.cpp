@@ -14,6 +14,8 @@
 #include <string>
 
 #include "core/error.h"
+#include "core/image_limits.h"
+#include "system/posix/file_io.h"
 #include "slots/working_image.h"
 
 namespace {
@@ -80,9 +82,10 @@ void CheckGetter(const WorkingImage& image) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   WriteInput(data, size);
+  static PosixFileSystem files;
   WorkingImage image;
   try {
-    image.LoadFromFile(QString::fromStdString(InputPath()), SystemFiles());
+    image.LoadFromFile(QString::fromStdString(InputPath()), files);
   } catch (const Error&) {
     return 0;
   }
