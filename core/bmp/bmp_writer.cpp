@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <vector>
+#include <memory>
 
 #include "core/container/little_endian.h"
 #include "core/bmp/bmp_format.h"
@@ -43,8 +43,8 @@ void EncodeHeaders(std::uint8_t (&header)[bmp::kHeadersSize], int width, int hei
   PutField32(header, bmp::kColorsImportant, 0);
 }
 
-// Pixels are compared this many at a time, decoded into a buffer on the
-// stack that stays in the first-level cache.
+// Pixels compared at a time: enough for the vector loop to run at speed,
+// few enough that a difference ends the comparison soon.
 constexpr std::size_t kComparedPixels = 2048;
 // Bytes asked of the file at once: few calls, and a buffer the second-level
 // cache holds.
@@ -54,21 +54,22 @@ constexpr std::size_t kComparedBlock = 256 * 1024;
 // bytes, so that no pixel is split between two reads.
 class ForwardBytes {
  public:
-  ForwardBytes(RandomAccessFile& file, std::uint64_t offset) : file_(file), offset_(offset), buffer_(kComparedBlock) {}
+  ForwardBytes(RandomAccessFile& file, std::uint64_t offset)
+      : file_(file), offset_(offset), buffer_(new std::uint8_t[kComparedBlock]) {}
 
   // The next `size` bytes (at most kComparedBlock), or nullptr when the file
   // ends first.
   const std::uint8_t* Next(std::size_t size) {
     if (end_ - begin_ < size) {
-      std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+      std::memmove(buffer_.get(), buffer_.get() + begin_, end_ - begin_);
       end_ -= begin_;
       begin_ = 0;
-      const std::size_t count = file_.ReadAt(offset_, buffer_.data() + end_, buffer_.size() - end_);
+      const std::size_t count = file_.ReadAt(offset_, buffer_.get() + end_, kComparedBlock - end_);
       offset_ += count;
       end_ += count;
       if (end_ < size) return nullptr;
     }
-    const std::uint8_t* run = buffer_.data() + begin_;
+    const std::uint8_t* run = buffer_.get() + begin_;
     begin_ += size;
     return run;
   }
@@ -76,7 +77,7 @@ class ForwardBytes {
  private:
   RandomAccessFile& file_;
   std::uint64_t offset_;
-  std::vector<std::uint8_t> buffer_;
+  std::unique_ptr<std::uint8_t[]> buffer_;  // not cleared: every byte handed out was read
   std::size_t begin_ = 0, end_ = 0;
 };
 
@@ -118,15 +119,12 @@ bool ReadsBackAs(RandomAccessFile& file, const Picture& picture) {
   // picture's own, top bytes and all: a pixel that is not opaque differs.
   const std::size_t padding = rowBytes - std::size_t(width) * 3;
   ForwardBytes bytes(file, bmp::kHeadersSize);
-  std::uint32_t decoded[kComparedPixels];
   for (int y = height - 1; y >= 0; --y) {
     const std::uint32_t* row = picture.Row(y);
     for (std::size_t x = 0; x < std::size_t(width); x += kComparedPixels) {
       const std::size_t count = std::min(kComparedPixels, std::size_t(width) - x);
       const std::uint8_t* run = bytes.Next(count * 3);
-      if (!run) return false;
-      PixelsFromBgr24(run, count, decoded);
-      if (std::memcmp(decoded, row + x, count * sizeof decoded[0]) != 0) return false;
+      if (!run || !Bgr24MatchesPixels(run, count, row + x)) return false;
     }
     const std::uint8_t* zeros = bytes.Next(padding);
     if (!zeros || std::any_of(zeros, zeros + padding, [](std::uint8_t b) { return b != 0; })) return false;
