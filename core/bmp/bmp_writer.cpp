@@ -47,15 +47,18 @@ void EncodeHeaders(std::uint8_t (&header)[bmp::kHeadersSize], int width, int hei
 // few enough that a difference ends the comparison soon.
 constexpr std::size_t kComparedPixels = 2048;
 // Bytes asked of the file at once: few calls, and a buffer the second-level
-// cache holds.
+// cache holds. The first read asks for less: a file that is not the picture
+// mostly differs in its first pixels (the pack compares each slot's file
+// with the picture of the slot before), and a large read would be wasted.
 constexpr std::size_t kComparedBlock = 256 * 1024;
+constexpr std::size_t kFirstComparedBlock = 16 * 1024;
 
 // A file read forwards from an offset, handed out in runs of contiguous
 // bytes, so that no pixel is split between two reads.
 class ForwardBytes {
  public:
   ForwardBytes(RandomAccessFile& file, std::uint64_t offset)
-      : file_(file), offset_(offset), buffer_(new std::uint8_t[kComparedBlock]) {}
+      : file_(file), start_(offset), offset_(offset), buffer_(new std::uint8_t[kComparedBlock]) {}
 
   // The next `size` bytes (at most kComparedBlock), or nullptr when the file
   // ends first.
@@ -64,7 +67,8 @@ class ForwardBytes {
       std::memmove(buffer_.get(), buffer_.get() + begin_, end_ - begin_);
       end_ -= begin_;
       begin_ = 0;
-      const std::size_t count = file_.ReadAt(offset_, buffer_.get() + end_, kComparedBlock - end_);
+      const std::size_t room = std::max(size, offset_ == start_ ? kFirstComparedBlock : kComparedBlock) - end_;
+      const std::size_t count = file_.ReadAt(offset_, buffer_.get() + end_, room);
       offset_ += count;
       end_ += count;
       if (end_ < size) return nullptr;
@@ -76,6 +80,7 @@ class ForwardBytes {
 
  private:
   RandomAccessFile& file_;
+  const std::uint64_t start_;
   std::uint64_t offset_;
   std::unique_ptr<std::uint8_t[]> buffer_;  // not cleared: every byte handed out was read
   std::size_t begin_ = 0, end_ = 0;

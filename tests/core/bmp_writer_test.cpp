@@ -63,7 +63,7 @@ TEST(ReadsBackAs, OnlyTheVeryBytesWrittenForThePicture) {
       {"untouched, wide", kWideWidth, kWideHeight, [](Bytes&, Picture&) {}, true},
       {"first pixel's blue", kNarrowWidth, kNarrowHeight, [](Bytes& b, Picture&) { b[bmp::kHeadersSize] ^= 1; }, false},
       {"last pixel's red", kWideWidth, kWideHeight, [&](Bytes& b, Picture&) { last(b) ^= 0x80; }, false},
-      {"a byte of the second block read", kWideWidth, kWideHeight,
+      {"a byte far into the pixels", kWideWidth, kWideHeight,
        [](Bytes& b, Picture&) { b[bmp::kHeadersSize + 256 * 1024] ^= 4; }, false},
       {"padding not zero", kWideWidth, kWideHeight,
        [](Bytes& b, Picture&) { b[bmp::kHeadersSize + 7 * kWideRowBytes - 1] = 1; }, false},
