@@ -9,16 +9,20 @@
 //
 // One row for each picture size and direction. Every iteration runs, one
 // after the other so that all of them meet the same state of the machine,
-// three floors and the command:
+// four floors and the command:
 //   floor     each output written as the command writes it: beside its
 //             target, fdatasync'd, renamed into place (one file per slot
 //             for unpack, the container for pack);
+//   synced    the same, and the folder fsync'd after each rename, as the
+//             command does so that a power cut cannot lose the new name:
+//             a second flush of the disk per file, which the floor leaves out;
 //   inplace   each output overwritten in place and fdatasync'd;
 //   plain     each output overwritten in place, as cp does it;
 //   command   in a fresh window and working image, as right after start-up;
 //             its time is the row's time.
-// Counters: floor_ms, inplace_ms and plain_ms, the floors' mean times;
-// x_floor and x_plain, the command's time over the floor's and over plain's;
+// Counters: floor_ms, synced_ms, inplace_ms and plain_ms, the floors' mean
+// times; x_floor, x_synced and x_plain, the command's time over the floor's,
+// over synced's and over plain's;
 // base_MiB, the resident memory when the row began; peak_MiB, the peak
 // resident memory during the row (getrusage, with the peak reset before each
 // row).
@@ -208,15 +212,14 @@ void Stream(int in, std::int64_t readBytes, int out, std::int64_t writeBytes) {
   }
 }
 
-enum class FloorKind { kFloor, kInPlace, kPlain };
+enum class FloorKind { kFloor, kSynced, kInPlace, kPlain };
 
 // An output file of the floor, opened and closed the way `kind` says.
 class FloorOutput {
  public:
   FloorOutput(const QString& path, FloorKind kind)
       : path_(QFile::encodeName(path).toStdString()), temporary_(path_ + ".floor.tmp"), kind_(kind) {
-    fd_ = kind == FloorKind::kFloor ? Open(temporary_, O_WRONLY | O_CREAT | O_EXCL)
-                                    : Open(path_, O_WRONLY | O_CREAT | O_TRUNC);
+    fd_ = Beside() ? Open(temporary_, O_WRONLY | O_CREAT | O_EXCL) : Open(path_, O_WRONLY | O_CREAT | O_TRUNC);
   }
   ~FloorOutput() {
     if (fd_ >= 0) ::close(fd_);
@@ -226,8 +229,13 @@ class FloorOutput {
     if (kind_ != FloorKind::kPlain && ::fdatasync(fd_) != 0) throw std::runtime_error("fdatasync failed");
     ::close(fd_);
     fd_ = -1;
-    if (kind_ == FloorKind::kFloor && ::rename(temporary_.c_str(), path_.c_str()) != 0) {
-      throw std::runtime_error("rename failed");
+    if (Beside() && ::rename(temporary_.c_str(), path_.c_str()) != 0) throw std::runtime_error("rename failed");
+    if (kind_ == FloorKind::kSynced) {
+      const std::string folder = path_.substr(0, path_.rfind('/') + 1);
+      const int directory = Open(folder, O_RDONLY | O_DIRECTORY);
+      const int synced = ::fsync(directory);
+      ::close(directory);
+      if (synced != 0) throw std::runtime_error("fsync of the folder failed");
     }
   }
 
@@ -237,6 +245,8 @@ class FloorOutput {
     if (fd < 0) throw std::runtime_error("cannot open " + path);
     return fd;
   }
+
+  bool Beside() const { return kind_ == FloorKind::kFloor || kind_ == FloorKind::kSynced; }
 
   std::string path_, temporary_;
   FloorKind kind_;
@@ -359,12 +369,13 @@ void Run(benchmark::State& state, Direction direction, const Case& c) {
   ::sync();
   ResetPeak();
   const double base = ResidentMiB();
-  double floor = 0, inPlace = 0, plain = 0, command = 0;
+  double floor = 0, synced = 0, inPlace = 0, plain = 0, command = 0;
   std::int64_t runs = 0;
   std::string problem;
   for (auto _ : state) {
     try {
       floor += Floor(direction, *data, FloorKind::kFloor);
+      synced += Floor(direction, *data, FloorKind::kSynced);
       inPlace += Floor(direction, *data, FloorKind::kInPlace);
       plain += Floor(direction, *data, FloorKind::kPlain);
       double seconds = 0;
@@ -383,9 +394,11 @@ void Run(benchmark::State& state, Direction direction, const Case& c) {
   }
   if (runs == 0) return;
   state.counters["floor_ms"] = floor / double(runs) * 1e3;
+  state.counters["synced_ms"] = synced / double(runs) * 1e3;
   state.counters["inplace_ms"] = inPlace / double(runs) * 1e3;
   state.counters["plain_ms"] = plain / double(runs) * 1e3;
   state.counters["x_floor"] = command / floor;
+  state.counters["x_synced"] = command / synced;
   state.counters["x_plain"] = command / plain;
   state.counters["base_MiB"] = base;
   state.counters["peak_MiB"] = PeakMiB();

@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <iostream>
 #include <memory>
+#include <optional>
 
 #include "cli/arguments.h"
 #include "cli/command_line_files.h"
@@ -319,6 +320,19 @@ int Dispatch(const Invocation& invocation, std::ostream& out, std::ostream& err)
   return kExitFailed;
 }
 
+// Whether the command needs Qt's application object, which sets the user's
+// locale (the system words its errors in it) and through which Qt finds its
+// picture plugins. Help, the version and a usage error print the program's
+// own fixed texts: they start without it, a millisecond or two sooner.
+bool NeedsApplication(const QStringList& arguments) {
+  try {
+    const Command command = ParseArguments(arguments).command;
+    return command != Command::Help && command != Command::Version;
+  } catch (const UsageError&) {
+    return false;
+  }
+}
+
 }  // namespace
 
 // The one place where errors meet the user: the program's text on stderr.
@@ -339,10 +353,11 @@ int Run(const QStringList& arguments, std::ostream& out, std::ostream& err) {
 
 int main(int argc, char** argv) {
   bootpane::PrepareProcessSignals();
-  QCoreApplication app(argc, argv);
   // The raw bytes of each argument, never QCoreApplication::arguments(),
   // which has already decoded them.
   QStringList arguments;
   for (int i = 1; i < argc; ++i) arguments << bootpane::cli::ArgumentFromBytes(QByteArray(argv[i]));
+  std::optional<QCoreApplication> app;
+  if (bootpane::cli::NeedsApplication(arguments)) app.emplace(argc, argv);
   return bootpane::cli::Run(arguments, std::cout, std::cerr);
 }

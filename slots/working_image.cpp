@@ -108,6 +108,11 @@ void WorkingImage::LoadFromFile(const QString& path, FileSystem& files) {
     width_ = height_ = 0;
     return;
   }
+  // The unpack shows every slot file right after saving it from this very
+  // picture, and a click may show again the picture shown. Where reading
+  // the file would give back the picture held, it is kept: comparing the
+  // file with it costs a fraction of decoding, and takes no memory.
+  if (!image_.empty() && ReadsBackAs(*file, image_)) return;
   try {
     ReadBmp(*file, spare_, memory_);
   } catch (const std::bad_alloc&) {

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <set>
 
 #include "core/error.h"
@@ -276,6 +277,58 @@ TEST_F(WorkingImageTest, NonAsciiPathsWork) {
   WorkingImage loaded;
   loaded.LoadFromFile(path, SystemFiles());
   EXPECT_EQ(loaded.Pixel(1, 0), kRed);
+}
+
+// Reloading the file just saved, as the unpack does for every slot, gives
+// what reading the file gives, whatever happened to it or to the picture
+// since: a byte changed in the file, a file put in its place, a picture
+// whose pixels are not all opaque (a file holds no top byte).
+TEST_F(WorkingImageTest, ReloadingTheFileJustSavedGivesWhatTheFileHolds) {
+  struct Case {
+    const char* name;
+    std::function<void(const QString& path, WorkingImage& image)> meddle;
+    std::function<ColorValue(int x, int y)> expected;
+  };
+  const auto changed = [](int x, int y) { return x == 0 && y == 2 ? MakeColor(1, 2, 3) : Busy(x, y); };
+  const auto other = [](int x, int y) { return Busy(y, x); };
+  // clang-format off
+  const Case cases[] = {
+      {"nothing changed", [](const QString&, WorkingImage&) {}, Busy},
+      {"a pixel changed in the file", [](const QString& path, WorkingImage&) {
+         QByteArray bytes = ReadBytes(path);  // rows bottom-up: (0, 2) is the first pixel
+         bytes.replace(int(bmp::kHeadersSize), 3, QByteArray("\x03\x02\x01", 3));
+         WriteBytes(path, bytes);
+       }, changed},
+      {"another picture of the same size in its place", [&](const QString& path, WorkingImage&) {
+         WriteBmp(File("other.bmp"), 7, 3, other);
+         ASSERT_EQ(std::rename(QFile::encodeName(File("other.bmp")).constData(), QFile::encodeName(path).constData()), 0);
+       }, other},
+      {"a pixel of the picture changed", [](const QString&, WorkingImage& image) { image.SetPixel(4, 1, kRed); }, Busy},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    WorkingImage image;
+    image.SetSize(7, 3);  // rows of 21 bytes and 3 of padding
+    for (int y = 0; y < 3; ++y)
+      for (int x = 0; x < 7; ++x) image.SetPixel(x, y, Busy(x, y));
+    const QString path = File("1.bmp");
+    image.SaveToFile(path, files);
+    c.meddle(path, image);
+    image.LoadFromFile(path, files);
+    ASSERT_EQ(QSize(image.Width(), image.Height()), QSize(7, 3)) << c.name;
+    for (int y = 0; y < 3; ++y)
+      for (int x = 0; x < 7; ++x) EXPECT_EQ(image.Pixel(x, y), c.expected(x, y)) << c.name << " at " << x << "," << y;
+  }
+
+  // Saved from pixels whose top bytes are not all set, the file still reads
+  // as opaque pixels, and so must the reload.
+  WorkingImage image;
+  image.SetSize(2, 2);
+  image.ScanLine(1)[1] = 0x00123456;
+  image.SaveToFile(File("2.bmp"), files);
+  image.LoadFromFile(File("2.bmp"), files);
+  EXPECT_EQ(image.ScanLine(1)[1], 0xFF123456u);
+  EXPECT_EQ(image.ScanLine(0)[0], kWhitePixel);
 }
 
 // The BMP suite as a table: good files load with their sizes, questionable

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 
 #include "core/container/little_endian.h"
 #include "core/bmp/bmp_format.h"
@@ -21,9 +23,8 @@ void PutField32(std::uint8_t* header, std::size_t offset, std::uint32_t value) {
   EncodeFixed32(header + offset, static_cast<std::int32_t>(value));
 }
 
-void WriteHeaders(BufferedWriter& out, int width, int height) {
+void EncodeHeaders(std::uint8_t (&header)[bmp::kHeadersSize], int width, int height) {
   const std::uint32_t dataSize = std::uint32_t(bmp::RowBytes(width, kBitsPerPixel) * height);
-  std::uint8_t header[bmp::kHeadersSize];
   header[bmp::kSignature] = 'B';
   header[bmp::kSignature + 1] = 'M';
   PutField32(header, bmp::kFileSize, std::uint32_t(bmp::kHeadersSize) + dataSize);
@@ -40,6 +41,54 @@ void WriteHeaders(BufferedWriter& out, int width, int height) {
   PutField32(header, bmp::kYPelsPerMeter, kPixelsPerMetre);
   PutField32(header, bmp::kColorsUsed, 0);
   PutField32(header, bmp::kColorsImportant, 0);
+}
+
+// Pixels compared at a time: enough for the vector loop to run at speed,
+// few enough that a difference ends the comparison soon.
+constexpr std::size_t kComparedPixels = 2048;
+// Bytes asked of the file at once: few calls, and a buffer the second-level
+// cache holds. The first read asks for less: a file that is not the picture
+// mostly differs in its first pixels (the pack compares each slot's file
+// with the picture of the slot before), and a large read would be wasted.
+constexpr std::size_t kComparedBlock = 256 * 1024;
+constexpr std::size_t kFirstComparedBlock = 16 * 1024;
+
+// A file read forwards from an offset, handed out in runs of contiguous
+// bytes, so that no pixel is split between two reads.
+class ForwardBytes {
+ public:
+  ForwardBytes(RandomAccessFile& file, std::uint64_t offset)
+      : file_(file), start_(offset), offset_(offset), buffer_(new std::uint8_t[kComparedBlock]) {}
+
+  // The next `size` bytes (at most kComparedBlock), or nullptr when the file
+  // ends first.
+  const std::uint8_t* Next(std::size_t size) {
+    if (end_ - begin_ < size) {
+      std::memmove(buffer_.get(), buffer_.get() + begin_, end_ - begin_);
+      end_ -= begin_;
+      begin_ = 0;
+      const std::size_t room = std::max(size, offset_ == start_ ? kFirstComparedBlock : kComparedBlock) - end_;
+      const std::size_t count = file_.ReadAt(offset_, buffer_.get() + end_, room);
+      offset_ += count;
+      end_ += count;
+      if (end_ < size) return nullptr;
+    }
+    const std::uint8_t* run = buffer_.get() + begin_;
+    begin_ += size;
+    return run;
+  }
+
+ private:
+  RandomAccessFile& file_;
+  const std::uint64_t start_;
+  std::uint64_t offset_;
+  std::unique_ptr<std::uint8_t[]> buffer_;  // not cleared: every byte handed out was read
+  std::size_t begin_ = 0, end_ = 0;
+};
+
+void WriteHeaders(BufferedWriter& out, int width, int height) {
+  std::uint8_t header[bmp::kHeadersSize];
+  EncodeHeaders(header, width, height);
   out.Write(header, sizeof header);
 }
 
@@ -60,6 +109,32 @@ void WriteBmp24(const Picture& picture, BufferedWriter& out) {
     }
     out.Write(zeros, padding);
   }
+}
+
+bool ReadsBackAs(RandomAccessFile& file, const Picture& picture) {
+  const int width = picture.width(), height = picture.height();
+  const std::size_t rowBytes = std::size_t(bmp::RowBytes(width, kBitsPerPixel));
+  if (file.Size() != bmp::kHeadersSize + std::uint64_t(rowBytes) * std::uint64_t(height)) return false;
+  std::uint8_t expected[bmp::kHeadersSize], actual[bmp::kHeadersSize];
+  EncodeHeaders(expected, width, height);
+  if (file.ReadAt(0, actual, sizeof actual) != sizeof actual || std::memcmp(actual, expected, sizeof actual) != 0) {
+    return false;
+  }
+  // Decoded as the reader decodes them, the file's pixels must be the
+  // picture's own, top bytes and all: a pixel that is not opaque differs.
+  const std::size_t padding = rowBytes - std::size_t(width) * 3;
+  ForwardBytes bytes(file, bmp::kHeadersSize);
+  for (int y = height - 1; y >= 0; --y) {
+    const std::uint32_t* row = picture.Row(y);
+    for (std::size_t x = 0; x < std::size_t(width); x += kComparedPixels) {
+      const std::size_t count = std::min(kComparedPixels, std::size_t(width) - x);
+      const std::uint8_t* run = bytes.Next(count * 3);
+      if (!run || !Bgr24MatchesPixels(run, count, row + x)) return false;
+    }
+    const std::uint8_t* zeros = bytes.Next(padding);
+    if (!zeros || std::any_of(zeros, zeros + padding, [](std::uint8_t b) { return b != 0; })) return false;
+  }
+  return true;
 }
 
 }  // namespace bootpane

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/files/byte_stream.h"
+#include "core/files/file_system.h"
 #include "core/pixels/picture.h"
 
 namespace bootpane {
@@ -10,5 +11,12 @@ namespace bootpane {
 // Writes `picture` (not empty) as a whole BMP file to `out`; the caller
 // flushes. 24 bits keep every colour a picture holds.
 void WriteBmp24(const Picture& picture, BufferedWriter& out);
+
+// Whether reading `file` would give `picture` (not empty) back unchanged:
+// the file holds exactly the bytes WriteBmp24 writes for it, and every pixel
+// is opaque, as every pixel read is. Much cheaper than reading the file into
+// a picture: nothing is allocated, and the file is read only as far as its
+// first byte that differs. Throws the file's IoError when a read is refused.
+bool ReadsBackAs(RandomAccessFile& file, const Picture& picture);
 
 }  // namespace bootpane

@@ -1,5 +1,7 @@
 #include "core/pixels/pixel_rows.h"
 
+#include <bit>
+
 namespace bootpane {
 
 BOOTPANE_PIXEL_LOOP void PixelsFromBgr24(const std::uint8_t* src, std::size_t count, std::uint32_t* dst) {
@@ -14,11 +16,51 @@ BOOTPANE_PIXEL_LOOP void PixelsFromBgrx32(const std::uint8_t* src, std::size_t c
   }
 }
 
-BOOTPANE_PIXEL_LOOP void Bgr24FromPixels(const std::uint32_t* src, std::size_t count, std::uint8_t* dst) {
-  for (std::size_t x = 0; x < count; ++x) {
-    dst[3 * x] = std::uint8_t(src[x]);            // blue
-    dst[3 * x + 1] = std::uint8_t(src[x] >> 8);   // green
-    dst[3 * x + 2] = std::uint8_t(src[x] >> 16);  // red
+// On a little-endian machine a pixel's bytes in memory are its blue, green,
+// red and top bytes: the first three are a BMP pixel as it stands. Read as
+// bytes, and with the rows known not to overlap, the loops are a byte
+// shuffle, which the compiler makes about twice as fast as the shifts.
+constexpr bool kPixelBytesAreBgr = std::endian::native == std::endian::little;
+
+BOOTPANE_PIXEL_LOOP void Bgr24FromPixels(const std::uint32_t* __restrict src, std::size_t count,
+                                         std::uint8_t* __restrict dst) {
+  if constexpr (kPixelBytesAreBgr) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(src);
+    for (std::size_t x = 0; x < count; ++x) {
+      dst[3 * x] = bytes[4 * x];
+      dst[3 * x + 1] = bytes[4 * x + 1];
+      dst[3 * x + 2] = bytes[4 * x + 2];
+    }
+  } else {
+    for (std::size_t x = 0; x < count; ++x) {
+      dst[3 * x] = std::uint8_t(src[x]);            // blue
+      dst[3 * x + 1] = std::uint8_t(src[x] >> 8);   // green
+      dst[3 * x + 2] = std::uint8_t(src[x] >> 16);  // red
+    }
+  }
+}
+
+// Every pixel is compared, the differences gathered, and the answer given at
+// the end: a loop without an early way out is one the compiler vectorizes.
+// The callers hand over a few thousand pixels at a time, so a difference is
+// still found soon.
+BOOTPANE_PIXEL_LOOP bool Bgr24MatchesPixels(const std::uint8_t* __restrict src, std::size_t count,
+                                            const std::uint32_t* __restrict pixels) {
+  if constexpr (kPixelBytesAreBgr) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(pixels);
+    std::uint8_t differences = 0;
+    for (std::size_t x = 0; x < count; ++x) {
+      differences |= std::uint8_t((bytes[4 * x] ^ src[3 * x]) | (bytes[4 * x + 1] ^ src[3 * x + 1]) |
+                                  (bytes[4 * x + 2] ^ src[3 * x + 2]) | (bytes[4 * x + 3] ^ 0xFF));
+    }
+    return differences == 0;
+  } else {
+    std::uint32_t differences = 0;
+    for (std::size_t x = 0; x < count; ++x, src += 3) {
+      const std::uint32_t read = 0xFF000000u | (std::uint32_t{src[2]} << 16) | (std::uint32_t{src[1]} << 8) | src[0];
+      differences |= read ^ pixels[x];
+    }
+    return differences == 0;
   }
 }
 

@@ -35,9 +35,13 @@ inline std::uint32_t Rgb32FromColor(ColorValue c) {
 
 // BMP rows: a pixel is its blue, green and red bytes, and at 32 bits a fourth
 // byte that is ignored; pixels read are opaque, as Qt's reader makes them.
+// A row of pixels and a row of bytes given together never overlap.
 void PixelsFromBgr24(const std::uint8_t* src, std::size_t count, std::uint32_t* dst);
 void PixelsFromBgrx32(const std::uint8_t* src, std::size_t count, std::uint32_t* dst);
 void Bgr24FromPixels(const std::uint32_t* src, std::size_t count, std::uint8_t* dst);
+// Whether PixelsFromBgr24 would give exactly `pixels` for those bytes: a
+// pixel that is not opaque never matches.
+bool Bgr24MatchesPixels(const std::uint8_t* src, std::size_t count, const std::uint32_t* pixels);
 
 // Container pixel data: RGB565 words, little-endian, two bytes each.
 void WordBytesFromPixels(const std::uint32_t* pixels, std::size_t count, std::uint8_t* dst);

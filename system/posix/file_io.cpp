@@ -9,9 +9,9 @@
 #include <climits>
 #include <cstring>
 #include <string>
+#include <cstdlib>
 #include <memory>
 #include <vector>
-#include <cstdlib>
 
 #include "core/error.h"
 
@@ -182,15 +182,8 @@ std::size_t InputFile::ReadSome(std::uint8_t* dst, std::size_t size) {
   }
 }
 
-RandomAccessInputFile::RandomAccessInputFile(const std::filesystem::path& path) : fd_(OpenRegularFileForReading(path)) {
-  struct stat st;
-  if (::fstat(fd_, &st) != 0) {
-    const int error = errno;
-    ::close(fd_);
-    ThrowIoErrorForErrno(error);
-  }
-  size_ = std::uint64_t(st.st_size);
-}
+RandomAccessInputFile::RandomAccessInputFile(const std::filesystem::path& path)
+    : RandomAccessInputFile(OpenRegularFileForReading(path)) {}
 
 RandomAccessInputFile::RandomAccessInputFile(int fd) : fd_(fd) {
   struct stat st;
@@ -270,6 +263,7 @@ AtomicOutputFile::AtomicOutputFile(const std::filesystem::path& target) {
   // Replacing a file must be refused where writing it in place would be.
   if (exists) RequireRegular(existing);
   if (exists && ::access(target_.c_str(), W_OK) != 0) ThrowIoErrorForErrno(errno);
+  replacing_ = exists;
   directory_ = OpenDirectoryOf(target_);
   try {
     OpenTemporary(exists ? &existing : nullptr);
@@ -281,8 +275,10 @@ AtomicOutputFile::AtomicOutputFile(const std::filesystem::path& target) {
 
 void AtomicOutputFile::OpenTemporary(const struct stat* existing) {
   // An unnamed file gets its name through /proc (LinkUnnamedIntoPlace):
-  // without /proc, as in some containers, it could never be named.
-  if (::access(kOwnDescriptors, X_OK) == 0) {
+  // without /proc, as in some containers, it could never be named. Whether
+  // there is one is asked once.
+  static const bool haveOwnDescriptors = ::access(kOwnDescriptors, X_OK) == 0;
+  if (haveOwnDescriptors) {
     do fd_ = ::openat(directory_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     while (fd_ < 0 && errno == EINTR);
     unnamed_ = fd_ >= 0;
@@ -314,8 +310,11 @@ void AtomicOutputFile::Discard() {
   listed_.Forget();
 }
 
+// The disk is left alone until Commit: fdatasync writes the whole file in
+// large requests. Starting it on each buffer as it came (sync_file_range)
+// made many small ones, and cost a small file a fifth more than writing it
+// and flushing it once, with no gain for a large one.
 void AtomicOutputFile::Write(const std::uint8_t* src, std::size_t size) {
-  const off_t start = written_;
   while (size > 0) {
     const ssize_t count = ::write(fd_, src, size);
     if (count < 0 && errno == EINTR) continue;
@@ -323,17 +322,7 @@ void AtomicOutputFile::Write(const std::uint8_t* src, std::size_t size) {
     if (count == 0) throw IoError(kIoDiskFull);
     src += count;
     size -= static_cast<std::size_t>(count);
-    written_ += count;
   }
-  // Starts the disk on what was just written while the caller goes on making
-  // the next bytes, so that Commit's fdatasync waits only for the last ones.
-  // Only a hint: whatever goes wrong here, fdatasync reports. Linux alone
-  // has the call; elsewhere the final flush does all the waiting.
-#if defined(__linux__)
-  if (written_ > start) (void)::sync_file_range(fd_, start, written_ - start, SYNC_FILE_RANGE_WRITE);
-#else
-  (void)start;
-#endif
 }
 
 // The unnamed file gets its first name. linkat cannot replace a file, so
@@ -344,8 +333,10 @@ void AtomicOutputFile::LinkUnnamedIntoPlace() {
   const auto link = [&](const std::filesystem::path& name) {
     return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
   };
-  if (link(target_)) return;
-  int err = errno;
+  // A target that existed when the file was made most likely still does:
+  // the hidden name straight away, not a link that fails first.
+  if (!replacing_ && link(target_)) return;
+  int err = replacing_ ? EEXIST : errno;
   for (int attempt = 0; err == EEXIST; ++attempt) {
     const std::filesystem::path name = TemporaryBeside(target_, attempt);
     const CleanupSignalsHeld held;

@@ -118,7 +118,7 @@ class AtomicOutputFile : public ReplacementFile {
   int directory_ = -1;
   int fd_ = -1;
   bool unnamed_ = false;
-  off_t written_ = 0;
+  bool replacing_ = false;  // the target existed when this was made
 };
 
 }  // namespace bootpane

@@ -24,11 +24,14 @@ enum EntryState : int { kFree, kFilling, kLive };
 
 struct ListEntry {
   std::atomic<int> state{kFree};
-  char path[PATH_MAX];
+  char path[PATH_MAX] = {};
 };
 
+// Set up by the loader (zeros, in pages no one touches until a temporary is
+// listed), not by code at start-up: that code wrote into every entry, a page
+// each, and so cost every run of the program sixteen page faults.
 constexpr int kListSize = 16;
-std::array<ListEntry, kListSize> listed;
+constinit std::array<ListEntry, kListSize> listed;
 static_assert(std::atomic<int>::is_always_lock_free);
 
 constexpr int kCleanedSignals[] = {SIGINT, SIGTERM, SIGHUP};
