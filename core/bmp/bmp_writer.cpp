@@ -34,7 +34,7 @@ void WriteHeaders(BufferedWriter& out, int width, int height) {
   PutField32(header, bmp::kHeight, std::uint32_t(height));  // positive: rows run bottom-up
   PutField16(header, bmp::kPlanes, 1);
   PutField16(header, bmp::kBitCount, kBitsPerPixel);
-  PutField32(header, bmp::kCompression, bmp::kRgb);
+  PutField32(header, bmp::kCompression, bmp::kUncompressed);
   PutField32(header, bmp::kImageSize, dataSize);
   PutField32(header, bmp::kXPelsPerMeter, kPixelsPerMetre);
   PutField32(header, bmp::kYPelsPerMeter, kPixelsPerMetre);

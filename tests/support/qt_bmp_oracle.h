@@ -1,5 +1,9 @@
-// Reads a BMP file into a picture: any BMP Qt's reader understands, always as
-// 32-bit colours, and the usual layout by a faster loop of our own.
+// The BMP reader the program had before core/bmp/bmp_reader.cpp, kept for the
+// tests as the measure of the new one: any BMP Qt's reader understands,
+// always as 32-bit colours, with the program's own adjustments (unreached
+// pixels, cut-short files, alpha dropped, long rows in pieces, the size
+// refused before memory is taken) and the usual layout by a loop of its own.
+// Its results are the pixels and refusals the core reader must give.
 #pragma once
 
 #include <QFile>
@@ -14,6 +18,6 @@ namespace bootpane {
 // is not valid" for anything the reader refuses, and ImageSizeError ("An image
 // of W x H pixels cannot be held ...") for a picture beyond the limit, before
 // any memory is taken.
-void ReadBmp(QFile& file, QImage& target);
+void QtReadBmp(QFile& file, QImage& target);
 
 }  // namespace bootpane

@@ -1,4 +1,4 @@
-#include "qt/bmp_reader.h"
+#include "tests/support/qt_bmp_oracle.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -14,7 +14,7 @@
 #include "core/error.h"
 #include "core/container/little_endian.h"
 #include "core/bmp/bmp_format.h"
-#include "system/posix/picture_memory.h"
+#include "core/image_limits.h"
 #include "core/pixels/pixel_rows.h"
 
 namespace bootpane {
@@ -76,7 +76,7 @@ PixelData InspectPixelData(QFile& file) {
   const qint64 dataOffset = std::uint32_t(Field32(head, bmp::kDataOffset));
   const std::uint32_t infoSize = std::uint32_t(Field32(head, bmp::kInfoSize));
   qint64 width, height, bitsPerPixel;
-  std::uint32_t compression = bmp::kRgb;
+  std::uint32_t compression = bmp::kUncompressed;
   if (infoSize == bmp::kCoreInfoHeaderSize) {
     width = Field16(head, bmp::kCoreWidth);
     height = Field16(head, bmp::kCoreHeight);
@@ -91,7 +91,7 @@ PixelData InspectPixelData(QFile& file) {
     if (hasCompression) compression = std::uint32_t(Field32(head, bmp::kCompression));
   }
   const bool uncompressed =
-      compression == bmp::kRgb || compression == bmp::kBitFields || compression == bmp::kAlphaBitFields;
+      compression == bmp::kUncompressed || compression == bmp::kBitFields || compression == bmp::kAlphaBitFields;
   const bool plainDepth = bitsPerPixel == 1 || bitsPerPixel == 2 || bitsPerPixel == 4 || bitsPerPixel == 8 ||
                           bitsPerPixel == 16 || bitsPerPixel == 24 || bitsPerPixel == 32;
   if (!uncompressed || !plainDepth || width <= 0 || height == 0) return {};
@@ -101,7 +101,7 @@ PixelData InspectPixelData(QFile& file) {
   // Past the 40-byte info header Qt reads masks or a palette for other
   // layouts, and a dataOffset inside the headers would start the pixels elsewhere.
   const bool usual = infoSize == bmp::kInfoHeaderSize && head.size() == qsizetype(bmp::kHeadersSize) &&
-                     compression == bmp::kRgb && (bitsPerPixel == 24 || bitsPerPixel == 32) &&
+                     compression == bmp::kUncompressed && (bitsPerPixel == 24 || bitsPerPixel == 32) &&
                      dataOffset >= qint64(bmp::kHeadersSize);
   // A piece needs the headers and the masks Qt reads after a 40-byte info
   // header (where they are even when the pixels start earlier); whatever
@@ -234,7 +234,7 @@ void LimitReaderAllocation() {
 void TakePicture(QImage& target, int width, int height) {
   if (target.size() == QSize(width, height) && target.format() == QImage::Format_RGB32) return;
   target = QImage();
-  target = NewPicture(width, height, QImage::Format_RGB32);
+  target = QImage(width, height, QImage::Format_RGB32);
   if (target.isNull()) throw Error(texts::kOutOfMemory);
 }
 
@@ -332,7 +332,7 @@ void ReadPalettePixels(QImageReader& reader, QImage::Format format, QImage& targ
 
 }  // namespace
 
-void ReadBmp(QFile& file, QImage& target) {
+void QtReadBmp(QFile& file, QImage& target) {
   if (file.size() < qint64(bmp::kFileHeaderSize)) throw Error(texts::kStreamReadError);
   const PixelData pixelData = InspectPixelData(file);
   if (pixelData.cutShort) throw Error(texts::kStreamReadError);
