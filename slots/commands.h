@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/container/container_reader.h"
+#include "core/container/entry_pixels.h"
 #include "core/image_limits.h"
 #include "slots/command_report.h"
 #include "slots/slot_set.h"
@@ -23,11 +24,6 @@ CommandReport UnpackCommand(SlotSet& slotSet);
 // Asks where to write and composes the eight slots into a StartUpRes.dll,
 // replacing any file there only once the new one is complete.
 CommandReport PackCommand(SlotSet& slotSet);
-
-// Why the unpack stops once an entry's words arrive, or nothing: word k
-// goes to column k mod width, row k div width, and with a width of 0 that
-// division has no answer.
-std::optional<std::string> WordPlacementRefusal(const EntryHeader& entry);
 
 // One present entry's pixels into the working image: a white picture of the
 // entry's size, then word k at column k mod width, row k div width, words
