@@ -350,7 +350,7 @@ void TakePicture(Picture& target, int width, int height, PictureMemory& memory) 
 
 // Where the rows land: file row r is picture row height - 1 - r, or r when
 // the rows run top-down.
-struct Rows {
+struct RowMap {
   Picture& picture;
   bool topDown;
 
@@ -365,9 +365,8 @@ void ReadExactly(RandomAccessFile& file, std::uint64_t offset, std::uint8_t* to,
   if (file.ReadAt(offset, to, count) != count) throw Error(texts::kStreamReadError);
 }
 
-// Converts `count` pixels starting at pixel `first` of a row from `src`,
-// which holds them from that pixel on (for depths under 8 bits `first` is a
-// whole byte's worth).
+// Converts `count` pixels of a row, held in `src` from the first of them on
+// (under 8 bits, that first pixel begins a byte), into `dst`.
 using RowConverter = void (*)(const Pixels& px, const std::uint8_t* src, int count, std::uint32_t* dst);
 
 void Palette1(const Pixels& px, const std::uint8_t* src, int count, std::uint32_t* dst) {
@@ -419,7 +418,7 @@ struct RowSource {
 
 // Converts file rows [first, first + rows), of which only `bytesPerRow`
 // bytes each are present (fewer than a row's only for a last, partial one).
-void ConvertRows(const RowSource& s, const Pixels& px, RowConverter convert, Rows& out, int first, int rows,
+void ConvertRows(const RowSource& s, const Pixels& px, RowConverter convert, RowMap& out, int first, int rows,
                  std::int64_t bytesPerRow) {
   const int width = out.picture.width();
   const int pixelsInBytes = int(std::min<std::int64_t>(width, bytesPerRow * 8 / s.bitCount));
@@ -430,8 +429,9 @@ void ConvertRows(const RowSource& s, const Pixels& px, RowConverter convert, Row
       const int n = std::min(rowsPerBlock, rows - done);
       const std::uint64_t at = s.start + std::uint64_t(first + done) * std::uint64_t(s.rowBytes);
       ReadExactly(s.file, at, s.buffer.data(), std::size_t((n - 1) * s.rowBytes + usedBytes));
-      for (int i = 0; i < n; ++i)
+      for (int i = 0; i < n; ++i) {
         convert(px, s.buffer.data() + i * s.rowBytes, pixelsInBytes, out.Row(first + done + i));
+      }
       done += n;
     }
     return;
@@ -456,15 +456,14 @@ void ConvertRows(const RowSource& s, const Pixels& px, RowConverter convert, Row
 // program then fills: at 16 bits and more white, in a palette picture index
 // 0's colour. Qt's reader takes a last, partial row's bytes at 1 and 8 bits
 // (the rest of the row index 0) and drops it at 4, 16, 24 and 32.
-void ReadUncompressed(const RowSource& s, const Pixels& px, RowConverter convert, Rows& out) {
+void ReadUncompressed(const RowSource& s, const Pixels& px, RowConverter convert, RowMap& out) {
   const int height = out.picture.height();
   const std::uint64_t size = s.file.Size();
   const std::uint64_t available = size > s.start ? size - s.start : 0;
   const int whole = int(std::min<std::uint64_t>(height, available / std::uint64_t(s.rowBytes)));
   ConvertRows(s, px, convert, out, 0, whole, s.rowBytes);
-  const std::uint32_t unreached = IsPaletteDepth(s.bitCount) ? px.colours[0] : kWhitePixel;
   if (whole == height) return;
-  out.FillFrom(whole, unreached);
+  out.FillFrom(whole, IsPaletteDepth(s.bitCount) ? px.colours[0] : kWhitePixel);
   const std::int64_t partBytes = std::int64_t(available - std::uint64_t(whole) * std::uint64_t(s.rowBytes));
   if ((s.bitCount == 1 || s.bitCount == 8) && partBytes > 0) ConvertRows(s, px, convert, out, whole, 1, partBytes);
 }
@@ -480,7 +479,7 @@ void ReadUncompressed(const RowSource& s, const Pixels& px, RowConverter convert
 // goes on from that row's first pixel. Positions here are those bytes.
 class RleCanvas {
  public:
-  RleCanvas(Rows& out, const Pixels& px)
+  RleCanvas(RowMap& out, const Pixels& px)
       : out_(out),
         px_(px),
         width_(out.picture.width()),
@@ -501,7 +500,7 @@ class RleCanvas {
   }
 
  private:
-  Rows& out_;
+  RowMap& out_;
   const Pixels& px_;
   int width_, height_;
   std::int64_t stride_;
@@ -635,7 +634,7 @@ void ReadBmp(RandomAccessFile& file, Picture& target, PictureMemory& memory) {
   target.pixelsPerMetreX = h.pixelsPerMetreX;
   target.pixelsPerMetreY = h.pixelsPerMetreY;
   Buffer buffer(std::size_t(std::min<std::uint64_t>(kBlockBytes, head.fileSize)));
-  Rows out{target, h.TopDown()};
+  RowMap out{target, h.TopDown()};
   if (h.compression == std::int32_t(bmp::kRle8) || h.compression == std::int32_t(bmp::kRle4)) {
     target.Fill(px.colours[0]);  // what the stream never reaches
     Cursor in(file, buffer, std::uint64_t(px.dataStart));

@@ -87,6 +87,13 @@ std::string RefusalOf(const Bytes& bytes) {
   return "";
 }
 
+std::string Hex(std::uint32_t pixel) {
+  static const char kDigits[] = "0123456789abcdef";
+  std::string text(8, '0');
+  for (int i = 7; i >= 0; --i, pixel >>= 4) text[std::size_t(i)] = kDigits[pixel & 0xF];
+  return text;
+}
+
 // Where `picture` first differs from `expected(x, y)`, or "".
 template <typename Expected>
 std::string FirstDifference(const Picture& picture, int width, int height, Expected expected) {
@@ -96,8 +103,8 @@ std::string FirstDifference(const Picture& picture, int width, int height, Expec
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
       if (picture.Row(y)[x] != expected(x, y)) {
-        return "pixel (" + std::to_string(x) + ", " + std::to_string(y) + ") is " + std::to_string(picture.Row(y)[x]) +
-               ", not " + std::to_string(expected(x, y));
+        return "pixel (" + std::to_string(x) + ", " + std::to_string(y) + ") is " + Hex(picture.Row(y)[x]) + ", not " +
+               Hex(expected(x, y));
       }
     }
   }
@@ -114,6 +121,7 @@ const std::vector<std::uint32_t> kBlueRed = {0x0000FF, 0xFF0000};  // index 0 bl
 
 // The F as RLE8, bottom row first: runs, a literal of odd length (padded),
 // a literal of even length, ends of line and the end of the bitmap.
+// clang-format off
 const Bytes kRle8F = {
     1, 0, 1, 1, 4, 0, 0, 0,              // B R B B B B
     1, 0, 1, 1, 4, 0, 0, 0,              // B R B B B B
@@ -123,10 +131,13 @@ const Bytes kRle8F = {
 };
 // The same at 4 bits: a run's byte holds two indices that alternate.
 const Bytes kRle4F = {
-    1, 0x00, 1,    0x10, 4, 0x00, 0, 0,    1, 0x00, 1,    0x10, 4,    0x00, 0, 0,
-    0, 3,    0x01, 0x10, 1, 0x10, 2, 0x00, 0, 0,  // literal 0 1 1 in two bytes, no padding
-    1, 0x00, 1,    0x10, 4, 0x00, 0, 0,    0, 6,    0x01, 0x11, 0x10, 0,    0, 1,  // literal of three bytes, padded
+    1, 0x00, 1, 0x10, 4, 0x00, 0, 0,
+    1, 0x00, 1, 0x10, 4, 0x00, 0, 0,
+    0, 3, 0x01, 0x10, 1, 0x10, 2, 0x00, 0, 0,  // literal 0 1 1 in two bytes, no padding
+    1, 0x00, 1, 0x10, 4, 0x00, 0, 0,
+    0, 6, 0x01, 0x11, 0x10, 0, 0, 1,           // literal of three bytes, padded
 };
+// clang-format on
 
 // A core header has no count of colours: the palette is all the depth allows.
 std::vector<std::uint32_t> WithEntries(std::vector<std::uint32_t> palette, std::size_t entries) {
@@ -247,6 +258,34 @@ TEST(BmpReaderPadding, RowsLongerThanABlockShiftNoLaterRow) {
   EXPECT_EQ(FirstDifference(p, width, 3, [](int x, int y) { return kOpaque | Pattern(x, y); }), "");
 }
 
+// Rows longer than a block at 16 bits or more were read by the program in
+// pieces, from dataOffset itself and whatever the alpha mask; that stays.
+TEST(BmpReaderLongRows, AreReadFromDataOffsetWhateverTheAlphaMask) {
+  const int width = 70000, height = 2;  // 280000 bytes a row at 32 bits
+  const BmpLayout v5AlphaMask{.infoSize = bmp::kV5InfoHeaderSize, .bitCount = 32, .masks = {0, 0, 0, 0xFF000000}};
+  Bytes insideHeaders = MakeBmp({.bitCount = 32}, width, height, BmpRows(width, height, 32, false, Pattern));
+  Set32(insideHeaders, bmp::kDataOffset, 20);
+  struct Case {
+    const char* name;
+    Bytes file;
+  };
+  const std::vector<Case> cases = {
+      {"a V5 alpha mask of 0xff000000",
+       MakeBmp(v5AlphaMask, width, height, BmpRows(width, height, 32, false, Pattern))},
+      {"dataOffset inside the headers", insideHeaders},
+  };
+  for (const Case& c : cases) {
+    const std::uint32_t start = std::uint32_t(c.file[bmp::kDataOffset]) | std::uint32_t(c.file[bmp::kDataOffset + 1])
+                                                                              << 8;
+    const Picture p = Read(c.file);
+    const std::string difference = FirstDifference(p, width, height, [&](int x, int y) {
+      const std::uint8_t* bgrx = c.file.data() + start + std::size_t(height - 1 - y) * width * 4 + std::size_t(x) * 4;
+      return kOpaque | std::uint32_t{bgrx[2]} << 16 | std::uint32_t{bgrx[1]} << 8 | bgrx[0];
+    });
+    EXPECT_EQ(difference, "") << c.name;
+  }
+}
+
 // ---- Pixels the file never reaches, as they were ----
 
 TEST(BmpReaderUnreached, KeepTheirOldValues) {
@@ -299,6 +338,11 @@ TEST(BmpReaderRle, KeepsQtsQuirks) {
       // loses a byte to padding and goes on into the bottom row.
       {"a run past its row's end goes on into the row before", rle8, {0, 0, 6, 1}, {r, r, r}, {r, r, b}},
       {"a jump past the right edge stops at the last column", rle8, {0, 2, 9, 0, 1, 1}, {b, b, b}, {b, b, r}},
+      // A literal of 5 is cut to the 3 pixels left before the end of the last
+      // row in memory, and its padding follows the 3: the stream goes on two
+      // bytes into what the file stored as the literal.
+      {"a run is cut at the end of the last row in memory", rle8, {0, 5, 1, 1, 1, 0, 0, 0, 2, 2, 0, 1},
+       {g, g, b}, {r, r, r}},
       {"an index beyond the palette is black", rle8, {3, 7}, {b, b, b}, {black, black, black}},
       // The run's colour byte is missing: the byte keeps the run's length, 3.
       {"RLE4: a run's missing byte is its length", rle4, {3}, {b, b, b}, {b, black, b}},
@@ -307,6 +351,29 @@ TEST(BmpReaderRle, KeepsQtsQuirks) {
   // clang-format on
   for (const Case& c : cases) {
     const Picture p = Read(MakeBmp(c.layout, 3, 2, c.stream));
+    EXPECT_EQ(FirstDifference(p, 3, 2, [&](int x, int y) { return (y == 0 ? c.topRow : c.bottomRow)[x]; }), "")
+        << c.name;
+  }
+}
+
+// Qt's conversion of a palette picture gives an index beyond the palette
+// black, but white at 1 bit.
+TEST(BmpReaderPalette, IndicesBeyondIt) {
+  const std::uint32_t b = kBlue, w = kWhitePixel, black = 0xFF000000u;
+  struct Case {
+    const char* name;
+    int bitCount;
+    Bytes rows;  // bottom row first, 4 bytes each
+    std::vector<std::uint32_t> topRow, bottomRow;
+  };
+  // clang-format off
+  const std::vector<Case> cases = {
+      {"1 bit: index 1 is white", 1, {0x40, 0, 0, 0, 0xA0, 0, 0, 0}, {w, b, w}, {b, w, b}},
+      {"8 bits: black", 8, {0, 1, 0, 0, 2, 0, 0, 0}, {black, b, b}, {b, black, b}},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    const Picture p = Read(MakeBmp({.bitCount = c.bitCount, .palette = {0x0000FF}}, 3, 2, c.rows));
     EXPECT_EQ(FirstDifference(p, 3, 2, [&](int x, int y) { return (y == 0 ? c.topRow : c.bottomRow)[x]; }), "")
         << c.name;
   }
