@@ -207,15 +207,17 @@ class Page {
       reader.ReadFileHeader();
       val slots = val::array();
       for (int i = 0; i < kSlotCount; ++i) slots.set(i, State("untouched"));
-      while (const std::optional<EntryHeader> entry = reader.NextEntry()) {
-        const int i = reader.entriesRead() - 1;
-        place = {i, "container"};
+      for (int i = 0; i < kSlotCount; ++i) {
+        place = {i, "container"};  // a header cut short is this slot's
+        const std::optional<EntryHeader> entry = reader.NextEntry();
+        if (!entry) break;
         if (!entry->HasImage()) {
           slots.set(i, State("removed"));
           continue;
         }
         CheckImageSize(entry->width, entry->height, i);
-        // The working image's sides, which an empty picture keeps too.
+        // The entry's picture, in the last one's memory when the size is
+        // the same; a side of 0 is an empty picture and a 0-byte file.
         const int width = entry->width, height = entry->height;
         if (spare_.width() != width || spare_.height() != height || width == 0 || height == 0) {
           spare_ = Picture();
