@@ -52,7 +52,7 @@
     }
     $('[data-role="language"]').textContent = t().language;
     for (const pick of $$('.pick')) pick.title = t().pickHelp;
-    for (const label of $$('[data-role="label"]')) label.title = t().labelHint;
+    for (const label of $$('[data-role="label"]')) label.title = `${label.textContent}\n${t().labelHint}`;
     $('#pack').title = t().packHint;
     $('#unpack').title = t().unpackHint;
     $('[data-role="entry-size"]').textContent = entrySizeText();
@@ -117,7 +117,12 @@
 
   // ---- Slots: labels, thumbnails, sizes, downloads ----
 
-  function setLabel(i, text) { labelOf(i).textContent = text; }
+  // The label's text is the window's; its tooltip holds all of it, which
+  // the window's narrow columns may cut, and the window's hint.
+  function setLabel(i, text) {
+    labelOf(i).textContent = text;
+    labelOf(i).title = `${text}\n${t().labelHint}`;
+  }
 
   const sizeText = (picture) => `${picture.width} x ${picture.height}`;
 
@@ -380,10 +385,21 @@
     $('[data-role="file-caption"]').textContent = t()[$('[data-role="file-caption"]').dataset.text];
     shownSlot = i;
     loupeAt = { x: Math.floor(width / 2), y: Math.floor(height / 2) };
+    for (const box of scrolls) {
+      box.scrollLeft = (box.scrollWidth - box.clientWidth) / 2;
+      box.scrollTop = (box.scrollHeight - box.clientHeight) / 2;
+    }
     drawLoupes();
     renderViewTitle();
     if (slots[i].made) writeOptions(slots[i].made.options);
     else $('[data-role="entry-size"]').textContent = entrySizeText();
+  }
+
+  // On a phone the view is below the cards: a slot tapped there is brought
+  // into sight.
+  function revealView() {
+    const view = $('[data-role="view"]');
+    if (view.getBoundingClientRect().top >= window.innerHeight) view.scrollIntoView({ block: 'start' });
   }
 
   function renderViewTitle() {
@@ -572,9 +588,9 @@
       else run(() => showSlot(i));  // a cancelled dialog shows the slot again, as the window does
     });
     input.addEventListener('cancel', () => run(() => showSlot(i)));
-    labelOf(i).addEventListener('click', () => run(() => showSlot(i)));
+    labelOf(i).addEventListener('click', () => run(async () => { if (await showSlot(i)) revealView(); }));
     $('[data-role="thumb"]', element).addEventListener('click', () => {
-      if (slots[i].file) run(() => showSlot(i));
+      if (slots[i].file) run(async () => { if (await showSlot(i)) revealView(); });
       else input.click();
     });
     element.addEventListener('dragenter', (event) => { event.preventDefault(); element.classList.add('dragging'); });
