@@ -168,6 +168,8 @@ class Page {
   enum Which { kShown = 0, kSized = 1, kDevice = 2 };
 
   // slots: eight Uint8Array or null. write(chunk) receives the container.
+  // Afterwards the last picture packed is the one shown, as the window ends
+  // on it: result.shown is its slot, or -1.
   val Pack(val slots, val write) {
     Place place;
     return Guarded(place, [&] {
@@ -177,27 +179,36 @@ class Page {
       ContainerWriter writer(out);
       writer.WriteFileHeader();
       val entries = val::array();
+      int last = -1;
       for (int i = 0; i < kSlotCount; ++i) {
         place = {i, "slot"};
         const val file = slots[i];
         const bool loaded = !file.isNull() && !file.isUndefined();
-        if (loaded) Read(file, i, spare_);
+        if (loaded) {
+          Read(file, i, spare_);
+          last = i;
+        }
         place = {-1, "container"};
         writer.WriteEntryHeader(loaded ? PresentEntry(i, spare_.width(), spare_.height()) : AbsentEntry(i));
         if (loaded) WritePictureWords(writer, spare_.view());
         entries.set(i, Entry(loaded, spare_.width(), spare_.height()));
       }
       writer.Finish();
+      if (last >= 0) std::swap(shown_, spare_);
       val result = Success();
       result.set("entries", entries);
+      result.set("shown", last);
       return result;
     });
   }
 
-  // write(index, chunk) receives slot file `index`; result.slots[i].state is
-  // "written" (its file is what was written), "removed" (the entry holds no
-  // picture) or "untouched" (the file ended before it).
-  val Unpack(val container, val write) {
+  // Each slot file the container holds goes to `files`: begin(index, size)
+  // before its bytes (none for a 0-byte file), then write(index, chunk).
+  // result.slots[i].state is "written" (with the picture's width and height
+  // as the file reads back, and a thumbnail of at most thumbWidth x
+  // thumbHeight), "removed" (the entry holds no picture) or "untouched" (the
+  // file ended before it). The last picture written is the one shown after.
+  val Unpack(val container, val files, int thumbWidth, int thumbHeight) {
     Place place;
     return Guarded(place, [&] {
       ForgetMadePicture();
@@ -207,6 +218,7 @@ class Page {
       reader.ReadFileHeader();
       val slots = val::array();
       for (int i = 0; i < kSlotCount; ++i) slots.set(i, State("untouched"));
+      bool written = false;
       for (int i = 0; i < kSlotCount; ++i) {
         place = {i, "container"};  // a header cut short is this slot's
         const std::optional<EntryHeader> entry = reader.NextEntry();
@@ -224,17 +236,17 @@ class Page {
           spare_ = Picture(width, height, HeapPictureMemory());
         }
         ReadEntryPixels(reader, *entry, spare_.view());
-        PageSink sink(write.call<val>("bind", val::null(), i));
         if (!spare_.empty()) {
+          files.call<void>("begin", i, double(Bmp24FileSize(width, height)));
+          PageSink sink(files["write"].call<val>("bind", files, i));
           BufferedWriter out(sink);
           WriteBmp24(spare_, out);
           out.Flush();
         }
-        val state = State("written");
-        state.set("width", width);
-        state.set("height", height);
-        slots.set(i, state);
+        slots.set(i, WithThumbnail(State("written"), spare_, thumbWidth, thumbHeight));
+        written = true;
       }
+      if (written) std::swap(shown_, spare_);
       val result = Success();
       result.set("slots", slots);
       return result;
@@ -336,25 +348,11 @@ class Page {
     }
   }
 
-  // Picture `which` scaled to fit within maxWidth x maxHeight (never
-  // enlarged), as the same scaling makes it: { width, height, rgba }.
+  // Picture `which` scaled to fit within maxWidth x maxHeight, as in
+  // WithThumbnail.
   val Thumbnail(int which, int maxWidth, int maxHeight) {
     Place place;
-    return Guarded(place, [&] {
-      const Picture& picture = Of(which);
-      if (picture.empty()) return WithSize(Success(), 0, 0);
-      const bool fits = picture.width() <= maxWidth && picture.height() <= maxHeight;
-      const Size scaled =
-          fits ? Size{picture.width(), picture.height()}
-               : PlacePicture({picture.width(), picture.height()}, {maxWidth, maxHeight}, Fit::kContain).scaled;
-      std::vector<std::uint32_t> small(std::size_t(scaled.width) * std::size_t(scaled.height));
-      PlaceOnBackground(picture.view(), {scaled, {0, 0}}, 0, {small.data(), scaled.width, scaled.height, scaled.width});
-      std::vector<std::uint8_t> rgba(small.size() * 4);
-      RgbaFromPixels(small.data(), small.size(), false, rgba.data());
-      val result = WithSize(Success(), scaled.width, scaled.height);
-      result.set("rgba", val(typed_memory_view(rgba.size(), rgba.data())).call<val>("slice"));
-      return result;
-    });
+    return Guarded(place, [&] { return WithThumbnail(Success(), Of(which), maxWidth, maxHeight); });
   }
 
  private:
@@ -397,6 +395,28 @@ class Page {
     entry.set("width", present ? width : 0);
     entry.set("height", present ? height : 0);
     return entry;
+  }
+
+  // `result` with the picture's width and height and its thumbnail: the
+  // picture scaled to fit within maxWidth x maxHeight, never enlarged, by
+  // the same scaling (rgba: red, green, blue, alpha bytes; none when empty).
+  static val WithThumbnail(val result, const Picture& picture, int maxWidth, int maxHeight) {
+    WithSize(result, picture.width(), picture.height());
+    if (picture.empty()) return result;
+    const bool fits = picture.width() <= maxWidth && picture.height() <= maxHeight;
+    const Size scaled =
+        fits ? Size{picture.width(), picture.height()}
+             : PlacePicture({picture.width(), picture.height()}, {maxWidth, maxHeight}, Fit::kContain).scaled;
+    std::vector<std::uint32_t> small(std::size_t(scaled.width) * std::size_t(scaled.height));
+    PlaceOnBackground(picture.view(), {scaled, {0, 0}}, 0, {small.data(), scaled.width, scaled.height, scaled.width});
+    std::vector<std::uint8_t> rgba(small.size() * 4);
+    RgbaFromPixels(small.data(), small.size(), false, rgba.data());
+    val thumbnail = val::object();
+    thumbnail.set("width", scaled.width);
+    thumbnail.set("height", scaled.height);
+    thumbnail.set("rgba", val(typed_memory_view(rgba.size(), rgba.data())).call<val>("slice"));
+    result.set("thumbnail", thumbnail);
+    return result;
   }
 
   static val WithSize(val result, int width, int height) {

@@ -177,11 +177,12 @@
     $('[data-role="folder"]').hidden = !anyFile || typeof window.showDirectoryPicker !== 'function';
   }
 
-  function thumbnailOf(which) {
-    const small = page.thumbnail(which, THUMB_WIDTH, THUMB_HEIGHT);
-    if (!small.ok || small.width === 0) return null;
-    return new ImageData(new Uint8ClampedArray(small.rgba.buffer), small.width, small.height);
+  // A thumbnail the core made ({ width, height, rgba }) as ImageData.
+  function imageOf(thumbnail) {
+    return thumbnail ? new ImageData(new Uint8ClampedArray(thumbnail.rgba.buffer), thumbnail.width, thumbnail.height) : null;
   }
+
+  const thumbnailOf = (which) => imageOf(page.thumbnail(which, THUMB_WIDTH, THUMB_HEIGHT).thumbnail);
 
   // The window's ShowSlot: a slot without a file is marked missing; a file
   // is read, and the label, the caption and the view show it. A file that
@@ -240,7 +241,7 @@
   async function putFiles(first, files) {
     const list = [...files];
     const dll = list.find((file) => /\.dll$/i.test(file.name));
-    if (dll) return unpack(dll);
+    if (dll) return timed('unpack', () => unpack(dll));
     for (let k = 0; k < list.length && first + k < SLOTS; k++) await putFile(first + k, list[k]);
   }
 
@@ -452,9 +453,22 @@
 
   // ---- Pack ----
 
+  // Each command's time is in the page's user timing ("bootpane pack",
+  // "bootpane unpack"), for the browser's tools and the benchmark.
+  async function timed(name, command) {
+    const start = performance.now();
+    try {
+      return await command();
+    } finally {
+      performance.measure(`bootpane ${name}`, { start, end: performance.now() });
+    }
+  }
+
   async function pack() {
-    const out = collector();
-    const packed = page.pack(slots.map((slot) => (slot.file ? slot.file.bytes : null)), out.write);
+    // The container goes straight into Blobs, chunk by chunk, never into
+    // one array of the page's own.
+    const chunks = [];
+    const packed = page.pack(slots.map((slot) => (slot.file ? slot.file.bytes : null)), (view) => chunks.push(new Blob([view])));
     madeAlive = -1;
     if (!packed.ok) {
       const slot = packed.error.slot >= 0 ? slots[packed.error.slot] : null;
@@ -462,7 +476,6 @@
       throw new PageError(failureText(packed.error, name));
     }
     // Each label as ShowSlot leaves it when the pack passes the slot.
-    let last = -1;
     for (let i = 0; i < SLOTS; i++) {
       const entry = packed.entries[i];
       if (!entry.present) {
@@ -472,9 +485,8 @@
       slots[i].picture = { width: entry.width, height: entry.height };
       slots[i].failed = false;
       setLabel(i, WINDOW_TEXTS.loadedLabel(slots[i].file.name, entry.width, entry.height));
-      last = i;
     }
-    const blob = new Blob(out.chunks, { type: 'application/octet-stream' });
+    const blob = new Blob(chunks, { type: 'application/octet-stream' });
     const link = $('[data-role="pack-download"]');
     if (link.href.startsWith('blob:')) URL.revokeObjectURL(link.href);
     link.href = URL.createObjectURL(blob);
@@ -483,7 +495,11 @@
     link.hidden = false;
     link.click();
     $('[data-role="message"]').textContent = t().packDone;
-    if (last >= 0 && !slots[last].made) await showSlot(last);
+    // The view ends on the last slot packed, which the core holds now.
+    if (packed.shown >= 0) {
+      setCaption(WINDOW_TEXTS.loadedCaption(slots[packed.shown].file.name));
+      showInView(packed.shown, [SHOWN, false], [SHOWN, true]);
+    }
     renderAll();
   }
 
@@ -491,34 +507,46 @@
 
   async function unpack(file) {
     const bytes = new Uint8Array(await file.arrayBuffer());
+    // Each slot file in one array of its size, made before its bytes come.
     const written = new Map();
-    const unpacked = page.unpack(bytes, (i, chunk) => {
-      if (!written.has(i)) written.set(i, collector());
-      written.get(i).write(chunk);
-    });
+    const files = {
+      begin: (i, size) => written.set(i, { bytes: new Uint8Array(size), length: 0 }),
+      write: (i, chunk) => {
+        const slotFile = written.get(i);
+        slotFile.bytes.set(chunk, slotFile.length);
+        slotFile.length += chunk.length;
+      },
+    };
+    const unpacked = page.unpack(bytes, files, THUMB_WIDTH, THUMB_HEIGHT);
     madeAlive = -1;
     if (!unpacked.ok) throw new PageError(failureText(unpacked.error, file.name));
-    // Only now, with every entry read, do the slots change.
-    const reached = [];
+    // Only now, with every entry read, do the slots change; each is shown
+    // as ShowSlot shows the file it was given.
     containerSizes = [];
+    let last = -1;
     for (let i = 0; i < SLOTS; i++) {
       const result = unpacked.slots[i];
       const slot = slots[i];
       if (result.state === 'untouched') continue;
-      reached.push(i);
       slot.made = null;
-      slot.thumb = null;
       slot.failed = false;
       if (result.state === 'removed') {
-        slot.file = null;
-        slot.picture = null;
+        Object.assign(slot, { file: null, picture: null, thumb: null });
+        setLabel(i, WINDOW_TEXTS.missingLabel(i + 1));
         continue;
       }
       const name = WINDOW_TEXTS.slotFileName(i + 1);
-      slot.file = { name, bytes: written.has(i) ? written.get(i).bytes() : new Uint8Array(0) };
+      slot.file = { name, bytes: written.has(i) ? written.get(i).bytes : new Uint8Array(0) };
+      slot.picture = { width: result.width, height: result.height };
+      slot.thumb = imageOf(result.thumbnail);
+      setLabel(i, WINDOW_TEXTS.loadedLabel(name, result.width, result.height));
       if (result.width >= 1 && result.height >= 1) containerSizes[i] = { width: result.width, height: result.height };
+      last = i;
     }
-    for (const i of reached) await showSlot(i);
+    if (last >= 0) {
+      setCaption(WINDOW_TEXTS.loadedCaption(slots[last].file.name));
+      showInView(last, [SHOWN, false], [SHOWN, true]);
+    }
     if (containerSizes.some(Boolean)) {
       defaults.from = 'entry';
       writeOptions(defaults);
@@ -609,9 +637,9 @@
   containerInput.addEventListener('change', () => {
     const file = containerInput.files[0];
     containerInput.value = '';
-    if (file) run(() => unpack(file));
+    if (file) run(() => timed('unpack', () => unpack(file)));
   });
-  $('#pack').addEventListener('click', () => run(pack));
+  $('#pack').addEventListener('click', () => run(() => timed('pack', pack)));
 
   // A StartUpRes.dll dropped anywhere else is unpacked.
   document.addEventListener('dragover', (event) => event.preventDefault());
@@ -619,7 +647,7 @@
     event.preventDefault();
     const files = event.dataTransfer ? [...event.dataTransfer.files] : [];
     const dll = files.find((file) => /\.dll$/i.test(file.name));
-    if (dll) run(() => unpack(dll));
+    if (dll) run(() => timed('unpack', () => unpack(dll)));
     else if (files.length > 0) showError(t().notAContainer);
   });
 
