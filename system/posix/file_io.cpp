@@ -10,7 +10,6 @@
 #include <cstring>
 #include <string>
 
-
 #include "core/error.h"
 
 namespace bootpane {
@@ -180,8 +179,7 @@ std::size_t InputFile::ReadSome(std::uint8_t* dst, std::size_t size) {
   }
 }
 
-RandomAccessInputFile::RandomAccessInputFile(const std::filesystem::path& path)
-    : fd_(OpenRegularFileForReading(path)) {
+RandomAccessInputFile::RandomAccessInputFile(const std::filesystem::path& path) : fd_(OpenRegularFileForReading(path)) {
   struct stat st;
   if (::fstat(fd_, &st) != 0) {
     const int error = errno;
