@@ -89,6 +89,7 @@
     } finally {
       busy--;
       if (busy === 0) document.body.removeAttribute('data-busy');
+      if (busy === 0 && remakeWanted) remake();
     }
   }
 
@@ -347,11 +348,24 @@
     return entry ? `(${sizeText(entry)})` : t().noEntry;
   }
 
+  // A change of settings remakes the made slot in the view at once, so the
+  // view shows the choice before anything is packed; changes that come while
+  // the page is busy are taken together once it is done.
+  let remakeWanted = false;
+
   function optionsChanged() {
-    const options = readOptions();
-    defaults = options;
+    defaults = readOptions();
     const slot = shownSlot >= 0 ? slots[shownSlot] : null;
     if (!slot || !slot.made) return;
+    remakeWanted = true;
+    if (busy === 0) remake();
+  }
+
+  function remake() {
+    remakeWanted = false;
+    const slot = shownSlot >= 0 ? slots[shownSlot] : null;
+    if (!slot || !slot.made) return;
+    const options = readOptions();
     const before = slot.made.options;
     slot.made.options = options;
     const onlyDither = ['from', 'width', 'height', 'fit', 'background'].every((key) => before[key] === options[key]);

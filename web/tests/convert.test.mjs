@@ -10,7 +10,7 @@ import { after, before, test } from 'node:test';
 import { cliConvert, cliPack, corpus } from './support/cli.mjs';
 import { assertSameBytes } from './support/compare.mjs';
 import { letterF, pngRgba } from './support/fixtures.mjs';
-import { download, drop, errorText, launch, openPage, pick, pickContainer } from './support/harness.mjs';
+import { download, drop, errorText, idle, launch, openPage, pick, pickContainer } from './support/harness.mjs';
 
 const photo = (name) => ({ name, bytes: readFileSync(join(corpus, 'photos', name)) });
 const FITS = { cover: '0', contain: '1', stretch: '2' };
@@ -119,5 +119,28 @@ test('convert: a JPEG, as close as the two decoders allow', async (t) => {
   // Device levels are 8 (4 for green) apart: a decoder's rounding moves a
   // value one level at most, and only where it sits on a level's edge.
   assert.ok(largest <= 8, `largest difference ${largest}`);
+  await context.close();
+});
+
+// Settings changed while the made slot is shown remake it at once, so the
+// view shows the choice before anything is packed; a change of dither alone
+// remakes it from the sized picture the page still holds.
+test('convert: settings changed after the picture went in', async () => {
+  const picture = photo('chelsea.png');
+  const { context, page } = await openPage(browser);
+  await pick(page, 2, picture);
+  for (const c of [
+    { size: [800, 480], fit: 'cover', dither: 'diffusion' },
+    { size: [800, 480], fit: 'contain', dither: 'diffusion', background: '#204080' },
+    { size: [320, 240], fit: 'contain', dither: 'ordered', background: '#204080' },
+  ]) {
+    await chooseSettings(page, c);
+    await idle(page);
+    const expected = cliConvert(picture, cliOptions(c));
+    assert.equal(expected.status, 0, expected.stderr);
+    const made = await download(page, '[data-role="slot-download"][data-slot="2"]');
+    assertSameBytes(made.bytes, expected.bmp, `${made.name} (${c.fit}, ${c.dither})`);
+    assert.deepEqual(await page.$eval('[data-role="device-view"]', (v) => [v.width, v.height]), c.size);
+  }
   await context.close();
 });
