@@ -10,6 +10,7 @@
 
 #include "core/container/container_check.h"
 #include "core/container/container_reader.h"
+#include "core/container/entry_pixels.h"
 #include "core/image_limits.h"
 #include "slots/command_report.h"
 #include "slots/slot_set.h"

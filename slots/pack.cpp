@@ -1,23 +1,9 @@
 #include "core/container/container_writer.h"
+#include "core/container/entry_pixels.h"
 #include "qt/paths.h"
-#include "core/pixels/pixel_rows.h"
 #include "slots/commands.h"
 
 namespace bootpane {
-
-namespace {
-
-// Every pixel, converted row by row straight into the output buffer.
-void WriteImageWords(ContainerWriter& writer, const WorkingImage& image) {
-  for (int y = 0; y < image.Height(); ++y) {
-    const std::uint32_t* row = image.ScanLine(y);
-    writer.WriteWordsWith(std::size_t(image.Width()), [row](std::size_t first, std::size_t n, std::uint8_t* dst) {
-      WordBytesFromPixels(row + first, n, dst);
-    });
-  }
-}
-
-}  // namespace
 
 QString PackInitialName(const QString& firstSlotFile) { return DirectoryPart(firstSlotFile) + ContainerFileName(); }
 
@@ -50,7 +36,7 @@ CommandReport PackCommand(SlotSet& slotSet) {
       window.ProcessPendingEvents();
       report.MoveTo(-1, path);  // what fails now is the container, not the slot's file
       writer.WriteEntryHeader(loaded ? PresentEntry(i, image.Width(), image.Height()) : AbsentEntry(i));
-      if (loaded) WriteImageWords(writer, image);
+      if (loaded) WritePictureWords(writer, image.picture().view());
     }
     report.MoveTo(-1, path);
     writer.Finish();

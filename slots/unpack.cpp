@@ -1,18 +1,14 @@
 #include <algorithm>
 
+#include "core/container/entry_pixels.h"
 #include "core/container/file_kind.h"
 #include "core/error.h"
 #include "qt/paths.h"
-#include "core/pixels/pixel_rows.h"
 #include "slots/commands.h"
 
 namespace bootpane {
 
 namespace {
-
-// Words are decoded a chunk at a time into a buffer on the stack, small
-// enough to stay in cache between decoding and converting.
-constexpr std::size_t kWordChunk = 8 * 1024;
 
 // A file that is plainly something else (a real Windows library, a picture,
 // an archive) is told for what it is before anything is read from it:
@@ -33,31 +29,8 @@ FileDialogRequest UnpackDialogRequest() {
 
 void ReadEntryImage(ContainerReader& reader, const EntryHeader& entry, int index, WorkingImage& image) {
   CheckImageSize(entry.width, entry.height, index);
-  // Every pixel is set once: by its word, or white when the words end first
-  // (or the file does, or reading fails), never whitened and then overwritten.
   image.ResizeForOverwrite(entry.width, entry.height);
-  const int width = entry.width, height = entry.height;
-  std::uint16_t words[kWordChunk];
-  int x = 0, y = 0;  // where word k lands: column k mod width, row k div width
-  try {
-    while (const std::size_t count = reader.ReadWords(words, kWordChunk)) {
-      if (const std::optional<std::string> refusal = WordPlacementRefusal(entry)) throw Error(*refusal);
-      for (std::size_t i = 0; i < count && y < height;) {
-        std::uint32_t* row = image.ScanLine(y);
-        const std::size_t run = std::min<std::size_t>(count - i, std::size_t(width - x));
-        PixelsFromWords(words + i, run, row + x);
-        i += run;
-        x += int(run);
-        if (x == width) x = 0, ++y;
-      }
-      // Words past the last row fall outside the picture; the reader still
-      // consumes them so the next entry starts where dataSize says.
-    }
-  } catch (...) {
-    image.WhitenFrom(x, y);
-    throw;
-  }
-  image.WhitenFrom(x, y);
+  ReadEntryPixels(reader, entry, image.view());
 }
 
 namespace {

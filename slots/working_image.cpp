@@ -75,15 +75,6 @@ void WorkingImage::ResizeForOverwrite(int width, int height) {
   height_ = height;
 }
 
-void WorkingImage::WhitenFrom(int x, int y) {
-  if (image_.empty() || y >= height_) return;
-  if (x > 0) {
-    std::fill(ScanLine(y) + x, ScanLine(y) + width_, kWhitePixel);
-    ++y;
-  }
-  for (; y < height_; ++y) std::fill(ScanLine(y), ScanLine(y) + width_, kWhitePixel);
-}
-
 ColorValue WorkingImage::Pixel(int x, int y) const {
   if (x < 0 || y < 0 || x >= width_ || y >= height_ || image_.empty()) return 0;
   return ColorFromRgb32(ScanLine(y)[x]);

@@ -33,10 +33,8 @@ class WorkingImage {
   void ResetToWhite(int width, int height);
   // A picture of that size whose every pixel the caller is about to set:
   // the pixels keep what they held when the size stays, and are unspecified
-  // otherwise. WhitenFrom covers what the caller leaves out.
+  // otherwise.
   void ResizeForOverwrite(int width, int height);
-  // Whitens pixel (x, y) and every pixel after it in row-major order.
-  void WhitenFrom(int x, int y);
 
   // Outside the picture Pixel gives 0 and SetPixel does nothing.
   ColorValue Pixel(int x, int y) const;

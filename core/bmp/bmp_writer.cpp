@@ -23,8 +23,10 @@ void PutField32(std::uint8_t* header, std::size_t offset, std::uint32_t value) {
   EncodeFixed32(header + offset, static_cast<std::int32_t>(value));
 }
 
+std::uint64_t PixelBytes(int width, int height) { return std::uint64_t(bmp::RowBytes(width, kBitsPerPixel)) * height; }
+
 void EncodeHeaders(std::uint8_t (&header)[bmp::kHeadersSize], int width, int height) {
-  const std::uint32_t dataSize = std::uint32_t(bmp::RowBytes(width, kBitsPerPixel) * height);
+  const std::uint32_t dataSize = std::uint32_t(PixelBytes(width, height));
   header[bmp::kSignature] = 'B';
   header[bmp::kSignature + 1] = 'M';
   PutField32(header, bmp::kFileSize, std::uint32_t(bmp::kHeadersSize) + dataSize);
@@ -93,6 +95,8 @@ void WriteHeaders(BufferedWriter& out, int width, int height) {
 }
 
 }  // namespace
+
+std::uint64_t Bmp24FileSize(int width, int height) { return bmp::kHeadersSize + PixelBytes(width, height); }
 
 void WriteBmp24(const Picture& picture, BufferedWriter& out) {
   const int width = picture.width(), height = picture.height();

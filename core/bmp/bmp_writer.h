@@ -2,6 +2,8 @@
 // the 40-byte info header, rows bottom-up (core/bmp/bmp_format.h).
 #pragma once
 
+#include <cstdint>
+
 #include "core/files/byte_stream.h"
 #include "core/files/file_system.h"
 #include "core/pixels/picture.h"
@@ -18,5 +20,9 @@ void WriteBmp24(const Picture& picture, BufferedWriter& out);
 // a picture: nothing is allocated, and the file is read only as far as its
 // first byte that differs. Throws the file's IoError when a read is refused.
 bool ReadsBackAs(RandomAccessFile& file, const Picture& picture);
+
+// The bytes WriteBmp24 writes for a picture of that size (both sides > 0),
+// for a caller that makes room for the file before it is written.
+std::uint64_t Bmp24FileSize(int width, int height);
 
 }  // namespace bootpane

@@ -4,15 +4,11 @@
 #include <optional>
 
 #include "core/container/container_reader.h"
+#include "core/container/entry_pixels.h"
 #include "core/error.h"
 #include "core/image_limits.h"
 
 namespace bootpane {
-
-std::optional<std::string> WordPlacementRefusal(const EntryHeader& entry) {
-  if (entry.width != 0) return std::nullopt;
-  return texts::kDivisionByZero;
-}
 
 void CheckContainer(BufferedReader& in, int& slot) {
   slot = -1;

@@ -12,10 +12,6 @@
 
 namespace bootpane {
 
-// Why the unpack stops once an entry's words arrive, or nothing: word k
-// goes to column k mod width, row k div width, and with a width of 0 that
-// division has no answer.
-std::optional<std::string> WordPlacementRefusal(const EntryHeader& entry);
 
 // Throws the error the unpack would meet first: IoError "Read beyond end of
 // file", ImageSizeError naming the slot, Error "Division by zero" (a present

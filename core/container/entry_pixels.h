@@ -1,0 +1,34 @@
+// A present entry's pixel words into a picture, and a picture into words:
+// the one statement of where word k of an entry lands, which the unpack of
+// every front end, `bootpane-cli info` and the pack share.
+//
+// Word k is the pixel at column k mod width, row k div width. Words past the
+// last row fall outside the picture and are read all the same (dataSize, not
+// width * height, says how many there are); pixels no word reaches are
+// white, as the working image's resize leaves them.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "core/container/container_reader.h"
+#include "core/container/container_writer.h"
+#include "core/pixels/picture.h"
+
+namespace bootpane {
+
+// Why the unpack stops once an entry's words arrive, or nothing: with a
+// width of 0 the division that places word k has no answer.
+std::optional<std::string> WordPlacementRefusal(const EntryHeader& entry);
+
+// Sets every pixel of `picture` (the entry's size) from the entry's words,
+// white where they end first, also when reading fails part-way (the error
+// goes on). Throws Error "Division by zero" once a word of a 0-wide entry
+// was read, and the reader's IoError.
+void ReadEntryPixels(ContainerReader& reader, const EntryHeader& entry, PictureView picture);
+
+// Every pixel of `picture`, row by row, as words straight into the
+// container's buffer.
+void WritePictureWords(ContainerWriter& writer, ConstPictureView picture);
+
+}  // namespace bootpane

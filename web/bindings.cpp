@@ -1,0 +1,466 @@
+// The browser page's way into the core (embind): pack, unpack, a slot file
+// read for the view, and a picture the browser decoded made into a slot
+// file. Every format and pixel rule is the core's; what is here is the
+// page's side of the files and pictures:
+//
+//   files     the page holds them in JavaScript (Uint8Array) and the core
+//             reads them where it asks, block by block (PageFile); what the
+//             core writes goes back to JavaScript the same way (PageSink),
+//             so the module's memory holds pictures, never whole files;
+//   pictures  the Page keeps at most two of the largest kind at a time: the
+//             one shown and the one being loaded, or a picture being made
+//             and what it is made into (see Page);
+//   failures  come back as data, never as exceptions across the boundary:
+//             { ok: false, error: { text, slot, about, textNamesSlot } },
+//             for the page to word as bootpane-cli does ("slot 3: x.bmp:
+//             Bitmap image is not valid").
+#include <emscripten/bind.h>
+#include <emscripten/val.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <new>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/bmp/bmp_reader.h"
+#include "core/bmp/bmp_writer.h"
+#include "core/container/container_reader.h"
+#include "core/container/container_writer.h"
+#include "core/container/entry_pixels.h"
+#include "core/error.h"
+#include "core/files/file_system.h"
+#include "core/image_limits.h"
+#include "core/pixels/dithers.h"
+#include "core/pixels/picture.h"
+#include "core/pixels/pixel_rows.h"
+#include "core/pixels/placement.h"
+#include "core/pixels/smooth_scale.h"
+
+namespace bootpane::web {
+
+namespace {
+
+using emscripten::typed_memory_view;
+using emscripten::val;
+
+// ---- Files in JavaScript ----
+
+std::size_t LengthOf(const val& bytes) { return std::size_t(bytes["length"].as<double>()); }
+
+// A Uint8Array of the page's, read where the core asks.
+class PageFile final : public RandomAccessFile {
+ public:
+  explicit PageFile(val bytes) : bytes_(std::move(bytes)), size_(LengthOf(bytes_)) {}
+  std::uint64_t Size() const override { return size_; }
+  std::size_t ReadAt(std::uint64_t offset, std::uint8_t* dst, std::size_t size) override {
+    if (offset >= size_) return 0;
+    const std::size_t count = std::min<std::uint64_t>(size, size_ - offset);
+    val(typed_memory_view(count, dst))
+        .call<void>("set", bytes_.call<val>("subarray", double(offset), double(offset + count)));
+    return count;
+  }
+
+ private:
+  val bytes_;
+  std::uint64_t size_;
+};
+
+// Bytes handed to a JavaScript function as they are written: a view into
+// the module's memory, valid only during the call (the function copies it).
+class PageSink final : public ByteSink {
+ public:
+  explicit PageSink(val write) : write_(std::move(write)) {}
+  void Write(const std::uint8_t* src, std::size_t size) override { write_(val(typed_memory_view(size, src))); }
+
+ private:
+  val write_;
+};
+
+// ---- Results ----
+
+// What a failure was about, for the page's wording: the slot (-1 for none)
+// and which file: the slot's own ("slot") or the container ("container").
+struct Place {
+  int slot = -1;
+  const char* about = "container";
+};
+
+val Failure(const std::string& text, const Place& place, bool textNamesSlot) {
+  val error = val::object();
+  error.set("text", text);
+  error.set("slot", place.slot);
+  error.set("about", std::string(place.about));
+  error.set("textNamesSlot", textNamesSlot);
+  val result = val::object();
+  result.set("ok", false);
+  result.set("error", error);
+  return result;
+}
+
+val Success() {
+  val result = val::object();
+  result.set("ok", true);
+  return result;
+}
+
+// Runs `steps` and turns what escapes into a failure at `place` as the
+// steps last set it. A shortage anywhere is told as "Out of memory".
+template <typename Steps>
+val Guarded(Place& place, Steps steps) {
+  try {
+    return steps();
+  } catch (const std::bad_alloc&) {
+    return Failure(texts::kOutOfMemory, place, false);
+  } catch (const ImageSizeError& e) {
+    return Failure(e.what(), place, e.slotIndex().has_value());
+  } catch (const std::exception& e) {
+    return Failure(e.what(), place, false);
+  }
+}
+
+// ---- Pixels for the canvas ----
+
+// A canvas's ImageData holds red, green, blue and alpha bytes.
+void RgbaFromPixels(const std::uint32_t* src, std::size_t count, bool device, std::uint8_t* dst) {
+  for (std::size_t i = 0; i < count; ++i, dst += 4) {
+    ColorValue c = ColorFromRgb32(src[i]);
+    if (device) c = Rgb565ToColor(ColorToRgb565(c));
+    dst[0] = std::uint8_t(c);
+    dst[1] = std::uint8_t(c >> 8);
+    dst[2] = std::uint8_t(c >> 16);
+    dst[3] = 0xFF;
+  }
+}
+
+// In place: red, green, blue, alpha bytes (getImageData, straight alpha)
+// to the core's 0xAARRGGBB.
+void PixelsFromRgba(PictureView pixels) {
+  for (int y = 0; y < pixels.height; ++y) {
+    std::uint32_t* row = pixels.Row(y);
+    for (int x = 0; x < pixels.width; ++x) {
+      const std::uint32_t rgba = row[x];  // little-endian: R in the low byte
+      row[x] = (rgba & 0xFF00FF00u) | ((rgba & 0xFFu) << 16) | ((rgba >> 16) & 0xFFu);
+    }
+  }
+}
+
+}  // namespace
+
+// The pictures of one page. Which of them exist at once is what bounds the
+// module's memory:
+//   shown + spare      a slot file read for the view, into the spare so that
+//                      a failed read leaves the shown picture whole; the
+//                      spare's memory is reused for the next of that size;
+//   source + sized     a decoded picture being sized for a slot; the source
+//                      is let go as soon as it is sized;
+//   sized + device     the sized picture and its device colours, kept while
+//                      the slot is shown, so a change of dither costs no
+//                      decode.
+// Each step lets go of what it does not keep before it takes memory, so no
+// more than two pictures of the largest size are ever held.
+class Page {
+ public:
+  enum Which { kShown = 0, kSized = 1, kDevice = 2 };
+
+  // slots: eight Uint8Array or null. write(chunk) receives the container.
+  // Afterwards the last picture packed is the one shown, as the window ends
+  // on it: result.shown is its slot, or -1.
+  val Pack(val slots, val write) {
+    Place place;
+    return Guarded(place, [&] {
+      ForgetMadePicture();
+      PageSink sink(std::move(write));
+      BufferedWriter out(sink);
+      ContainerWriter writer(out);
+      writer.WriteFileHeader();
+      val entries = val::array();
+      int last = -1;
+      for (int i = 0; i < kSlotCount; ++i) {
+        place = {i, "slot"};
+        const val file = slots[i];
+        const bool loaded = !file.isNull() && !file.isUndefined();
+        if (loaded) {
+          Read(file, i, spare_);
+          last = i;
+        }
+        place = {-1, "container"};
+        writer.WriteEntryHeader(loaded ? PresentEntry(i, spare_.width(), spare_.height()) : AbsentEntry(i));
+        if (loaded) WritePictureWords(writer, spare_.view());
+        entries.set(i, Entry(loaded, spare_.width(), spare_.height()));
+      }
+      writer.Finish();
+      if (last >= 0) std::swap(shown_, spare_);
+      val result = Success();
+      result.set("entries", entries);
+      result.set("shown", last);
+      return result;
+    });
+  }
+
+  // Each slot file the container holds goes to `files`: begin(index, size)
+  // before its bytes (none for a 0-byte file), then write(index, chunk).
+  // result.slots[i].state is "written" (with the picture's width and height
+  // as the file reads back, and a thumbnail of at most thumbWidth x
+  // thumbHeight), "removed" (the entry holds no picture) or "untouched" (the
+  // file ended before it). The last picture written is the one shown after.
+  val Unpack(val container, val files, int thumbWidth, int thumbHeight) {
+    Place place;
+    return Guarded(place, [&] {
+      ForgetMadePicture();
+      SequentialReader source(std::make_unique<PageFile>(std::move(container)));
+      BufferedReader in(source);
+      ContainerReader reader(in);
+      reader.ReadFileHeader();
+      val slots = val::array();
+      for (int i = 0; i < kSlotCount; ++i) slots.set(i, State("untouched"));
+      bool written = false;
+      for (int i = 0; i < kSlotCount; ++i) {
+        place = {i, "container"};  // a header cut short is this slot's
+        const std::optional<EntryHeader> entry = reader.NextEntry();
+        if (!entry) break;
+        if (!entry->HasImage()) {
+          slots.set(i, State("removed"));
+          continue;
+        }
+        CheckImageSize(entry->width, entry->height, i);
+        // The entry's picture, in the last one's memory when the size is
+        // the same; a side of 0 is an empty picture and a 0-byte file.
+        const int width = entry->width, height = entry->height;
+        if (spare_.width() != width || spare_.height() != height || width == 0 || height == 0) {
+          spare_ = Picture();
+          spare_ = Picture(width, height, HeapPictureMemory());
+        }
+        ReadEntryPixels(reader, *entry, spare_.view());
+        if (!spare_.empty()) {
+          files.call<void>("begin", i, double(Bmp24FileSize(width, height)));
+          PageSink sink(files["write"].call<val>("bind", files, i));
+          BufferedWriter out(sink);
+          WriteBmp24(spare_, out);
+          out.Flush();
+        }
+        slots.set(i, WithThumbnail(State("written"), spare_, thumbWidth, thumbHeight));
+        written = true;
+      }
+      if (written) std::swap(shown_, spare_);
+      val result = Success();
+      result.set("slots", slots);
+      return result;
+    });
+  }
+
+  // A slot file read for the view (a 0-byte file is an empty picture).
+  // Fails as the pack would on it, naming `index`'s slot.
+  val Show(val bytes, int index) {
+    Place place{index, "slot"};
+    return Guarded(place, [&] {
+      ForgetMadePicture();
+      Read(bytes, index, spare_);
+      std::swap(shown_, spare_);
+      shownWidth_ = readWidth_;
+      shownHeight_ = readHeight_;
+      return WithSize(Success(), shownWidth_, shownHeight_);
+    });
+  }
+
+  // A picture the browser decoded, width x height: the view to fill with
+  // its red, green, blue and alpha bytes (straight alpha), valid until the
+  // module's memory next grows, so it is filled at once.
+  val BeginPicture(int width, int height, int index) {
+    Place place{index, "slot"};
+    return Guarded(place, [&] {
+      ForgetMadePicture();
+      shown_ = Picture();
+      spare_ = Picture();
+      source_ = Picture(width, height, HeapPictureMemory());
+      val result = Success();
+      result.set("pixels", val(typed_memory_view(source_.bytes(), reinterpret_cast<std::uint8_t*>(source_.pixels()))));
+      return result;
+    });
+  }
+
+  // The picture begun, sized as `bootpane-cli convert` sizes it: placed by
+  // PlacePicture for `fit` (0 cover, 1 contain, 2 stretch), scaled and put
+  // on `background` (0xRRGGBB).
+  val SizePicture(int width, int height, int fit, std::uint32_t background, int index) {
+    Place place{index, "slot"};
+    return Guarded(place, [&] {
+      CheckImageSize(width, height);
+      // Premultiplied before it is scaled, as Qt scales a picture with alpha.
+      PixelsFromRgba(source_.view());
+      PremultiplyAlpha(source_.view());
+      sized_ = Picture();
+      sized_ = Picture(width, height, HeapPictureMemory());
+      const Placement placement =
+          PlacePicture({source_.width(), source_.height()}, {width, height}, static_cast<Fit>(fit));
+      PlaceOnBackground(source_.view(), placement, background, sized_.view());
+      source_ = Picture();
+      return WithSize(Success(), width, height);
+    });
+  }
+
+  // The sized picture in device colours by `dither` (0 none, 1 ordered,
+  // 2 diffusion), written as the slot's BMP file to write(chunk).
+  val MakeDeviceFile(int dither, val write, int index) {
+    Place place{index, "slot"};
+    return Guarded(place, [&] {
+      if (sized_.empty()) throw Error("no picture has been sized");
+      if (device_.width() != sized_.width() || device_.height() != sized_.height()) {
+        device_ = Picture();
+        device_ = Picture(sized_.width(), sized_.height(), HeapPictureMemory());
+      }
+      ToDeviceColours(sized_.view(), static_cast<Dither>(dither), device_.view());
+      PageSink sink(std::move(write));
+      BufferedWriter out(sink);
+      WriteBmp24(device_, out);
+      out.Flush();
+      return WithSize(Success(), device_.width(), device_.height());
+    });
+  }
+
+  // Lets go of the picture made from a decoded one.
+  void ForgetMadePicture() {
+    source_ = Picture();
+    sized_ = Picture();
+    device_ = Picture();
+  }
+
+  // Fills `dest` (a Uint8ClampedArray of width * height * 4) with picture
+  // `which`, in its own colours or the device's.
+  void CopyRgba(int which, bool device, val dest) {
+    const Picture& picture = Of(which);
+    constexpr std::size_t kChunkPixels = 16 * 1024;
+    std::vector<std::uint8_t> chunk(kChunkPixels * 4);
+    std::size_t offset = 0;
+    for (int y = 0; y < picture.height(); ++y) {
+      const std::uint32_t* row = picture.Row(y);
+      for (int x = 0; x < picture.width();) {
+        const std::size_t count = std::min<std::size_t>(kChunkPixels, std::size_t(picture.width() - x));
+        RgbaFromPixels(row + x, count, device, chunk.data());
+        dest.call<void>("set", val(typed_memory_view(count * 4, chunk.data())), double(offset));
+        offset += count * 4;
+        x += int(count);
+      }
+    }
+  }
+
+  // Picture `which` scaled to fit within maxWidth x maxHeight, as in
+  // WithThumbnail.
+  val Thumbnail(int which, int maxWidth, int maxHeight) {
+    Place place;
+    return Guarded(place, [&] { return WithThumbnail(Success(), Of(which), maxWidth, maxHeight); });
+  }
+
+ private:
+  // Reads the slot file `bytes` into `target` (reused when it has the
+  // file's size); a 0-byte file is an empty picture. The size refusal names
+  // the slot, as ShowSlot words it.
+  void Read(const val& bytes, int index, Picture& target) {
+    PageFile file(bytes);
+    readWidth_ = readHeight_ = 0;
+    if (file.Size() == 0) {
+      target = Picture();
+      return;
+    }
+    try {
+      ReadBmp(file, target, HeapPictureMemory());
+    } catch (const ImageSizeError& e) {
+      CheckImageSize(e.width(), e.height(), index);
+    }
+    readWidth_ = target.width();
+    readHeight_ = target.height();
+  }
+
+  const Picture& Of(int which) const {
+    switch (which) {
+      case kSized: return sized_;
+      case kDevice: return device_;
+      default: return shown_;
+    }
+  }
+
+  static val State(const char* state) {
+    val slot = val::object();
+    slot.set("state", std::string(state));
+    return slot;
+  }
+
+  static val Entry(bool present, int width, int height) {
+    val entry = val::object();
+    entry.set("present", present);
+    entry.set("width", present ? width : 0);
+    entry.set("height", present ? height : 0);
+    return entry;
+  }
+
+  // `result` with the picture's width and height and its thumbnail: the
+  // picture scaled to fit within maxWidth x maxHeight, never enlarged, by
+  // the same scaling (rgba: red, green, blue, alpha bytes; none when empty).
+  static val WithThumbnail(val result, const Picture& picture, int maxWidth, int maxHeight) {
+    WithSize(result, picture.width(), picture.height());
+    if (picture.empty()) return result;
+    const bool fits = picture.width() <= maxWidth && picture.height() <= maxHeight;
+    const Size scaled =
+        fits ? Size{picture.width(), picture.height()}
+             : PlacePicture({picture.width(), picture.height()}, {maxWidth, maxHeight}, Fit::kContain).scaled;
+    std::vector<std::uint32_t> small(std::size_t(scaled.width) * std::size_t(scaled.height));
+    PlaceOnBackground(picture.view(), {scaled, {0, 0}}, 0, {small.data(), scaled.width, scaled.height, scaled.width});
+    std::vector<std::uint8_t> rgba(small.size() * 4);
+    RgbaFromPixels(small.data(), small.size(), false, rgba.data());
+    val thumbnail = val::object();
+    thumbnail.set("width", scaled.width);
+    thumbnail.set("height", scaled.height);
+    thumbnail.set("rgba", val(typed_memory_view(rgba.size(), rgba.data())).call<val>("slice"));
+    result.set("thumbnail", thumbnail);
+    return result;
+  }
+
+  static val WithSize(val result, int width, int height) {
+    result.set("width", width);
+    result.set("height", height);
+    return result;
+  }
+
+  Picture shown_, spare_, source_, sized_, device_;
+  int shownWidth_ = 0, shownHeight_ = 0, readWidth_ = 0, readHeight_ = 0;
+};
+
+namespace {
+
+// The refusal of a picture of that size, or null when it may be held.
+val ImageSizeRefusalOf(double width, double height) {
+  const std::optional<std::string> refusal = ImageSizeRefusal(std::int64_t(width), std::int64_t(height));
+  return refusal ? val(*refusal) : val::null();
+}
+
+// The core's numbers that the page's own checks and texts use.
+val Limits() {
+  val limits = val::object();
+  limits.set("maxImagePixels", double(kMaxImagePixels));
+  limits.set("slotCount", kSlotCount);
+  return limits;
+}
+
+}  // namespace
+
+EMSCRIPTEN_BINDINGS(bootpane) {
+  emscripten::class_<Page>("Page")
+      .constructor<>()
+      .function("pack", &Page::Pack)
+      .function("unpack", &Page::Unpack)
+      .function("show", &Page::Show)
+      .function("beginPicture", &Page::BeginPicture)
+      .function("sizePicture", &Page::SizePicture)
+      .function("makeDeviceFile", &Page::MakeDeviceFile)
+      .function("forgetMadePicture", &Page::ForgetMadePicture)
+      .function("copyRgba", &Page::CopyRgba)
+      .function("thumbnail", &Page::Thumbnail);
+  emscripten::function("imageSizeRefusal", &ImageSizeRefusalOf);
+  emscripten::function("limits", &Limits);
+}
+
+}  // namespace bootpane::web

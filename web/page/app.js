@@ -1,0 +1,682 @@
+// The page: the window's eight slots, its pack and unpack, and the view,
+// on the core compiled to WebAssembly (web/bindings.cpp). The page reads
+// and offers files and draws pictures; every format and pixel rule is the
+// core's. A slot is what the window's is, a file (here: its name and bytes)
+// or nothing, and ShowSlot is the window's: the label and the caption say
+// what the slot holds once it is shown.
+'use strict';
+
+(async function bootpane() {
+  const $ = (selector, root = document) => root.querySelector(selector);
+  const $$ = (selector, root = document) => [...root.querySelectorAll(selector)];
+
+  const core = await createBootpaneCore();
+  const page = new core.Page();
+  const SLOTS = core.limits().slotCount;
+  const SHOWN = 0, SIZED = 1, DEVICE = 2;  // the Page's pictures
+  const THUMB_WIDTH = 160, THUMB_HEIGHT = 96;
+
+  let language = (navigator.languages || [navigator.language]).some((l) => /^zh\b/i.test(l)) ? 'zh' : 'en';
+  const t = () => TEXTS[language];
+
+  // A failure already worded for the user.
+  class PageError extends Error {}
+
+  // ---- State ----
+
+  // file: { name, bytes } or null. made: how the file was made from another
+  // picture ({ source: File, options }), or null for a BMP that went in as
+  // it is. picture: the size the slot last showed, or null.
+  const slots = Array.from({ length: SLOTS }, (_, index) => ({
+    index, file: null, made: null, picture: null, thumb: null, failed: false,
+  }));
+  let shownSlot = -1;       // the slot in the view
+  let madeAlive = -1;       // the slot whose sized picture the Page holds
+  let containerSizes = [];  // the last container's entry sizes, per slot
+  let defaults = { from: 'typed', width: 800, height: 480, fit: 0, dither: 0, background: 0x000000 };
+  let busy = 0;
+
+  const cards = $$('.slot');
+  for (const card of cards) card.append($('#slot-extra').content.cloneNode(true));
+  const card = (i) => cards[i];
+  const labelOf = (i) => $('[data-role="label"]', card(i));
+
+  // ---- Texts ----
+
+  function applyTexts() {
+    document.documentElement.lang = language === 'zh' ? 'zh-CN' : 'en';
+    for (const element of $$('[data-text]')) {
+      const text = t()[element.dataset.text];
+      if (text === undefined) continue;
+      element.textContent = typeof text === 'function' ? text(element.dataset.n) : text;
+    }
+    $('[data-role="language"]').textContent = t().language;
+    for (const pick of $$('.pick')) pick.title = t().pickHelp;
+    for (const label of $$('[data-role="label"]')) label.title = `${label.textContent}\n${t().labelHint}`;
+    $('#pack').title = t().packHint;
+    $('#unpack').title = t().unpackHint;
+    $('[data-role="entry-size"]').textContent = entrySizeText();
+    renderAll();
+    renderViewTitle();
+  }
+
+  function setCaption(text) {
+    $('[data-role="caption"]').textContent = text;
+    document.title = text;
+  }
+
+  // "slot 3: bad.bmp: Bitmap image is not valid", as bootpane-cli words a
+  // failure: the slot unless the text names it, the file, the core's text.
+  function failureText(error, fileName) {
+    const slot = error.slot >= 0 && !error.textNamesSlot ? error.slot + 1 : null;
+    return t().about(slot, fileName) + error.text;
+  }
+
+  // ---- Busy: one thing at a time, as the window's commands ----
+
+  async function run(action) {
+    if (busy > 0) return;
+    busy++;
+    document.body.setAttribute('data-busy', '');
+    $('[data-role="error"]').hidden = true;
+    $('[data-role="message"]').textContent = '';
+    // Let the page paint its busy state before the work starts.
+    await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
+    try {
+      await action();
+    } catch (e) {
+      showError(e instanceof PageError ? e.message : String(e && e.message ? e.message : e));
+    } finally {
+      busy--;
+      if (busy === 0) document.body.removeAttribute('data-busy');
+      if (busy === 0 && remakeWanted) remake();
+    }
+  }
+
+  function showError(text) {
+    const box = $('[data-role="error"]');
+    box.textContent = text;
+    box.hidden = false;
+  }
+
+  // Chunks the core writes, copied out of its memory as they come.
+  function collector() {
+    const chunks = [];
+    let size = 0;
+    return {
+      chunks,
+      write: (view) => { chunks.push(view.slice()); size += view.length; },
+      bytes() {
+        if (chunks.length === 1) return chunks[0];
+        const out = new Uint8Array(size);
+        let offset = 0;
+        for (const chunk of chunks) { out.set(chunk, offset); offset += chunk.length; }
+        return out;
+      },
+    };
+  }
+
+  // ---- Slots: labels, thumbnails, sizes, downloads ----
+
+  // The label's text is the window's; its tooltip holds all of it, which
+  // the window's narrow columns may cut, and the window's hint.
+  function setLabel(i, text) {
+    labelOf(i).textContent = text;
+    labelOf(i).title = `${text}\n${t().labelHint}`;
+  }
+
+  const sizeText = (picture) => `${picture.width} x ${picture.height}`;
+
+  // The size most slots have; a slot of another size gets a mark.
+  function usualSize() {
+    const counts = new Map();
+    for (const slot of slots) {
+      if (!slot.file || !slot.picture || slot.failed) continue;
+      const key = sizeText(slot.picture);
+      counts.set(key, (counts.get(key) || 0) + 1);
+    }
+    let usual = null, most = 0;
+    for (const [key, count] of counts) if (count > most) { usual = key; most = count; }
+    return { usual, kinds: counts.size };
+  }
+
+  function renderAll() {
+    const { usual, kinds } = usualSize();
+    for (const slot of slots) {
+      const element = card(slot.index);
+      element.classList.toggle('failed', slot.failed);
+      element.classList.toggle('shown', slot.index === shownSlot);
+      const canvas = $('[data-role="thumb"] canvas', element);
+      if (slot.file && slot.thumb && !slot.failed) {
+        canvas.width = slot.thumb.width;
+        canvas.height = slot.thumb.height;
+        canvas.getContext('2d').putImageData(slot.thumb, 0, 0);
+      } else {
+        canvas.width = 0;
+        canvas.height = 0;
+      }
+      const size = slot.file && slot.picture && !slot.failed ? sizeText(slot.picture) : '';
+      $('[data-role="size"]', element).textContent = size;
+      const mark = $('[data-role="mark"]', element);
+      mark.hidden = !size || kinds < 2 || size === usual;
+      mark.title = mark.hidden ? '' : t().sizeDiffers(size, usual);
+      const download = $('[data-role="slot-download"]', element);
+      download.dataset.slot = String(slot.index + 1);
+      download.hidden = !slot.file;
+      if (slot.file) {
+        download.download = slot.file.name;
+        download.textContent = t().download(slot.file.name);
+        if (!download.getAttribute('href')) download.href = '#';
+      }
+    }
+    const anyFile = slots.some((slot) => slot.file);
+    const zip = $('[data-role="zip"]');
+    zip.hidden = !anyFile;
+    zip.download = 'StartUpRes.zip';
+    zip.textContent = t().zip(zip.download);
+    if (anyFile && !zip.getAttribute('href')) zip.href = '#';
+    $('[data-role="folder"]').hidden = !anyFile || typeof window.showDirectoryPicker !== 'function';
+  }
+
+  // A thumbnail the core made ({ width, height, rgba }) as ImageData.
+  function imageOf(thumbnail) {
+    return thumbnail ? new ImageData(new Uint8ClampedArray(thumbnail.rgba.buffer), thumbnail.width, thumbnail.height) : null;
+  }
+
+  const thumbnailOf = (which) => imageOf(page.thumbnail(which, THUMB_WIDTH, THUMB_HEIGHT).thumbnail);
+
+  // The window's ShowSlot: a slot without a file is marked missing; a file
+  // is read, and the label, the caption and the view show it. A file that
+  // cannot be read leaves label and caption as they were, and says why.
+  async function showSlot(i) {
+    const slot = slots[i];
+    if (!slot.file) {
+      setLabel(i, WINDOW_TEXTS.missingLabel(i + 1));
+      return false;
+    }
+    if (slot.made) {
+      await makePicture(i);
+      return true;
+    }
+    madeAlive = -1;
+    const read = page.show(slot.file.bytes, i);
+    if (!read.ok) {
+      slot.failed = true;
+      renderAll();
+      throw new PageError(failureText(read.error, slot.file.name));
+    }
+    slot.failed = false;
+    slot.picture = { width: read.width, height: read.height };
+    slot.thumb = thumbnailOf(SHOWN);
+    setCaption(WINDOW_TEXTS.loadedCaption(slot.file.name));
+    setLabel(i, WINDOW_TEXTS.loadedLabel(slot.file.name, read.width, read.height));
+    showInView(i, [SHOWN, false], [SHOWN, true]);
+    renderAll();
+    return true;
+  }
+
+  // A file for slot i: a BMP goes in as it is (a 0-byte file too, as the
+  // window takes it); any other picture is made into one.
+  async function putFile(i, file) {
+    const bytes = new Uint8Array(await file.arrayBuffer());
+    const isBmp = bytes.length === 0 || /\.bmp$/i.test(file.name) || (bytes[0] === 0x42 && bytes[1] === 0x4d);
+    const slot = slots[i];
+    if (isBmp) {
+      slot.file = { name: file.name, bytes };
+      slot.made = null;
+      slot.thumb = null;
+      await showSlot(i);
+      return;
+    }
+    const options = { ...defaults };
+    const before = { file: slot.file, made: slot.made };
+    slot.made = { source: file, options };
+    try {
+      await makePicture(i);
+    } catch (e) {
+      Object.assign(slot, before);
+      throw e;
+    }
+  }
+
+  async function putFiles(first, files) {
+    const list = [...files];
+    const dll = list.find((file) => /\.dll$/i.test(file.name));
+    if (dll) return timed('unpack', () => unpack(dll));
+    for (let k = 0; k < list.length && first + k < SLOTS; k++) await putFile(first + k, list[k]);
+  }
+
+  // ---- Pictures made into slot files, as bootpane-cli convert makes them ----
+
+  function targetSize(i, options) {
+    const entry = containerSizes[i];
+    if (options.from === 'entry' && entry) return entry;
+    return { width: options.width, height: options.height };
+  }
+
+  // The browser decodes (PNG, JPEG, WebP, GIF, AVIF where it can), upright
+  // by the file's orientation and in sRGB, alpha straight: a transparent
+  // pixel keeps its colour until the core puts it on the background.
+  async function decode(file, i) {
+    let bitmap;
+    try {
+      bitmap = await createImageBitmap(file, {
+        premultiplyAlpha: 'none', colorSpaceConversion: 'default', imageOrientation: 'from-image',
+      });
+    } catch (e) {
+      throw new PageError(t().about(i + 1, file.name) + t().unreadable);
+    }
+    const refusal = core.imageSizeRefusal(bitmap.width, bitmap.height);
+    if (refusal !== null) {
+      bitmap.close();
+      throw new PageError(t().about(i + 1, file.name) + refusal);
+    }
+    const canvas = document.createElement('canvas');
+    canvas.width = bitmap.width;
+    canvas.height = bitmap.height;
+    const context = canvas.getContext('2d', { colorSpace: 'srgb', willReadFrequently: true });
+    context.drawImage(bitmap, 0, 0);
+    bitmap.close();
+    const pixels = context.getImageData(0, 0, canvas.width, canvas.height, { colorSpace: 'srgb' });
+    canvas.width = canvas.height = 0;
+    return pixels;
+  }
+
+  function baseName(name) { return name.replace(/\.[^./\\]*$/, '') || name; }
+
+  async function makePicture(i) {
+    const slot = slots[i];
+    const { source, options } = slot.made;
+    const size = targetSize(i, options);
+    if (!(size.width >= 1 && size.height >= 1)) throw new PageError(t().about(i + 1, source.name) + t().badSize);
+    const refusal = core.imageSizeRefusal(size.width, size.height);
+    if (refusal !== null) throw new PageError(t().about(i + 1, source.name) + refusal);
+    const pixels = await decode(source, i);
+    madeAlive = -1;
+    const begun = page.beginPicture(pixels.width, pixels.height, i);
+    if (!begun.ok) throw new PageError(failureText(begun.error, source.name));
+    begun.pixels.set(pixels.data);
+    const sized = page.sizePicture(size.width, size.height, options.fit, options.background, i);
+    if (!sized.ok) throw new PageError(failureText(sized.error, source.name));
+    madeAlive = i;
+    makeDeviceFile(i);
+  }
+
+  // The sized picture in device colours, as the slot's file.
+  function makeDeviceFile(i) {
+    const slot = slots[i];
+    const { source, options } = slot.made;
+    const out = collector();
+    const made = page.makeDeviceFile(options.dither, out.write, i);
+    if (!made.ok) throw new PageError(failureText(made.error, source.name));
+    slot.file = { name: `${baseName(source.name)}.bmp`, bytes: out.bytes() };
+    slot.failed = false;
+    slot.picture = { width: made.width, height: made.height };
+    slot.thumb = thumbnailOf(DEVICE);
+    setCaption(WINDOW_TEXTS.loadedCaption(slot.file.name));
+    setLabel(i, WINDOW_TEXTS.loadedLabel(slot.file.name, made.width, made.height));
+    showInView(i, [SIZED, false], [DEVICE, false]);
+    renderAll();
+  }
+
+  // ---- The convert settings ----
+
+  function readOptions() {
+    return {
+      from: $('[data-role="size-entry"]').checked ? 'entry' : 'typed',
+      width: Math.floor(Number($('[data-role="width"]').value)),
+      height: Math.floor(Number($('[data-role="height"]').value)),
+      fit: Number($('[data-role="fit"]').value),
+      dither: Number($('[data-role="dither"]').value),
+      background: parseInt($('[data-role="background"]').value.slice(1), 16),
+    };
+  }
+
+  function writeOptions(options) {
+    $('[data-role="size-entry"]').checked = options.from === 'entry';
+    $('[data-role="size-typed"]').checked = options.from !== 'entry';
+    $('[data-role="width"]').value = options.width;
+    $('[data-role="height"]').value = options.height;
+    $('[data-role="fit"]').value = options.fit;
+    $('[data-role="dither"]').value = options.dither;
+    $('[data-role="background"]').value = `#${options.background.toString(16).padStart(6, '0')}`;
+    $('[data-role="entry-size"]').textContent = entrySizeText();
+  }
+
+  function entrySizeText() {
+    const entry = shownSlot >= 0 ? containerSizes[shownSlot] : null;
+    return entry ? `(${sizeText(entry)})` : t().noEntry;
+  }
+
+  // A change of settings remakes the made slot in the view at once, so the
+  // view shows the choice before anything is packed; changes that come while
+  // the page is busy are taken together once it is done.
+  let remakeWanted = false;
+
+  function optionsChanged() {
+    defaults = readOptions();
+    const slot = shownSlot >= 0 ? slots[shownSlot] : null;
+    if (!slot || !slot.made) return;
+    remakeWanted = true;
+    if (busy === 0) remake();
+  }
+
+  function remake() {
+    remakeWanted = false;
+    const slot = shownSlot >= 0 ? slots[shownSlot] : null;
+    if (!slot || !slot.made) return;
+    const options = readOptions();
+    const before = slot.made.options;
+    slot.made.options = options;
+    const onlyDither = ['from', 'width', 'height', 'fit', 'background'].every((key) => before[key] === options[key]);
+    run(async () => {
+      if (onlyDither && madeAlive === slot.index) makeDeviceFile(slot.index);
+      else await makePicture(slot.index);
+    });
+  }
+
+  // ---- The view: 1:1 and through a loupe, the file and the device ----
+
+  const views = {
+    file: { full: $('[data-role="file-view"]'), loupe: $('[data-role="file-loupe"]') },
+    device: { full: $('[data-role="device-view"]'), loupe: $('[data-role="device-loupe"]') },
+  };
+  let loupeAt = { x: 0, y: 0 };
+
+  function drawPicture(canvas, which, device, width, height) {
+    canvas.width = width;
+    canvas.height = height;
+    if (width === 0 || height === 0) return;
+    const image = new ImageData(width, height);
+    page.copyRgba(which, device, image.data);
+    canvas.getContext('2d').putImageData(image, 0, 0);
+  }
+
+  function showInView(i, fileSide, deviceSide) {
+    const { width, height } = slots[i].picture;
+    drawPicture(views.file.full, fileSide[0], fileSide[1], width, height);
+    drawPicture(views.device.full, deviceSide[0], deviceSide[1], width, height);
+    $('[data-role="file-caption"]').dataset.text = slots[i].made ? 'beforeDevice' : 'inFile';
+    $('[data-role="file-caption"]').textContent = t()[$('[data-role="file-caption"]').dataset.text];
+    shownSlot = i;
+    loupeAt = { x: Math.floor(width / 2), y: Math.floor(height / 2) };
+    for (const box of scrolls) {
+      box.scrollLeft = (box.scrollWidth - box.clientWidth) / 2;
+      box.scrollTop = (box.scrollHeight - box.clientHeight) / 2;
+    }
+    drawLoupes();
+    renderViewTitle();
+    if (slots[i].made) writeOptions(slots[i].made.options);
+    else $('[data-role="entry-size"]').textContent = entrySizeText();
+  }
+
+  // On a phone the view is below the cards: a slot tapped there is brought
+  // into sight.
+  function revealView() {
+    const view = $('[data-role="view"]');
+    if (view.getBoundingClientRect().top >= window.innerHeight) view.scrollIntoView({ block: 'start' });
+  }
+
+  function renderViewTitle() {
+    const slot = shownSlot >= 0 ? slots[shownSlot] : null;
+    $('[data-role="view-title"]').textContent =
+      slot && slot.file ? t().viewTitle(slot.index + 1, slot.file.name) : t().noView;
+  }
+
+  function drawLoupes() {
+    const zoom = Number($('[data-role="zoom"]').value);
+    for (const side of Object.values(views)) {
+      const context = side.loupe.getContext('2d');
+      context.imageSmoothingEnabled = false;
+      context.fillStyle = '#808080';
+      context.fillRect(0, 0, side.loupe.width, side.loupe.height);
+      if (side.full.width === 0) continue;
+      const w = side.loupe.width / zoom, h = side.loupe.height / zoom;
+      const x = Math.round(loupeAt.x - w / 2), y = Math.round(loupeAt.y - h / 2);
+      context.drawImage(side.full, x, y, w, h, 0, 0, side.loupe.width, side.loupe.height);
+    }
+  }
+
+  for (const side of Object.values(views)) {
+    const point = (event) => {
+      const box = side.full.getBoundingClientRect();
+      if (box.width === 0) return;
+      loupeAt = {
+        x: Math.floor(((event.clientX - box.left) * side.full.width) / box.width),
+        y: Math.floor(((event.clientY - box.top) * side.full.height) / box.height),
+      };
+      drawLoupes();
+    };
+    side.full.addEventListener('pointerdown', point);
+    side.full.addEventListener('pointermove', (event) => {
+      if (event.pointerType === 'mouse' || event.buttons) point(event);
+    });
+  }
+  // The two 1:1 views scroll together.
+  const scrolls = $$('.scroll');
+  for (const box of scrolls) {
+    box.addEventListener('scroll', () => {
+      for (const other of scrolls) {
+        if (other === box) continue;
+        if (other.scrollLeft !== box.scrollLeft) other.scrollLeft = box.scrollLeft;
+        if (other.scrollTop !== box.scrollTop) other.scrollTop = box.scrollTop;
+      }
+    });
+  }
+  $('[data-role="zoom"]').addEventListener('change', drawLoupes);
+
+  // ---- Pack ----
+
+  // Each command's time is in the page's user timing ("bootpane pack",
+  // "bootpane unpack"), for the browser's tools and the benchmark.
+  async function timed(name, command) {
+    const start = performance.now();
+    try {
+      return await command();
+    } finally {
+      performance.measure(`bootpane ${name}`, { start, end: performance.now() });
+    }
+  }
+
+  async function pack() {
+    // The container goes straight into Blobs, chunk by chunk, never into
+    // one array of the page's own.
+    const chunks = [];
+    const packed = page.pack(slots.map((slot) => (slot.file ? slot.file.bytes : null)), (view) => chunks.push(new Blob([view])));
+    madeAlive = -1;
+    if (!packed.ok) {
+      const slot = packed.error.slot >= 0 ? slots[packed.error.slot] : null;
+      const name = packed.error.about === 'slot' && slot && slot.file ? slot.file.name : WINDOW_TEXTS.containerName;
+      throw new PageError(failureText(packed.error, name));
+    }
+    // Each label as ShowSlot leaves it when the pack passes the slot.
+    for (let i = 0; i < SLOTS; i++) {
+      const entry = packed.entries[i];
+      if (!entry.present) {
+        setLabel(i, WINDOW_TEXTS.missingLabel(i + 1));
+        continue;
+      }
+      slots[i].picture = { width: entry.width, height: entry.height };
+      slots[i].failed = false;
+      setLabel(i, WINDOW_TEXTS.loadedLabel(slots[i].file.name, entry.width, entry.height));
+    }
+    const blob = new Blob(chunks, { type: 'application/octet-stream' });
+    const link = $('[data-role="pack-download"]');
+    if (link.href.startsWith('blob:')) URL.revokeObjectURL(link.href);
+    link.href = URL.createObjectURL(blob);
+    link.download = WINDOW_TEXTS.containerName;
+    link.textContent = t().packDownload(link.download, blob.size);
+    link.hidden = false;
+    link.click();
+    $('[data-role="message"]').textContent = t().packDone;
+    // The view ends on the last slot packed, which the core holds now.
+    if (packed.shown >= 0) {
+      setCaption(WINDOW_TEXTS.loadedCaption(slots[packed.shown].file.name));
+      showInView(packed.shown, [SHOWN, false], [SHOWN, true]);
+    }
+    renderAll();
+  }
+
+  // ---- Unpack ----
+
+  async function unpack(file) {
+    const bytes = new Uint8Array(await file.arrayBuffer());
+    // Each slot file in one array of its size, made before its bytes come.
+    const written = new Map();
+    const files = {
+      begin: (i, size) => written.set(i, { bytes: new Uint8Array(size), length: 0 }),
+      write: (i, chunk) => {
+        const slotFile = written.get(i);
+        slotFile.bytes.set(chunk, slotFile.length);
+        slotFile.length += chunk.length;
+      },
+    };
+    const unpacked = page.unpack(bytes, files, THUMB_WIDTH, THUMB_HEIGHT);
+    madeAlive = -1;
+    if (!unpacked.ok) throw new PageError(failureText(unpacked.error, file.name));
+    // Only now, with every entry read, do the slots change; each is shown
+    // as ShowSlot shows the file it was given.
+    containerSizes = [];
+    let last = -1;
+    for (let i = 0; i < SLOTS; i++) {
+      const result = unpacked.slots[i];
+      const slot = slots[i];
+      if (result.state === 'untouched') continue;
+      slot.made = null;
+      slot.failed = false;
+      if (result.state === 'removed') {
+        Object.assign(slot, { file: null, picture: null, thumb: null });
+        setLabel(i, WINDOW_TEXTS.missingLabel(i + 1));
+        continue;
+      }
+      const name = WINDOW_TEXTS.slotFileName(i + 1);
+      slot.file = { name, bytes: written.has(i) ? written.get(i).bytes : new Uint8Array(0) };
+      slot.picture = { width: result.width, height: result.height };
+      slot.thumb = imageOf(result.thumbnail);
+      setLabel(i, WINDOW_TEXTS.loadedLabel(name, result.width, result.height));
+      if (result.width >= 1 && result.height >= 1) containerSizes[i] = { width: result.width, height: result.height };
+      last = i;
+    }
+    if (last >= 0) {
+      setCaption(WINDOW_TEXTS.loadedCaption(slots[last].file.name));
+      showInView(last, [SHOWN, false], [SHOWN, true]);
+    }
+    if (containerSizes.some(Boolean)) {
+      defaults.from = 'entry';
+      writeOptions(defaults);
+    }
+    $('[data-role="message"]').textContent = t().unpackDone;
+    renderAll();
+  }
+
+  // ---- Downloads, the zip and the folder ----
+
+  function offer(link, blob) {
+    if (link.href.startsWith('blob:')) URL.revokeObjectURL(link.href);
+    link.href = URL.createObjectURL(blob);
+  }
+
+  for (const element of cards) {
+    const download = $('[data-role="slot-download"]', element);
+    download.addEventListener('click', () => {
+      const slot = slots[Number(download.dataset.slot) - 1];
+      if (slot.file) offer(download, new Blob([slot.file.bytes], { type: 'image/bmp' }));
+    });
+  }
+
+  // The slot folder in one file: N.bmp for each slot that has a file.
+  const slotFolder = () =>
+    slots.filter((slot) => slot.file).map((slot) => ({ name: WINDOW_TEXTS.slotFileName(slot.index + 1), bytes: slot.file.bytes }));
+
+  $('[data-role="zip"]').addEventListener('click', (event) => offer(event.currentTarget, makeStoredZip(slotFolder())));
+
+  // Into a folder the user chose, by the unpack's rules: N.bmp written for
+  // each slot with a file, removed for each slot without one.
+  $('[data-role="folder"]').addEventListener('click', () => run(async () => {
+    let folder;
+    try {
+      folder = await window.showDirectoryPicker({ id: 'bootpane-slots', mode: 'readwrite' });
+    } catch (e) {
+      if (e.name === 'AbortError') return;
+      throw e;
+    }
+    for (const slot of slots) {
+      const name = WINDOW_TEXTS.slotFileName(slot.index + 1);
+      if (slot.file) {
+        const handle = await folder.getFileHandle(name, { create: true });
+        const writable = await handle.createWritable();
+        await writable.write(slot.file.bytes);
+        await writable.close();
+      } else {
+        try {
+          await folder.removeEntry(name);
+        } catch (e) {
+          if (e.name !== 'NotFoundError') throw e;
+        }
+      }
+    }
+    $('[data-role="message"]').textContent = t().folderDone(folder.name);
+  }));
+
+  // ---- Wiring ----
+
+  for (const element of cards) {
+    const i = Number(element.dataset.card) - 1;
+    const input = $('input[type="file"]', element);
+    input.addEventListener('change', () => {
+      const files = [...input.files];
+      input.value = '';
+      if (files.length > 0) run(() => putFiles(i, files));
+      else run(() => showSlot(i));  // a cancelled dialog shows the slot again, as the window does
+    });
+    input.addEventListener('cancel', () => run(() => showSlot(i)));
+    labelOf(i).addEventListener('click', () => run(async () => { if (await showSlot(i)) revealView(); }));
+    $('[data-role="thumb"]', element).addEventListener('click', () => {
+      if (slots[i].file) run(async () => { if (await showSlot(i)) revealView(); });
+      else input.click();
+    });
+    element.addEventListener('dragenter', (event) => { event.preventDefault(); element.classList.add('dragging'); });
+    element.addEventListener('dragover', (event) => { event.preventDefault(); element.classList.add('dragging'); });
+    element.addEventListener('dragleave', () => element.classList.remove('dragging'));
+    element.addEventListener('drop', (event) => {
+      event.preventDefault();
+      event.stopPropagation();
+      element.classList.remove('dragging');
+      const files = event.dataTransfer ? [...event.dataTransfer.files] : [];
+      if (files.length > 0) run(() => putFiles(i, files));
+    });
+  }
+
+  const containerInput = $('[data-role="container"]');
+  containerInput.addEventListener('change', () => {
+    const file = containerInput.files[0];
+    containerInput.value = '';
+    if (file) run(() => timed('unpack', () => unpack(file)));
+  });
+  $('#pack').addEventListener('click', () => run(() => timed('pack', pack)));
+
+  // A StartUpRes.dll dropped anywhere else is unpacked.
+  document.addEventListener('dragover', (event) => event.preventDefault());
+  document.addEventListener('drop', (event) => {
+    event.preventDefault();
+    const files = event.dataTransfer ? [...event.dataTransfer.files] : [];
+    const dll = files.find((file) => /\.dll$/i.test(file.name));
+    if (dll) run(() => timed('unpack', () => unpack(dll)));
+    else if (files.length > 0) showError(t().notAContainer);
+  });
+
+  for (const role of ['size-entry', 'size-typed', 'width', 'height', 'fit', 'dither', 'background']) {
+    $(`[data-role="${role}"]`).addEventListener('change', optionsChanged);
+  }
+
+  $('[data-role="language"]').addEventListener('click', () => {
+    language = language === 'zh' ? 'en' : 'zh';
+    applyTexts();
+  });
+
+  setCaption(WINDOW_TEXTS.title);
+  writeOptions(defaults);
+  applyTexts();
+  document.body.removeAttribute('data-busy');
+  document.body.setAttribute('data-ready', '');
+})();

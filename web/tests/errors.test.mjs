@@ -1,0 +1,114 @@
+// Failures: the page says what bootpane-cli says, naming the slot and the
+// file, and a pack or unpack that fails changes no slot and offers nothing.
+import assert from 'node:assert/strict';
+import { readdirSync, readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { after, before, test } from 'node:test';
+
+import { cliPack, cliUnpack, corpus, failureOf } from './support/cli.mjs';
+import { assertSameBytes } from './support/compare.mjs';
+import { bmp24, ContainerBytes, letterF } from './support/fixtures.mjs';
+import { downloadsDuring, download, errorText, labels, launch, openPage, pick, pickContainer } from './support/harness.mjs';
+
+const held = Object.fromEntries(Array.from({ length: 8 }, (_, i) => [i + 1, { name: `${i + 1}.bmp`, bytes: letterF(3 + i, 2, 30 * i) }]));
+
+// A BMP whose header claims `width` x `height`, with no pixels behind it.
+function claiming(width, height) {
+  const bytes = bmp24(1, 1, () => [0, 0, 0]);
+  bytes.writeInt32LE(width, 18);
+  bytes.writeInt32LE(height, 22);
+  return bytes;
+}
+
+const packCases = [
+  { name: 'a slot file that is no BMP', slot: 3, file: { name: 'bad.bmp', bytes: Buffer.from('this is not a picture, only text') } },
+  { name: 'a slot file of 5 bytes', slot: 5, file: { name: 'short.bmp', bytes: Buffer.from('BM123') } },
+  { name: 'a picture beyond the limit', slot: 6, file: { name: 'huge.bmp', bytes: claiming(100000, 100000) } },
+  { name: 'a row beyond the limit', slot: 8, file: { name: 'wide.bmp', bytes: claiming(1 << 26, 1) } },
+];
+
+const entries = (n) => { const b = new ContainerBytes().header(); for (let i = 0; i < n; i++) b.image(i, 2, 2, i); return b; };
+const unpackCases = [
+  { name: 'a file shorter than its header', container: Buffer.from([8, 0, 0]) },
+  { name: 'a file cut inside entry 4\'s header', container: entries(4).cut(4 + 3 * 28 + 11) },
+  { name: 'a present entry of width 0 with a word', container: new ContainerBytes().header().image(0, 1, 1).entry(2, 0, 3, 2, 1).word(9).bytes },
+  { name: 'a single byte where a word should be', container: new ContainerBytes().header().entry(1, 3, 1, 6, 1).word(7).byte(1).bytes },
+  { name: 'an entry too large to hold', container: new ContainerBytes().header().image(0, 1, 1).absent(1).entry(1, 100000, 100000, 0, 1).bytes },
+  { name: 'an entry of negative width', container: new ContainerBytes().header().entry(1, -4, 2, 0, 1).bytes },
+];
+
+let browser;
+before(async () => { browser = await launch(); });
+after(async () => { await browser.close(); });
+
+// The page with every slot holding a small file of its own.
+async function filledPage() {
+  const opened = await openPage(browser);
+  for (const [slot, file] of Object.entries(held)) await pick(opened.page, slot, file);
+  return opened;
+}
+
+async function slotState(page) {
+  const offered = await page.$$eval('[data-role="slot-download"]', (all) => all.map((a) => (a.hidden ? null : a.download)));
+  return { labels: await labels(page), offered };
+}
+
+for (const c of packCases) {
+  test(`pack fails: ${c.name}`, async () => {
+    const expected = cliPack({ ...held, [c.slot]: c.file });
+    assert.notEqual(expected.status, 0);
+    const { context, page } = await filledPage();
+    // Picking it is the window's ShowSlot, which fails as the pack will.
+    await pick(page, c.slot, c.file);
+    assert.equal(await errorText(page), failureOf(expected));
+    const state = await slotState(page);
+    const seen = await downloadsDuring(page, () => page.click('[data-role="pack"]'));
+    assert.equal(await errorText(page), failureOf(expected));
+    assert.equal(seen.length, 0, 'nothing is downloaded');
+    assert.deepEqual(await slotState(page), state);
+    await context.close();
+  });
+}
+
+for (const c of unpackCases) {
+  test(`unpack fails: ${c.name}`, async () => {
+    const expected = cliUnpack(c.container);
+    assert.notEqual(expected.status, 0);
+    const { context, page } = await filledPage();
+    const state = await slotState(page);
+    const seen = await downloadsDuring(page, () => pickContainer(page, { name: 'StartUpRes.dll', bytes: c.container }));
+    assert.equal(await errorText(page), failureOf(expected));
+    assert.equal(seen.length, 0, 'nothing is downloaded');
+    assert.deepEqual(await slotState(page), state);
+    const kept = await download(page, '[data-role="slot-download"][data-slot="4"]');
+    assertSameBytes(kept.bytes, held[4].bytes, 'slot 4 after the failed unpack');
+    await context.close();
+  });
+}
+
+// The suite's bad and questionable files, each in slot 2: refused with
+// bootpane-cli's text, or packed to its bytes where it reads them.
+for (const folder of ['b', 'q']) {
+  test(`the BMP suite's ${folder}/ files in slot 2`, async (t) => {
+    const names = readdirSync(join(corpus, 'bmpsuite', folder)).filter((name) => name.endsWith('.bmp')).sort();
+    const { context, page } = await openPage(browser);
+    for (const name of names) {
+      await t.test(name, async () => {
+        const file = { name, bytes: readFileSync(join(corpus, 'bmpsuite', folder, name)) };
+        const expected = cliPack({ 2: file });
+        await pick(page, 2, file);
+        if (expected.status !== 0) {
+          assert.equal(await errorText(page), failureOf(expected));
+          const seen = await downloadsDuring(page, () => page.click('[data-role="pack"]'));
+          assert.equal(seen.length, 0);
+          assert.equal(await errorText(page), failureOf(expected));
+        } else {
+          assert.equal(await errorText(page), '');
+          const packed = await download(page, '[data-role="pack"]');
+          assertSameBytes(packed.bytes, expected.container, `StartUpRes.dll from ${name}`);
+        }
+      });
+    }
+    await context.close();
+  });
+}

@@ -1,0 +1,111 @@
+// The window's layout and texts, and the page on a phone: screenshots at
+// 390 x 844 and 1280 x 800 into build/web/screenshots/ (and into docs/
+// when BOOTPANE_DOCS_SCREENSHOTS is set), the panel's controls where the
+// window has them, cards a thumb can hit, and both languages.
+import assert from 'node:assert/strict';
+import { copyFileSync, mkdirSync, readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { after, before, test } from 'node:test';
+
+import { corpus } from './support/cli.mjs';
+import { letterF, noiseBmp } from './support/fixtures.mjs';
+import { errorText, idle, launch, openPage, pick, repoRoot } from './support/harness.mjs';
+
+const shots = join(repoRoot, 'build', 'web', 'screenshots');
+const photo = (name) => ({ name, bytes: readFileSync(join(corpus, 'photos', name)) });
+
+let browser;
+before(async () => { browser = await launch(); mkdirSync(shots, { recursive: true }); });
+after(async () => { await browser.close(); });
+
+// Slots as a user fills them: four photos made into the device's size, two
+// BMPs (one of another size), two empty, one of them clicked.
+async function fill(page) {
+  for (const [slot, name] of [[1, 'coffee.png'], [2, 'chelsea.png'], [3, 'astronaut.png'], [4, 'rocket.jpg']]) {
+    await pick(page, slot, photo(name));
+  }
+  await pick(page, 5, { name: 'letter.bmp', bytes: letterF(800, 480) });
+  await pick(page, 6, { name: 'small.bmp', bytes: noiseBmp(320, 240, 6) });
+  await page.click('[data-role="label"][data-slot="7"]');
+  await idle(page);
+  await page.click('[data-role="label"][data-slot="1"]');
+  await idle(page);
+  assert.equal(await errorText(page), '');
+}
+
+async function screenshot(page, name) {
+  const path = join(shots, `${name}.png`);
+  await page.screenshot({ path, fullPage: true });
+  if (process.env.BOOTPANE_DOCS_SCREENSHOTS) copyFileSync(path, join(repoRoot, 'docs', `web-${name}.png`));
+}
+
+const box = (page, selector) => page.$eval(selector, (e) => { const r = e.getBoundingClientRect(); return { x: r.x, y: r.y, width: r.width, height: r.height }; });
+
+test('desktop: the panel as the window lays it out', async () => {
+  const { context, page, problems } = await openPage(browser, { locale: 'zh-CN', viewport: { width: 1280, height: 800 } });
+  const panel = await box(page, '[data-role="panel"]');
+  const at = async (selector) => { const b = await box(page, selector); return [b.x - panel.x, b.y - panel.y, b.width, b.height]; };
+  // Positions and sizes of the window's controls (left, top, width, height).
+  const buttons = [[8, 8], [72, 8], [136, 8], [200, 8], [8, 40], [72, 40], [136, 40], [200, 40]];
+  for (let n = 1; n <= 8; n++) {
+    assert.deepEqual(await at(`[data-card="${n}"] .pick`), [...buttons[n - 1], 60, 25], `指定BMP${n}`);
+    const label = await at(`[data-role="label"][data-slot="${n}"]`);
+    assert.deepEqual(label.slice(0, 2), [n <= 4 ? 280 : 432, 8 + 16 * ((n - 1) % 4)], `label ${n}`);
+  }
+  assert.deepEqual(await at('#pack'), [584, 8, 121, 25]);
+  assert.deepEqual(await at('#unpack'), [584, 40, 121, 25]);
+  await fill(page);
+  await screenshot(page, 'desktop');
+  assert.deepEqual(problems, []);
+  await context.close();
+});
+
+test('phone: cards a thumb can hit, nothing wider than the screen', async () => {
+  const { context, page, problems } = await openPage(browser, {
+    locale: 'zh-CN', viewport: { width: 390, height: 844 },
+  });
+  await fill(page);
+  assert.ok(await page.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth), 'no sideways scrolling');
+  for (let n = 1; n <= 8; n++) {
+    for (const part of ['.pick', '[data-role="thumb"]']) {
+      const b = await box(page, `[data-card="${n}"] ${part}`);
+      assert.ok(b.width >= 44 && b.height >= 44, `slot ${n} ${part}: ${b.width} x ${b.height}`);
+    }
+  }
+  for (const command of ['#pack', '#unpack']) {
+    const b = await box(page, command);
+    assert.ok(b.width >= 44 && b.height >= 44, `${command}: ${b.width} x ${b.height}`);
+  }
+  await screenshot(page, 'phone');
+  assert.deepEqual(problems, []);
+  await context.close();
+});
+
+test('the window\'s Chinese texts, English for other browsers, and the switch', async () => {
+  const texts = (page) => page.evaluate(() => ({
+    picks: [...document.querySelectorAll('.pick span')].map((s) => s.textContent),
+    pack: document.querySelector('#pack').textContent,
+    unpack: document.querySelector('#unpack span').textContent,
+    labelHint: document.querySelector('[data-role="label"]').title.split('\n').pop(),
+    lang: document.documentElement.lang,
+  }));
+  const chinese = {
+    picks: Array.from({ length: 8 }, (_, i) => `指定BMP${i + 1}`), pack: '合成 StartUpRes', unpack: '分解 StartUpRes',
+    labelHint: '点击:显示此bmp文件', lang: 'zh-CN',
+  };
+  const zh = await openPage(browser, { locale: 'zh-CN' });
+  assert.deepEqual(await texts(zh.page), chinese);
+  await zh.context.close();
+
+  const en = await openPage(browser, { locale: 'en-US' });
+  const english = await texts(en.page);
+  assert.equal(english.lang, 'en');
+  assert.notDeepEqual(english.picks, chinese.picks);
+  await en.page.click('[data-role="language"]');
+  assert.deepEqual(await texts(en.page), chinese);
+  // The labels are the window's in either language.
+  await en.page.click('[data-role="label"][data-slot="3"]');
+  await idle(en.page);
+  assert.equal(await en.page.textContent('[data-role="label"][data-slot="3"]'), '3:不存在');
+  await en.context.close();
+});

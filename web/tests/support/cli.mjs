@@ -1,0 +1,86 @@
+// bootpane-cli, the reference for what the page writes: its path from
+// BOOTPANE_CLI (./dev passes build/debug/cli/bootpane-cli).
+import { spawnSync } from 'node:child_process';
+import { existsSync, mkdirSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
+import { join, resolve } from 'node:path';
+import { repoRoot, temporaryFolder } from './harness.mjs';
+
+export const cliPath = process.env.BOOTPANE_CLI || join(repoRoot, 'build', 'debug', 'cli', 'bootpane-cli');
+if (!existsSync(cliPath)) throw new Error(`bootpane-cli not found at ${cliPath} (set BOOTPANE_CLI)`);
+
+// Runs bootpane-cli in `cwd`; what it printed and how it ended.
+export function cli(args, cwd) {
+  const run = spawnSync(cliPath, args, { cwd, encoding: 'utf8' });
+  return { status: run.status, stdout: run.stdout, stderr: run.stderr };
+}
+
+// The text of its failure as the page should show it: stderr's first line
+// without the program's name.
+export const failureOf = (run) => run.stderr.split('\n')[0].replace(/^bootpane-cli: /, '');
+
+// A folder holding `files` ({ name: bytes }); the caller removes it.
+export function folderWith(files) {
+  const folder = temporaryFolder('bootpane-cli-');
+  for (const [name, bytes] of Object.entries(files)) writeFileSync(join(folder.path, name), bytes);
+  return folder;
+}
+
+// "slot 3: 3.bmp -> W:800 x H:480": the label each slot shows, by slot.
+export function slotLines(stdout) {
+  const lines = {};
+  for (const line of stdout.split('\n')) {
+    const match = /^slot (\d): (.*)$/.exec(line);
+    if (match) lines[Number(match[1])] = match[2];
+  }
+  return lines;
+}
+
+// bootpane-cli pack from slot files { 1: { name, bytes }, ... }: the
+// container it writes, or its failure.
+export function cliPack(slotFiles) {
+  const files = {};
+  const args = ['pack', '-o', 'StartUpRes.dll'];
+  for (const [slot, file] of Object.entries(slotFiles)) {
+    files[file.name] = file.bytes;
+    args.push(`${slot}=${file.name}`);
+  }
+  const folder = folderWith(files);
+  try {
+    const run = cli(args, folder.path);
+    const out = join(folder.path, 'StartUpRes.dll');
+    return { ...run, container: run.status === 0 ? readFileSync(out) : null, lines: slotLines(run.stdout) };
+  } finally {
+    folder.remove();
+  }
+}
+
+// bootpane-cli unpack into a folder that held `before` ({ 'N.bmp': bytes }):
+// the files there afterwards, its slot lines, or its failure.
+export function cliUnpack(container, name = 'StartUpRes.dll', before = {}) {
+  const folder = folderWith({ [name]: container });
+  try {
+    const out = join(folder.path, 'slots');
+    mkdirSync(out);
+    for (const [file, bytes] of Object.entries(before)) writeFileSync(join(out, file), bytes);
+    const run = cli(['unpack', name, '-C', 'slots'], folder.path);
+    const files = {};
+    for (const file of readdirSync(out)) files[file] = readFileSync(join(out, file));
+    return { ...run, files, lines: slotLines(run.stdout) };
+  } finally {
+    folder.remove();
+  }
+}
+
+// bootpane-cli convert of `input` ({ name, bytes }) with `options`
+// (["--size", "800x480", ...]): the BMP it writes, or its failure.
+export function cliConvert(input, options, extraFiles = {}) {
+  const folder = folderWith({ [input.name]: input.bytes, ...extraFiles });
+  try {
+    const run = cli(['convert', input.name, '-o', 'out.bmp', ...options], folder.path);
+    return { ...run, bmp: run.status === 0 ? readFileSync(join(folder.path, 'out.bmp')) : null };
+  } finally {
+    folder.remove();
+  }
+}
+
+export const corpus = resolve(process.env.BOOTPANE_CORPUS || join(repoRoot, '..', 'shared', 'corpus'));
