@@ -12,7 +12,6 @@
 
 namespace bootpane {
 
-
 // Throws the error the unpack would meet first: IoError "Read beyond end of
 // file", ImageSizeError naming the slot, Error "Division by zero" (a present
 // entry of width 0 with words), or the file's own IoError. `slot` says where
