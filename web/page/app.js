@@ -197,7 +197,15 @@
       return false;
     }
     if (slot.made) {
-      await makePicture(i);
+      // Made from a picture: made again, unless the page still holds it.
+      if (madeAlive === i) {
+        setCaption(WINDOW_TEXTS.loadedCaption(slot.file.name));
+        setLabel(i, WINDOW_TEXTS.loadedLabel(slot.file.name, slot.picture.width, slot.picture.height));
+        showInView(i, [SIZED, false], [DEVICE, false]);
+        renderAll();
+      } else {
+        await makePicture(i);
+      }
       return true;
     }
     madeAlive = -1;
