@@ -14,6 +14,7 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -58,8 +59,9 @@ std::vector<std::string> SuiteFiles() {
   for (const char* folder : kFolders) {
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(kSuite / folder, error)) {
-      if (entry.path().extension() == ".bmp")
+      if (entry.path().extension() == ".bmp") {
         files.push_back(std::string(folder) + "/" + entry.path().filename().string());
+      }
     }
   }
   std::sort(files.begin(), files.end());
@@ -74,7 +76,8 @@ Bytes FileBytes(const std::filesystem::path& path) {
 class BmpParity : public testing::TestWithParam<std::string> {
  public:
   static void TearDownTestSuite() {
-    std::printf("BMP suite: %d files alike, %d refused alike, %d departures\n", alike_, refusedAlike_, departures_);
+    std::printf("BMP suite: %d files read alike, %d refused alike, %d departures\n", alike_, refusedAlike_,
+                departures_);
   }
 
  protected:
@@ -135,6 +138,14 @@ Bytes WithField32(Bytes b, std::size_t at, std::uint32_t value) {
   return b;
 }
 
+// The file ends five bytes after the 40 bytes of fields, before the rest of
+// a larger header; dataOffset 0.
+Bytes EndingAfterItsFields(Bytes b) {
+  b.resize(bmp::kHeadersSize + 5);
+  Set32(b, bmp::kDataOffset, 0);
+  return b;
+}
+
 // An info header of `infoSize` that Qt's reader reads as a core header (an
 // 8-bit, 4 x 2 picture), then a palette of 256 entries and the rows.
 Bytes CoreFieldsOfSize(std::int32_t infoSize) {
@@ -189,6 +200,8 @@ std::vector<MadeFile> MadeFiles() {
       {"a core header of -4 bytes: the palette from byte 10", CoreFieldsOfSize(-4)},
       {"a core header of -100 bytes: the palette where the fields end", CoreFieldsOfSize(-100)},
       {"a core header of 200 bytes", CoreFieldsOfSize(200)},
+      {"an OS/2 2.x header cut after its fields",
+       EndingAfterItsFields(MakeBmp({.infoSize = bmp::kOs2InfoHeaderSize, .bitCount = 32}, 3, 2, {}))},
   };
 }
 
@@ -206,9 +219,15 @@ class MadeFileParity : public testing::Test {
 };
 
 TEST_F(MadeFileParity, ReadAsQtReadThem) {
-  for (const MadeFile& f : MadeFiles()) {
-    EXPECT_EQ(OutcomeDifference(CoreOutcome(f.bytes), QtOutcomeOf(f.bytes)), "") << f.name;
+  int alike = 0, refusedAlike = 0;
+  const std::vector<MadeFile> files = MadeFiles();
+  for (const MadeFile& f : files) {
+    const BmpOutcome ours = CoreOutcome(f.bytes);
+    const std::string difference = OutcomeDifference(ours, QtOutcomeOf(f.bytes));
+    EXPECT_EQ(difference, "") << f.name;
+    if (difference.empty()) ++(ours.read() ? alike : refusedAlike);
   }
+  std::printf("Made files (%zu): %d read alike, %d refused alike\n", files.size(), alike, refusedAlike);
 }
 
 }  // namespace

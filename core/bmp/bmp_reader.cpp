@@ -132,6 +132,12 @@ struct Header {
   // there only for an alpha mask of exactly 0xff000000 at 32 bits.)
   std::uint32_t masks[4] = {};
 
+  // How many bytes of the info header Qt's reader reads as fields: an OS/2
+  // 2.x header's last 24 bytes are not read at all.
+  std::size_t FieldBytes() const {
+    if (coreFields) return bmp::kCoreInfoHeaderSize;
+    return infoSize == std::int32_t(bmp::kOs2InfoHeaderSize) ? bmp::kInfoHeaderSize : std::size_t(infoSize);
+  }
   bool TopDown() const { return height < 0; }
   int Rows() const { return height < 0 ? -height : height; }
   bool HasHeaderMasks() const { return infoSize >= std::int32_t(bmp::kV4InfoHeaderSize); }
@@ -151,10 +157,7 @@ Header ReadFields(const Head& head) {
     h.bitCount = S16(head.bytes, bmp::kCoreBitCount);
     return h;
   }
-  // The fields are read up to the end of the V4 or V5 part; an OS/2 2.x
-  // header's last 24 bytes are not read at all.
-  const std::size_t fieldsEnd = bmp::kFileHeaderSize + std::min<std::size_t>(h.infoSize, bmp::kV5InfoHeaderSize);
-  if (!head.Has(h.infoSize == std::int32_t(bmp::kOs2InfoHeaderSize) ? bmp::kHeadersSize : fieldsEnd)) Refuse();
+  if (!head.Has(bmp::kFileHeaderSize + h.FieldBytes())) Refuse();
   h.width = S32(head.bytes, bmp::kWidth);
   h.height = S32(head.bytes, bmp::kHeight);
   if (S16(head.bytes, bmp::kPlanes) != 1) Refuse();
@@ -269,8 +272,7 @@ bool IsPaletteDepth(int bitCount) { return bitCount <= 8; }
 // header by its size, not where the fields stopped; a size that would seek
 // before the file's start fails to move it from there.
 std::int64_t MasksAndPaletteStart(const Header& h, std::uint64_t fileSize) {
-  const std::size_t fieldsRead = h.coreFields ? bmp::kCoreInfoHeaderSize : std::size_t(h.infoSize);
-  const std::int64_t fieldsEnd = std::int64_t(bmp::kFileHeaderSize + fieldsRead);
+  const std::int64_t fieldsEnd = std::int64_t(bmp::kFileHeaderSize + h.FieldBytes());
   if (std::uint64_t(fieldsEnd) >= fileSize) Refuse();  // nothing after the headers
   const std::int64_t byItsSize = std::int64_t{bmp::kFileHeaderSize} + h.infoSize;
   return byItsSize >= 0 ? byItsSize : fieldsEnd;
@@ -486,11 +488,10 @@ class RleCanvas {
         height_(out.picture.height()),
         stride_(bmp::RowBytes(width_, 8)) {}
 
-  std::int64_t stride() const { return stride_; }
-  std::int64_t RowStart(int y) const {
-    return std::int64_t(height_ - y - 1) * stride_;
-  }                                                          // y counted from the stream's first row
-  std::int64_t End() const { return RowStart(0) + width_; }  // the end of the last row in memory
+  // Where the stream's row y (0 first) starts in memory.
+  std::int64_t RowStart(int y) const { return std::int64_t(height_ - y - 1) * stride_; }
+  // The end of the last row in memory, the stream's first.
+  std::int64_t End() const { return RowStart(0) + width_; }
 
   void Put(std::int64_t at, std::uint8_t index) {
     const int memoryRow = int(at / stride_), column = int(at % stride_);

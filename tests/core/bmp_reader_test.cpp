@@ -304,10 +304,16 @@ TEST(BmpReaderUnreached, KeepTheirOldValues) {
   Bytes early8 = MakeBmp(pal8, 3, 2, BmpRows(3, 2, 8, false, [](int, int) { return 1u; }));
   Set32(early8, bmp::kDataOffset, 0);
   early8.resize(early8.size() - 2);  // two of the last row's bytes there
+  // Qt's reader reads 40 bytes of fields from an OS/2 2.x header; a file
+  // that ends after them, inside the header, is read, but holds no row.
+  Bytes os2Cut = MakeBmp({.infoSize = bmp::kOs2InfoHeaderSize, .bitCount = 32}, 3, 2, {});
+  os2Cut.resize(bmp::kHeadersSize + 5);
+  Set32(os2Cut, bmp::kDataOffset, 0);
   const std::uint32_t r = kRed, b = kBlue, w = kWhitePixel;
   // clang-format off
   const std::vector<Case> cases = {
       {"24 bits: a row cut short is white", early24, {w, w, w}, {r, r, r}},
+      {"an OS/2 2.x header cut after its fields: no row, all white", os2Cut, {w, w, w}, {w, w, w}},
       {"8 bits: a row cut short keeps its bytes, the rest index 0", early8, {r, r, b}, {r, r, r}},
       {"RLE8 ended early: index 0", MakeBmp(rle8, 3, 2, {2, 1, 0, 1}), {b, b, b}, {r, r, b}},
       {"RLE8 jump: skipped pixels index 0", MakeBmp(rle8, 3, 2, {0, 2, 2, 1, 1, 1, 0, 1}), {b, b, r}, {b, b, b}},
@@ -377,6 +383,25 @@ TEST(BmpReaderPalette, IndicesBeyondIt) {
     EXPECT_EQ(FirstDifference(p, 3, 2, [&](int x, int y) { return (y == 0 ? c.topRow : c.bottomRow)[x]; }), "")
         << c.name;
   }
+}
+
+// A stream longer than the reader's block is read on across its edges.
+TEST(BmpReaderRle, StreamLongerThanABlock) {
+  const int width = 2000, height = 300;  // literals of 200 pixels: 606 KiB of stream
+  std::vector<std::uint32_t> grey;
+  for (std::uint32_t i = 0; i < 256; ++i) grey.push_back(0x010101 * i);
+  auto index = [](int x, int y) { return std::uint8_t((x * 7 + y * 13) % 256); };
+  Bytes stream;
+  for (int r = 0; r < height; ++r) {
+    for (int x = 0; x < width; x += 200) {
+      stream.insert(stream.end(), {0, 200});
+      for (int i = 0; i < 200; ++i) stream.push_back(index(x + i, height - 1 - r));
+    }
+    stream.insert(stream.end(), {0, bmp::kRleEndOfLine});
+  }
+  ASSERT_GT(stream.size(), 2u * 256 * 1024);
+  const Picture p = Read(MakeBmp({.bitCount = 8, .compression = bmp::kRle8, .palette = grey}, width, height, stream));
+  EXPECT_EQ(FirstDifference(p, width, height, [&](int x, int y) { return kOpaque | grey[index(x, y)]; }), "");
 }
 
 // ---- Refusals, with their texts ----
