@@ -18,7 +18,6 @@
 #include <emscripten/val.h>
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <new>

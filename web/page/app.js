@@ -33,7 +33,9 @@
   let shownSlot = -1;       // the slot in the view
   let madeAlive = -1;       // the slot whose sized picture the Page holds
   let containerSizes = [];  // the last container's entry sizes, per slot
-  let defaults = { from: 'typed', width: 800, height: 480, fit: 0, dither: 0, background: 0x000000 };
+  // The convert settings to start with: bootpane-cli convert's defaults at
+  // the device's usual size.
+  const FIRST_OPTIONS = { from: 'typed', width: 800, height: 480, fit: 0, dither: 0, background: 0x000000 };
   let busy = 0;
 
   const cards = $$('.slot');
@@ -195,7 +197,15 @@
       return false;
     }
     if (slot.made) {
-      await makePicture(i);
+      // Made from a picture: made again, unless the page still holds it.
+      if (madeAlive === i) {
+        setCaption(WINDOW_TEXTS.loadedCaption(slot.file.name));
+        setLabel(i, WINDOW_TEXTS.loadedLabel(slot.file.name, slot.picture.width, slot.picture.height));
+        showInView(i, [SIZED, false], [DEVICE, false]);
+        renderAll();
+      } else {
+        await makePicture(i);
+      }
       return true;
     }
     madeAlive = -1;
@@ -228,7 +238,7 @@
       await showSlot(i);
       return;
     }
-    const options = { ...defaults };
+    const options = readOptions();  // the settings as the form shows them
     const before = { file: slot.file, made: slot.made };
     slot.made = { source: file, options };
     try {
@@ -354,7 +364,6 @@
   let remakeWanted = false;
 
   function optionsChanged() {
-    defaults = readOptions();
     const slot = shownSlot >= 0 ? slots[shownSlot] : null;
     if (!slot || !slot.made) return;
     remakeWanted = true;
@@ -398,7 +407,12 @@
     drawPicture(views.device.full, deviceSide[0], deviceSide[1], width, height);
     $('[data-role="file-caption"]').dataset.text = slots[i].made ? 'beforeDevice' : 'inFile';
     $('[data-role="file-caption"]').textContent = t()[$('[data-role="file-caption"]').dataset.text];
+    // The settings show the slot's own when the view turns to another made
+    // slot; for the same slot the form is already what the user chose, and
+    // may be a change newer than this picture.
+    if (slots[i].made && i !== shownSlot) writeOptions(slots[i].made.options);
     shownSlot = i;
+    $('[data-role="view"]').classList.add('showing');
     loupeAt = { x: Math.floor(width / 2), y: Math.floor(height / 2) };
     for (const box of scrolls) {
       box.scrollLeft = (box.scrollWidth - box.clientWidth) / 2;
@@ -406,8 +420,7 @@
     }
     drawLoupes();
     renderViewTitle();
-    if (slots[i].made) writeOptions(slots[i].made.options);
-    else $('[data-role="entry-size"]').textContent = entrySizeText();
+    $('[data-role="entry-size"]').textContent = entrySizeText();
   }
 
   // On a phone the view is below the cards: a slot tapped there is brought
@@ -562,8 +575,7 @@
       showInView(last, [SHOWN, false], [SHOWN, true]);
     }
     if (containerSizes.some(Boolean)) {
-      defaults.from = 'entry';
-      writeOptions(defaults);
+      writeOptions({ ...readOptions(), from: 'entry' });
     }
     $('[data-role="message"]').textContent = t().unpackDone;
     renderAll();
@@ -674,8 +686,16 @@
     applyTexts();
   });
 
+  // A tap on what a command said puts it away.
+  $('[data-role="notices"]').addEventListener('click', () => {
+    $('[data-role="error"]').hidden = true;
+    $('[data-role="message"]').textContent = '';
+  });
+  // On a phone the settings start folded, below the cards.
+  if (window.matchMedia('(max-width: 820px)').matches) $('[data-role="convert"]').open = false;
+
   setCaption(WINDOW_TEXTS.title);
-  writeOptions(defaults);
+  writeOptions(FIRST_OPTIONS);
   applyTexts();
   document.body.removeAttribute('data-busy');
   document.body.setAttribute('data-ready', '');
