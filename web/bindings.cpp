@@ -211,7 +211,8 @@ class Page {
     Place place;
     return Guarded(place, [&] {
       ForgetMadePicture();
-      SequentialReader source(std::make_unique<PageFile>(std::move(container)));
+      PageFile file(std::move(container));
+      SequentialReader source(file);
       BufferedReader in(source);
       ContainerReader reader(in);
       reader.ReadFileHeader();

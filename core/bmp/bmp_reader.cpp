@@ -233,7 +233,7 @@ class Cursor {
   Cursor(RandomAccessFile& file, Buffer& buffer, std::uint64_t position)
       : file_(file), buffer_(buffer), size_(file.Size()), position_(position) {}
 
-  // False at the end, `byte` untouched, as QIODevice::getChar leaves it.
+  // False at the end, `byte` untouched, as Qt's getChar leaves it.
   bool Next(std::uint8_t& byte) {
     if (position_ < start_ || position_ >= end_) Fill();
     if (position_ >= end_) return false;
