@@ -38,6 +38,7 @@ export function slotLines(stdout) {
 // bootpane-cli pack from slot files { 1: { name, bytes }, ... }: the
 // container it writes, or its failure.
 export function cliPack(slotFiles) {
+  if (Object.keys(slotFiles).length === 0) return emptyPack();
   const files = {};
   const args = ['pack', '-o', 'StartUpRes.dll'];
   for (const [slot, file] of Object.entries(slotFiles)) {
@@ -52,6 +53,25 @@ export function cliPack(slotFiles) {
   } finally {
     folder.remove();
   }
+}
+
+// bootpane-cli refuses to pack a folder without slot files (a mistyped
+// folder would blank the device), while the window and the page pack eight
+// empty slots: that pack is held to the format itself, the file header 8 and
+// eight entries without a picture (kind 1, 2, 1, 2 ..., the absent entry's
+// width 0x00403374 and height 0x004020C4), each slot labelled as missing.
+function emptyPack() {
+  const container = Buffer.alloc(4 + 8 * 20);
+  container.writeInt32LE(8, 0);
+  const lines = {};
+  for (let i = 0; i < 8; ++i) {
+    const at = 4 + 20 * i;
+    container.writeInt32LE((i % 2) + 1, at);
+    container.writeInt32LE(0x00403374, at + 4);
+    container.writeInt32LE(0x004020c4, at + 8);
+    lines[i + 1] = `${i + 1}:不存在`;
+  }
+  return { status: 0, stdout: '', stderr: '', container, lines };
 }
 
 // bootpane-cli unpack into a folder that held `before` ({ 'N.bmp': bytes }):
