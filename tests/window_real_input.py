@@ -318,8 +318,18 @@ def pick_in_dialog(app, path):
 
 def close_box(app, text):
     wait_for(f'the box "{text}"', lambda: text_in_dialogs(app, text))
-    xdotool("key", "Return")
-    wait_for(f'the box "{text}" to close', lambda: not text_in_dialogs(app, text))
+    # On a busy machine a key can reach the box before it takes focus and be
+    # lost; Return is pressed again while the box stays open.
+    for _ in range(3):
+        if not text_in_dialogs(app, text):
+            return
+        xdotool("key", "Return")
+        try:
+            wait_for(f'the box "{text}" to close', lambda: not text_in_dialogs(app, text), timeout=TIMEOUT / 3)
+            return
+        except Failure:
+            pass
+    raise Failure(f'timed out waiting for the box "{text}" to close')
 
 
 def drag_file(drop_source, session, paths, to):
