@@ -2,12 +2,16 @@
 
 #include <QColorSpace>
 #include <QImageReader>
+#include <QRect>
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <cstring>
 #include <new>
 #include <optional>
 
 #include "convert/placement.h"
+#include "core/pixels/smooth_scale.h"
 #include "core/container/container_reader.h"
 #include "core/error.h"
 #include "core/image_limits.h"
@@ -37,14 +41,120 @@ namespace {
   Fail(path, reason);
 }
 
+// The sides every output must have; the size refusal of the picture limit
+// (core/image_limits.h), naming the rule that was broken.
 void CheckSize(QSize size) {
-  if (size.width() < 1 || size.height() < 1 || !ImageSizeFits(size.width(), size.height())) {
-    throw Error(QStringLiteral("size %1 x %2: each side must be at least 1 and the picture at most %3 pixels")
-                    .arg(size.width())
-                    .arg(size.height())
-                    .arg(kMaxImagePixels)
-                    .toStdString());
+  const QString about = QStringLiteral("size %1 x %2").arg(size.width()).arg(size.height());
+  if (size.width() < 1 || size.height() < 1) Fail(about, QStringLiteral("each side must be at least 1"));
+  if (const std::optional<std::string> clause = ImageSizeClause(size.width(), size.height())) {
+    Fail(about, QString::fromStdString(*clause));
   }
+}
+
+// Error diffusion carries three floats for each pixel of this row and the
+// next (24 bytes a column) beside the sized picture and the output: at the
+// picture limit that is 512 MiB and this much, and a wider row would take
+// the command past its memory bound.
+constexpr std::int64_t kMaxDiffusionWidth = std::min<std::int64_t>(std::int64_t{1} << 20, kMaxImageWidth);
+
+void CheckOptions(const ConvertOptions& options) {
+  CheckSize(options.size);
+  if (options.dither == Dither::kDiffusion && options.size.width() > kMaxDiffusionWidth) {
+    Fail(QStringLiteral("size %1 x %2").arg(options.size.width()).arg(options.size.height()),
+         QStringLiteral("error diffusion takes at most %1 pixels in a row").arg(kMaxDiffusionWidth));
+  }
+}
+
+// The picture's own size, checked against the picture limit before a pixel
+// is decoded: "photo.jpg: an image of 20000 x 20000 pixels cannot be held
+// (at most 67108864 pixels)".
+void CheckPictureSize(const QString& path, QSize size) {
+  if (const std::optional<std::string> clause = ImageSizeClause(size.width(), size.height())) {
+    Fail(path, QString::fromStdString(*clause));
+  }
+}
+
+// What the decoders said while a picture was read. Qt passes their warnings
+// on as log lines (libjpeg's "Corrupt JPEG data: premature end of data
+// segment", libpng's "iCCP: known incorrect sRGB profile"); for the length
+// of a read they come here instead, so that the harmless ones never reach
+// the user and the ones that mean damage become the command's error.
+class DecoderMessages {
+ public:
+  DecoderMessages() : previous_(qInstallMessageHandler(&DecoderMessages::Take)) { active_ = this; }
+  ~DecoderMessages() {
+    active_ = nullptr;
+    qInstallMessageHandler(previous_);
+  }
+  DecoderMessages(const DecoderMessages&) = delete;
+  DecoderMessages& operator=(const DecoderMessages&) = delete;
+
+  // The first report of pixels the decoder had to guess, in its own words.
+  const std::optional<QString>& damage() const { return damage_; }
+  // The decoder's last word, the reason a read that failed gives.
+  const std::optional<QString>& last() const { return last_; }
+  // Qt's image allocation failed (its own limit or the system's memory).
+  bool outOfMemory() const { return outOfMemory_; }
+
+ private:
+  static void Take(QtMsgType, const QMessageLogContext& context, const QString& message) {
+    if (active_) active_->Note(QLatin1String(context.category ? context.category : ""), message);
+  }
+
+  void Note(QLatin1String category, const QString& message) {
+    if (message.contains(QLatin1String("out of memory"), Qt::CaseInsensitive) ||
+        message.contains(QLatin1String("allocation limit"))) {
+      outOfMemory_ = true;
+      return;
+    }
+    if (!category.startsWith(QLatin1String("qt.gui.imageio"))) return;  // a device's complaint, not the decoder's
+    const QString reason = Reason(message);
+    last_ = reason;
+    if (!damage_ && MeansDamage(reason)) damage_ = reason;
+  }
+
+  // libjpeg warns and goes on where data is missing or cannot be decoded,
+  // filling in grey: those pictures are damaged. Its other warnings (bytes
+  // skipped before a marker, an unknown JFIF revision) leave the pixels whole.
+  static bool MeansDamage(const QString& reason) {
+    static const char* const kDamage[] = {"premature end", "bad huffman code", "bad arithmetic code", "instead of rst",
+                                          "inconsistent progression"};
+    for (const char* words : kDamage) {
+      if (reason.contains(QLatin1String(words), Qt::CaseInsensitive)) return true;
+    }
+    return false;
+  }
+
+  // "Corrupt JPEG data: premature end of data segment" is "premature end of
+  // data segment": the damage is said already.
+  static QString Reason(QString message) {
+    for (const char* prefix : {"libpng warning: ", "libpng error: ", "Corrupt JPEG data: "}) {
+      if (message.startsWith(QLatin1String(prefix))) message.remove(0, qsizetype(std::strlen(prefix)));
+    }
+    message = message.trimmed();
+    // Lower case unless the word is an abbreviation ("JPEG").
+    if (message.size() > 1 && message[0].isUpper() && !message[1].isUpper()) message[0] = message[0].toLower();
+    return message;
+  }
+
+  static inline DecoderMessages* active_ = nullptr;
+  QtMessageHandler previous_;
+  std::optional<QString> damage_, last_;
+  bool outOfMemory_ = false;
+};
+
+// "photo.jpg: the picture is damaged (premature end of data segment)".
+[[noreturn]] void Damaged(const QString& path, const std::optional<QString>& reason) {
+  Fail(path, QStringLiteral("the picture is damaged") + (reason ? QStringLiteral(" (%1)").arg(*reason) : QString()));
+}
+
+// Qt refuses to make a decoded image larger than its reader's allocation
+// limit (128 MiB unless told). Held to the program's own limit, every
+// picture the size check lets through is read at 32 bits a pixel, and a
+// picture without a declared size is bounded all the same.
+void HoldQtToThePictureLimit() {
+  constexpr std::int64_t kMiB = 1024 * 1024;
+  QImageReader::setAllocationLimit(int(kMaxImagePixels * 4 / kMiB) + 1);  // Qt refuses from the limit on
 }
 
 // libjpeg decodes at 1/2, 1/4 or 1/8 for a fraction of the full decode's
@@ -60,21 +170,76 @@ int JpegReduction(QSize upright, QSize placed) {
   return 1;
 }
 
+// A cover of a very thin picture would be scaled to a side past what an int
+// holds (1 x 2^26 covering a row of 2^26 pixels: 2^52 rows). Beyond this,
+// the picture is first cut to the part the target shows.
+constexpr std::int64_t kMaxScaledSide = std::int64_t{1} << 28;
+
+// Where the picture goes in the target: the part of it that is used (all of
+// it but for the thinnest covers) and where that part lands.
+struct Layout {
+  QRect used;
+  Placement placement;
+};
+
+Layout LayOut(QSize picture, QSize target, Fit fit) {
+  const std::int64_t w = picture.width(), h = picture.height(), tw = target.width(), th = target.height();
+  QRect used(QPoint(0, 0), picture);
+  if (fit == Fit::kCover) {
+    // The target is relatively wider: the picture is scaled to its width
+    // and cropped in height, else the other way round.
+    const bool fitWidth = tw * h >= th * w;
+    const std::int64_t scaledSide = fitWidth ? h * tw / w : w * th / h;
+    if (scaledSide > kMaxScaledSide) {
+      // The rows (or columns) in view, centred, one more to round outward.
+      if (fitWidth) {
+        const int rows = int(std::min<std::int64_t>(h, th * w / tw + 2));
+        used = QRect(0, int((h - rows) / 2), int(w), rows);
+      } else {
+        const int columns = int(std::min<std::int64_t>(w, tw * h / th + 2));
+        used = QRect(int((w - columns) / 2), 0, columns, int(h));
+      }
+    }
+  }
+  return {used, PlacePicture(FromQSize(used.size()), FromQSize(target), fit)};
+}
+
 struct UprightPicture {
   QImage image;  // possibly a reduced decode
   QSize size;    // the picture's own size, upright
 };
 
-UprightPicture ReadUpright(const QString& path, const ConvertOptions& options, FileSystem& files) {
+std::unique_ptr<FileDevice> OpenPicture(const QString& path, FileSystem& files) {
   // Opened by the file layer, not by Qt: the name's bytes are used exactly
   // as given, and only a regular file is read (a FIFO would leave the
-  // command waiting for a writer). The reader tells the format by content.
-  std::unique_ptr<FileDevice> file;
+  // command waiting for a writer).
   try {
-    file = std::make_unique<FileDevice>(files.OpenForRandomAccess(ToPath(path)));
+    return std::make_unique<FileDevice>(files.OpenForRandomAccess(ToPath(path)));
   } catch (const IoError& e) {
     FailIo(path, e);
   }
+}
+
+// The decoded image, or the error that says why there is none: the device's
+// failure, memory, a picture that is damaged, or a file that is no picture
+// Qt reads ("Unsupported image format").
+QImage Decode(const QString& path, QImageReader& reader, const FileDevice& file, const DecoderMessages& messages) {
+  QImage image = reader.read();
+  if (file.failure()) FailIo(path, *file.failure());
+  if (messages.outOfMemory()) OutOfMemory(path);
+  if (image.isNull()) {
+    if (reader.error() == QImageReader::InvalidDataError) Damaged(path, messages.last());
+    Fail(path, reader.errorString());
+  }
+  if (messages.damage()) Damaged(path, messages.damage());
+  return image;
+}
+
+UprightPicture ReadUpright(const QString& path, const ConvertOptions& options, FileSystem& files) {
+  const std::unique_ptr<FileDevice> file = OpenPicture(path, files);
+  HoldQtToThePictureLimit();
+  const DecoderMessages messages;
+  // The reader tells the format by content.
   QImageReader reader(file.get());
   reader.setAutoTransform(true);
   const QSize stored = reader.size();
@@ -82,19 +247,22 @@ UprightPicture ReadUpright(const QString& path, const ConvertOptions& options, F
   if (stored.isValid()) {
     const bool turned = reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
     upright = turned ? stored.transposed() : stored;
+    CheckPictureSize(path, *upright);
   }
   if (upright && reader.format() == "jpeg") {
-    const Size placed = PlacePicture(FromQSize(*upright), FromQSize(options.size), options.fit).scaled;
-    const int reduction = JpegReduction(*upright, ToQSize(placed));
+    const Layout layout = LayOut(*upright, options.size, options.fit);
+    const int reduction =
+        layout.used.size() == *upright ? JpegReduction(*upright, ToQSize(layout.placement.scaled)) : 1;
     // Qt's reader asks libjpeg for the smallest scale that reaches this size.
     // Where a side does not divide, libjpeg rounds it up and Qt scales the one
     // pixel off; rounding down here keeps libjpeg at 1/reduction, where
     // rounding up would make Qt choose the next larger, slower scale.
     if (reduction > 1) reader.setScaledSize(QSize(stored.width() / reduction, stored.height() / reduction));
   }
-  QImage image = reader.read();
-  if (file->failure()) FailIo(path, *file->failure());
-  if (image.isNull()) Fail(path, reader.errorString());
+  QImage image = Decode(path, reader, *file, messages);
+  // A format that does not tell its size before decoding is held to the
+  // limit afterwards; Qt's allocation limit bounded the decode itself.
+  CheckPictureSize(path, image.size());
   const QSize size = upright.value_or(image.size());
   return {std::move(image), size};
 }
@@ -109,14 +277,60 @@ void ToSrgb(QImage& image, const QString& path) {
 }
 
 // Opaque, or alpha premultiplied so that averaging weighs each colour by how
-// much of it shows (a transparent pixel's colour never bleeds in); the two
-// formats Qt's scaling and painting work in without a further copy.
+// much of it shows (a transparent pixel's colour never bleeds in): the two
+// forms the scaling reads.
 void ToFilterFormat(QImage& image, const QString& path) {
   const QImage::Format format = image.format();
   if (format == QImage::Format_RGB32 || format == QImage::Format_ARGB32_Premultiplied) return;
   const QImage::Format wanted = image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
   image = std::move(image).convertToFormat(wanted);
   if (image.isNull()) OutOfMemory(path);
+}
+
+// The picture of `inputPath`, upright, in sRGB and in a form the scaling
+// reads, with the layout that fits it to the options' size.
+struct PreparedPicture {
+  QImage image;
+  Layout layout;
+};
+
+PreparedPicture Prepare(const QString& inputPath, const ConvertOptions& options, FileSystem& files) {
+  UprightPicture picture = ReadUpright(inputPath, options, files);
+  ToSrgb(picture.image, inputPath);
+  ToFilterFormat(picture.image, inputPath);
+  Layout layout = LayOut(picture.size, options.size, options.fit);
+  if (picture.image.size() != picture.size) {
+    // A reduced decode: the part used, in its own pixels.
+    const QRect& used = layout.used;
+    const double sx = double(picture.image.width()) / picture.size.width();
+    const double sy = double(picture.image.height()) / picture.size.height();
+    layout.used = QRect(int(used.x() * sx), int(used.y() * sy), std::max(1, int(used.width() * sx)),
+                        std::max(1, int(used.height() * sy)))
+                      .intersected(picture.image.rect());
+  }
+  return {std::move(picture.image), layout};
+}
+
+// The target's pixels, a tile at a time, by the core's smooth scaling, Qt's
+// own arithmetic to the bit (core/pixels/smooth_scale.h): it works straight
+// in the target, computes only the part of the scaled picture that lands
+// there (a cover is cropped in the picture's own pixels, never scaled whole
+// first), and holds one tile's worth of column and row tables, however long
+// a side is. Only the part `used` of `picture` is read.
+void PlaceOnto(const QImage& picture, const Layout& layout, QRgb background, PictureView target) {
+  constexpr int kTileSide = 2048;
+  const ConstPictureView whole = ViewOf(picture);
+  const ConstPictureView used{whole.Row(layout.used.y()) + layout.used.x(), layout.used.width(), layout.used.height(),
+                              whole.stride};
+  const Point topLeft = layout.placement.topLeft;
+  for (int ty = 0; ty < target.height; ty += kTileSide) {
+    for (int tx = 0; tx < target.width; tx += kTileSide) {
+      const PictureView tile{target.Row(ty) + tx, std::min(kTileSide, target.width - tx),
+                             std::min(kTileSide, target.height - ty), target.stride};
+      const Placement shifted{layout.placement.scaled, {topLeft.x - tx, topLeft.y - ty}};
+      PlaceOnBackground(used, shifted, background & 0xFFFFFFu, tile);
+    }
+  }
 }
 
 QString Lower(const QString& text) { return text.trimmed().toLower(); }
@@ -132,12 +346,12 @@ void CheckSlotNumber(int slotNumber) {
 QImage SizePicture(const QString& inputPath, const ConvertOptions& options, FileSystem& files) {
   CheckSize(options.size);
   try {
-    UprightPicture picture = ReadUpright(inputPath, options, files);
-    ToSrgb(picture.image, inputPath);
-    ToFilterFormat(picture.image, inputPath);
-    const Placement placement = PlacePicture(FromQSize(picture.size), FromQSize(options.size), options.fit);
-    QImage sized = PlaceOnBackground(picture.image, options.size, placement, options.background.rgb());
+    const PreparedPicture picture = Prepare(inputPath, options, files);
+    QImage sized(options.size, QImage::Format_RGB32);
     if (sized.isNull()) OutOfMemory(inputPath);
+    PlaceOnto(picture.image, picture.layout, options.background.rgb(),
+              {reinterpret_cast<std::uint32_t*>(sized.bits()), sized.width(), sized.height(),
+               std::ptrdiff_t(sized.bytesPerLine() / 4)});
     return sized;
   } catch (const std::bad_alloc&) {
     OutOfMemory(inputPath);
@@ -152,10 +366,27 @@ void ToDeviceColours(const QImage& sized, Dither dither, WorkingImage& out) {
   ToDeviceColours(ViewOf(rgb), dither, out.view());
 }
 
+// At most two pictures are held at any time: the decoded one and the output
+// it is scaled into (truncation and ordered dithering then work in place),
+// or, for error diffusion, the sized picture and the output.
 void ConvertPicture(const QString& inputPath, const ConvertOptions& options, FileSystem& files, WorkingImage& out) {
-  const QImage sized = SizePicture(inputPath, options, files);
+  CheckOptions(options);
+  if (options.dither == Dither::kDiffusion) {
+    const QImage sized = SizePicture(inputPath, options, files);
+    try {
+      ToDeviceColours(sized, options.dither, out);
+    } catch (const std::bad_alloc&) {
+      OutOfMemory(inputPath);
+    }
+    return;
+  }
   try {
-    ToDeviceColours(sized, options.dither, out);
+    {
+      const PreparedPicture picture = Prepare(inputPath, options, files);
+      out.ResizeForOverwrite(options.size.width(), options.size.height());
+      PlaceOnto(picture.image, picture.layout, options.background.rgb(), out.view());
+    }
+    ToDeviceColours(out.view(), options.dither, out.view());
   } catch (const std::bad_alloc&) {
     OutOfMemory(inputPath);
   }

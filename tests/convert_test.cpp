@@ -468,6 +468,7 @@ TEST_F(ConvertTest, AReadRefusedPartWayIsTheDevicesError) {
 TEST(ConvertArguments, ValuesAndTheirErrors) {
   EXPECT_EQ(ParseSize("800x480"), QSize(800, 480));
   EXPECT_EQ(ParseSize(" 1X1 "), QSize(1, 1));
+  EXPECT_EQ(ParseSize("67108863x1"), QSize(67108863, 1));
   EXPECT_EQ(ParseFit("cover"), Fit::kCover);
   EXPECT_EQ(ParseFit("Contain"), Fit::kContain);
   EXPECT_EQ(ParseFit("stretch"), Fit::kStretch);
@@ -488,10 +489,11 @@ TEST(ConvertArguments, ValuesAndTheirErrors) {
       {"no height", [] { ParseSize("800"); }, "size \"800\": expected WIDTHxHEIGHT, such as 800x480"},
       {"a star", [] { ParseSize("800*480"); }, "size \"800*480\": expected WIDTHxHEIGHT, such as 800x480"},
       {"negative", [] { ParseSize("-8x4"); }, "size \"-8x4\": expected WIDTHxHEIGHT, such as 800x480"},
-      {"zero", [] { ParseSize("0x480"); },
-       "size 0 x 480: each side must be at least 1 and the picture at most 67108864 pixels"},
+      {"zero", [] { ParseSize("0x480"); }, "size 0 x 480: each side must be at least 1"},
       {"too many pixels", [] { ParseSize("100000x100000"); },
-       "size 100000 x 100000: each side must be at least 1 and the picture at most 67108864 pixels"},
+       "size 100000 x 100000: an image of 100000 x 100000 pixels cannot be held (at most 67108864 pixels)"},
+      {"a row too wide, though its pixels would fit", [] { ParseSize("67108864x1"); },
+       "size 67108864 x 1: an image of 67108864 x 1 pixels cannot be held (at most 67108863 pixels in a row)"},
       {"fit", [] { ParseFit("fill"); }, "fit \"fill\": expected cover, contain or stretch"},
       {"dither", [] { ParseDither("random"); }, "dither \"random\": expected none, ordered or diffusion"},
       {"colour", [] { ParseColour("blurple"); },
