@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "core/error.h"
 #include "qt/picture_image.h"
@@ -75,6 +76,45 @@ QByteArray JpegWithOrientation(const QImage& image, int orientation) {
   QByteArray app1("\xFF\xE1", 2);
   app1.append(char(length >> 8)).append(char(length & 0xFF)).append(payload);
   return jpeg.left(2) + app1 + jpeg.mid(2);
+}
+
+// What Qt's writer makes of `image` in `format`.
+QByteArray Encoded(const QImage& image, const char* format) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, format);
+  writer.setQuality(95);
+  if (!writer.write(image)) throw std::runtime_error("cannot write a test picture");
+  return bytes;
+}
+
+// A PNG chunk: length, type, data and the CRC of type and data, less
+// `crcDamage` (0: a correct CRC).
+QByteArray PngChunk(const char* type, const QByteArray& data, std::uint32_t crcDamage = 0) {
+  QByteArray chunk;
+  for (int shift = 24; shift >= 0; shift -= 8) chunk.append(char((data.size() >> shift) & 0xFF));
+  const QByteArray typed = QByteArray(type, 4) + data;
+  chunk.append(typed);
+  std::uint32_t c = 0xFFFFFFFFu;  // the CRC-32 of PNG and zlib
+  for (const char byte : typed) {
+    c ^= std::uint8_t(byte);
+    for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+  }
+  c = ~c - crcDamage;
+  for (int shift = 24; shift >= 0; shift -= 8) chunk.append(char((c >> shift) & 0xFF));
+  return chunk;
+}
+
+// A PNG with `chunk` put right after its header chunk (8 bytes of signature,
+// 25 of IHDR).
+QByteArray PngWithChunk(const QByteArray& png, const QByteArray& chunk) { return png.left(33) + chunk + png.mid(33); }
+
+// The offset of the first byte after `marker` (0xFF, then this byte) in a JPEG.
+qsizetype JpegMarker(const QByteArray& jpeg, char marker) {
+  const qsizetype at = jpeg.indexOf(QByteArray("\xFF", 1) + marker);
+  if (at < 0) throw std::runtime_error("no such marker in the test JPEG");
+  return at;
 }
 
 class ConvertTest : public ::testing::Test {
@@ -447,6 +487,180 @@ TEST_F(ConvertTest, UnreadableInputNamesTheFileAndTheReason) {
   ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
   EXPECT_EQ(ErrorOf([&] { ConvertPicture(fifo, options, SystemFiles(), out); }),
             fifo.toStdString() + ": File access denied (Operation not permitted)");
+}
+
+// A picture the decoder could not read whole is an error that names the
+// damage, never a picture with grey where the data stopped. What a decoder
+// says of a picture it did read whole (bytes skipped before a marker, a
+// text chunk with a wrong CRC) is no error: the picture is converted.
+TEST_F(ConvertTest, ADamagedPictureIsAnErrorAndAHarmlessWarningIsNot) {
+  const QImage bands = MakeImage(64, 48, [](int x, int y) { return Bands(x, y, 64, 48); });
+  const QByteArray jpeg = Encoded(bands, "jpeg"), png = Encoded(bands, "png"), webp = Encoded(bands, "webp");
+  QByteArray badCrc = png;
+  badCrc[png.indexOf("IDAT") + 10] = char(badCrc[png.indexOf("IDAT") + 10] ^ 0x10);
+  const qsizetype scan = JpegMarker(jpeg, '\xDA'), end = JpegMarker(jpeg, '\xD9');
+  struct Case {
+    const char* name;
+    QByteArray bytes;
+    const char* error;  // after the path; nullptr: converted as the whole picture is
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"a JPEG cut short", jpeg.left((scan + end) / 2), "the picture is damaged (premature end of data segment)"},
+      {"a JPEG cut before its scan", jpeg.left(scan),
+       "the picture is damaged (invalid JPEG file structure: missing SOS marker)"},
+      {"a PNG whose pixels fail their CRC", badCrc, "the picture is damaged"},
+      {"a PNG cut short", png.left(png.size() / 2), "the picture is damaged"},
+      {"a WebP cut short", webp.left(webp.size() / 2), "the picture is damaged"},
+      {"a JPEG with bytes before its end marker", jpeg.left(end) + QByteArray(3, '\0') + jpeg.mid(end), nullptr},
+      {"a PNG with a text chunk that fails its CRC",
+       PngWithChunk(png, PngChunk("tEXt", QByteArray("Comment\0made by hand", 20), 1)), nullptr},
+  };
+  // clang-format on
+  const ConvertOptions options{QSize(32, 24), Fit::kStretch, Qt::black, Dither::kNone};
+  for (const Case& c : cases) {
+    const QString input = File(QStringLiteral("picture"));
+    WriteBytes(input, c.bytes);
+    WorkingImage out;
+    const std::string error = ErrorOf([&] { ConvertPicture(input, options, SystemFiles(), out); });
+    if (c.error) {
+      EXPECT_EQ(error, input.toStdString() + ": " + c.error) << c.name;
+      continue;
+    }
+    ASSERT_EQ(error, "no error") << c.name;
+    const QString whole = File(QStringLiteral("whole"));
+    WriteBytes(whole, QByteArray(c.bytes).startsWith("\x89PNG") ? png : jpeg);
+    WorkingImage expected;
+    ConvertPicture(whole, options, SystemFiles(), expected);
+    for (int y = 0; y < 24; ++y) {
+      for (int x = 0; x < 32; ++x)
+        ASSERT_EQ(out.Pixel(x, y), expected.Pixel(x, y)) << c.name << " at " << x << "," << y;
+    }
+  }
+}
+
+// A size the picture limit refuses, from the file's own header, is refused
+// before a pixel is decoded, with the limit's text: a 16 x 16 JPEG and PNG,
+// each claiming far more.
+TEST_F(ConvertTest, ADeclaredSizeBeyondTheLimitIsRefusedBeforeDecoding) {
+  QImage small(16, 16, QImage::Format_RGB32);
+  small.fill(qRgb(200, 100, 50));
+  QByteArray progressive;
+  {
+    QBuffer buffer(&progressive);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setProgressiveScanWrite(true);
+    ASSERT_TRUE(writer.write(small));
+  }
+  const qsizetype frame = JpegMarker(progressive, '\xC2');
+  for (const qsizetype at : {frame + 5, frame + 7}) {  // height, width: 20000 each
+    progressive[at] = char(20000 >> 8);
+    progressive[at + 1] = char(20000 & 0xFF);
+  }
+  QByteArray header("\0\0\x27\x10\0\0\x27\x10\x08\x02\0\0\0", 13);  // 10000 x 10000, 8-bit RGB
+  const QByteArray png = Encoded(small, "png");
+  const QByteArray claimingPng = png.left(8) + PngChunk("IHDR", header) + png.mid(33);
+  struct Case {
+    const char* name;
+    QByteArray bytes;
+    const char* size;
+  };
+  const Case cases[] = {
+      {"progressive JPEG", progressive, "20000 x 20000"},
+      {"PNG", claimingPng, "10000 x 10000"},
+  };
+  for (const Case& c : cases) {
+    const QString input = File(QStringLiteral("claims"));
+    WriteBytes(input, c.bytes);
+    WorkingImage out;
+    EXPECT_EQ(ErrorOf([&] {
+                ConvertPicture(input, {QSize(80, 48), Fit::kCover, Qt::black, Dither::kNone}, SystemFiles(), out);
+              }),
+              input.toStdString() + ": an image of " + c.size + " pixels cannot be held (at most 67108864 pixels)")
+        << c.name;
+  }
+}
+
+// The output's size is refused before the picture is even opened: the
+// picture limit, and the widest row error diffusion may take within the
+// memory bound.
+TEST_F(ConvertTest, TheOutputsSizeIsCheckedBeforeThePictureIsRead) {
+  const QString missing = File(QStringLiteral("missing.png"));
+  struct Case {
+    QSize size;
+    Dither dither;
+    std::string error;
+  };
+  // clang-format off
+  const Case cases[] = {
+      {QSize(67108863, 1), Dither::kDiffusion, "size 67108863 x 1: error diffusion takes at most 1048576 pixels in a row"},
+      {QSize(1048577, 2), Dither::kDiffusion, "size 1048577 x 2: error diffusion takes at most 1048576 pixels in a row"},
+      {QSize(67108864, 1), Dither::kNone,
+       "size 67108864 x 1: an image of 67108864 x 1 pixels cannot be held (at most 67108863 pixels in a row)"},
+      {QSize(1048576, 64), Dither::kDiffusion, missing.toStdString() + ": File not found (No such file or directory)"},
+      {QSize(67108863, 1), Dither::kOrdered, missing.toStdString() + ": File not found (No such file or directory)"},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    WorkingImage out;
+    EXPECT_EQ(ErrorOf([&] {
+                ConvertPicture(missing, {c.size, Fit::kStretch, Qt::black, c.dither}, SystemFiles(), out);
+              }),
+              c.error);
+  }
+}
+
+// A picture turned a quarter by its EXIF orientation (5 to 8) is placed by
+// its upright size: stored 256 x 128, upright 128 x 256, contained in 64 x 64
+// it is 32 x 64 between bars left and right. Placed by its stored size it
+// would be 64 x 32 between bars above and below.
+TEST_F(ConvertTest, APictureTurnedAQuarterIsPlacedByItsUprightSize) {
+  const QImage stored = MakeImage(256, 128, [](int, int) { return MakeColor(240, 160, 0); });
+  const ColorValue navy = Device(MakeColor(0, 0, 128));
+  for (int orientation = 5; orientation <= 8; ++orientation) {
+    const QString input = File(QStringLiteral("quarter%1.jpg").arg(orientation));
+    WriteBytes(input, JpegWithOrientation(stored, orientation));
+    WorkingImage out;
+    ConvertPicture(input, {QSize(64, 64), Fit::kContain, QColor("navy"), Dither::kNone}, SystemFiles(), out);
+    for (const auto& [x, y] : {std::pair{4, 32}, std::pair{59, 32}}) {
+      EXPECT_EQ(out.Pixel(x, y), navy) << "orientation " << orientation << ": no bar at " << x << "," << y;
+    }
+    for (const auto& [x, y] : {std::pair{32, 4}, std::pair{32, 59}, std::pair{20, 32}, std::pair{43, 32}}) {
+      EXPECT_NE(out.Pixel(x, y), navy) << "orientation " << orientation << ": a bar at " << x << "," << y;
+    }
+  }
+}
+
+// The reduced JPEG decode is chosen by both sides: stripes four pixels wide,
+// across the long side of a thin output, keep their black and white. Decoded
+// at 1/8 for the short side alone, each output pixel would average two
+// stripes to grey.
+TEST_F(ConvertTest, AReducedJpegDecodeLeavesBothSidesTheirDetail) {
+  struct Case {
+    const char* name;
+    QSize size;
+    bool stripesDown;  // the stripes change along y
+  };
+  const Case cases[] = {{"tall and narrow", QSize(32, 256), true}, {"wide and low", QSize(256, 32), false}};
+  for (const Case& c : cases) {
+    const QImage stripes = MakeImage(
+        256, 256, [&](int x, int y) { return ((c.stripesDown ? y : x) / 4) % 2 ? kWhiteColor : MakeColor(0, 0, 0); });
+    const QString input = File(QStringLiteral("stripes.jpg"));
+    WriteBytes(input, Encoded(stripes, "jpeg"));
+    const QImage sized = SizePicture(input, {c.size, Fit::kStretch, Qt::black, Dither::kNone}, SystemFiles());
+    for (int along = 1; along < 256; along += 4) {
+      for (const int at : {along, along + 1}) {
+        const QPoint p = c.stripesDown ? QPoint(16, at) : QPoint(at, 16);
+        const int green = qGreen(sized.pixel(p));
+        if ((at / 4) % 2) {
+          ASSERT_GT(green, 192) << c.name << " at " << p.x() << "," << p.y();
+        } else {
+          ASSERT_LT(green, 64) << c.name << " at " << p.x() << "," << p.y();
+        }
+      }
+    }
+  }
 }
 
 // The picture is read through the file layer: a read the device refuses, in
