@@ -20,6 +20,7 @@
 #include "qt/paths.h"
 #include "qt/picture_image.h"
 #include "system/posix/file_io.h"
+#include "system/posix/standard_error.h"
 
 namespace bootpane {
 
@@ -76,9 +77,10 @@ void CheckPictureSize(const QString& path, QSize size) {
 
 // What the decoders said while a picture was read. Qt passes their warnings
 // on as log lines (libjpeg's "Corrupt JPEG data: premature end of data
-// segment", libpng's "iCCP: known incorrect sRGB profile"); for the length
-// of a read they come here instead, so that the harmless ones never reach
-// the user and the ones that mean damage become the command's error.
+// segment", libpng's "iCCP: known incorrect sRGB profile"), and libpng and
+// libtiff print their errors to standard error themselves; for the length of
+// a read both come here instead, so that the harmless ones never reach the
+// user and the ones that mean damage become the command's error.
 class DecoderMessages {
  public:
   DecoderMessages() : previous_(qInstallMessageHandler(&DecoderMessages::Take)) { active_ = this; }
@@ -91,8 +93,18 @@ class DecoderMessages {
 
   // The first report of pixels the decoder had to guess, in its own words.
   const std::optional<QString>& damage() const { return damage_; }
-  // The decoder's last word, the reason a read that failed gives.
-  const std::optional<QString>& last() const { return last_; }
+  // The decoder's last word, the reason a read that failed gives: in Qt's
+  // log, or printed by libpng itself ("libpng error: IDAT: CRC error").
+  std::optional<QString> last() const {
+    if (last_) return last_;
+    const QStringList printed = QString::fromLocal8Bit(printed_.Text()).split(u'\n', Qt::SkipEmptyParts);
+    for (auto line = printed.crbegin(); line != printed.crend(); ++line) {
+      // Qt's PNG reader fails with "Read Error" when the file ends.
+      if (*line == QLatin1String("libpng error: Read Error")) return QStringLiteral("premature end of data");
+      if (line->startsWith(QLatin1String("libpng error: "))) return Reason(*line);
+    }
+    return std::nullopt;
+  }
   // Qt's image allocation failed (its own limit or the system's memory).
   bool outOfMemory() const { return outOfMemory_; }
 
@@ -138,6 +150,7 @@ class DecoderMessages {
   }
 
   static inline DecoderMessages* active_ = nullptr;
+  const StandardErrorHeld printed_;
   QtMessageHandler previous_;
   std::optional<QString> damage_, last_;
   bool outOfMemory_ = false;

@@ -824,6 +824,44 @@ TEST_F(CliTest, ConvertTurnsUprightAndFillsTransparency) {
   EXPECT_EQ(image.Pixel(6, 4), Device(kRed));
 }
 
+// A damaged picture ends the command with one line in the program's words,
+// the decoder's reason in brackets, and no output; what a decoder says of a
+// picture it read whole (bytes skipped before the end marker, a text chunk
+// whose CRC is wrong) never shows, not even as one of Qt's log lines.
+TEST_F(CliTest, ConvertNamesADamagedPictureAndKeepsHarmlessWarningsQuiet) {
+  const QImage picture = MakeImage(40, 20, Quarters);
+  ASSERT_TRUE(picture.save(Path("whole.jpg"), "JPEG", 95));
+  ASSERT_TRUE(picture.save(Path("whole.png"), "PNG"));
+  const QByteArray jpeg = ReadBytes(Path("whole.jpg")), png = ReadBytes(Path("whole.png"));
+  const qsizetype scan = jpeg.indexOf("\xFF\xDA"), end = jpeg.lastIndexOf("\xFF\xD9");
+  ASSERT_GT(scan, 0);
+  ASSERT_GT(end, scan);
+  // After the header chunk: a text chunk "A" = "abc" whose CRC (0) is wrong.
+  const QByteArray badText("\0\0\0\x05tEXtA\0abc\0\0\0\0", 17);
+  struct Case {
+    const char* name;
+    QByteArray bytes;
+    const char* error;  // the whole of standard error
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"a JPEG cut short", jpeg.left((scan + end) / 2),
+       "bootpane-cli: photo: the picture is damaged (premature end of data segment)\n"},
+      {"a PNG cut short", png.left(png.size() - 20), "bootpane-cli: photo: the picture is damaged (premature end of data)\n"},
+      {"a JPEG with bytes before its end marker", jpeg.left(end) + QByteArray(3, '\0') + jpeg.mid(end), ""},
+      {"a PNG with a damaged text chunk", png.left(33) + badText + png.mid(33), ""},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    QFile::remove(Path("out.bmp"));
+    WriteBytes(Path("photo"), c.bytes);
+    const CliRun run = Run({"convert", "photo", "-o", "out.bmp", "--size", "8x8", "-q"});
+    EXPECT_EQ(run.err, QString::fromUtf8(c.error)) << c.name;
+    EXPECT_EQ(run.exitCode, *c.error ? 1 : 0) << c.name;
+    EXPECT_EQ(QFile::exists(Path("out.bmp")), !*c.error) << c.name;
+  }
+}
+
 // An unpacked file packs back to the same bytes, through names that are not ASCII.
 TEST_F(CliTest, NonAsciiPathsRoundTrip) {
   const QString folder = QStringLiteral("开机 图片");

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <QBuffer>
+#include <QtEndian>
 #include <QColorSpace>
 #include <QFile>
 #include <QFileInfo>
@@ -496,8 +497,11 @@ TEST_F(ConvertTest, UnreadableInputNamesTheFileAndTheReason) {
 TEST_F(ConvertTest, ADamagedPictureIsAnErrorAndAHarmlessWarningIsNot) {
   const QImage bands = MakeImage(64, 48, [](int x, int y) { return Bands(x, y, 64, 48); });
   const QByteArray jpeg = Encoded(bands, "jpeg"), png = Encoded(bands, "png"), webp = Encoded(bands, "webp");
+  // The last byte of the pixel chunk's CRC, after its length, type and data.
   QByteArray badCrc = png;
-  badCrc[png.indexOf("IDAT") + 10] = char(badCrc[png.indexOf("IDAT") + 10] ^ 0x10);
+  const qsizetype idat = png.indexOf("IDAT");
+  const qsizetype crcEnd = idat + 4 + qsizetype(qFromBigEndian<quint32>(png.constData() + idat - 4)) + 3;
+  badCrc[crcEnd] = char(badCrc[crcEnd] ^ 0x01);
   const qsizetype scan = JpegMarker(jpeg, '\xDA'), end = JpegMarker(jpeg, '\xD9');
   struct Case {
     const char* name;
@@ -509,8 +513,8 @@ TEST_F(ConvertTest, ADamagedPictureIsAnErrorAndAHarmlessWarningIsNot) {
       {"a JPEG cut short", jpeg.left((scan + end) / 2), "the picture is damaged (premature end of data segment)"},
       {"a JPEG cut before its scan", jpeg.left(scan),
        "the picture is damaged (invalid JPEG file structure: missing SOS marker)"},
-      {"a PNG whose pixels fail their CRC", badCrc, "the picture is damaged"},
-      {"a PNG cut short", png.left(png.size() / 2), "the picture is damaged"},
+      {"a PNG whose pixels fail their CRC", badCrc, "the picture is damaged (IDAT: CRC error)"},
+      {"a PNG cut short", png.left(png.size() / 2), "the picture is damaged (premature end of data)"},
       {"a WebP cut short", webp.left(webp.size() / 2), "the picture is damaged"},
       {"a JPEG with bytes before its end marker", jpeg.left(end) + QByteArray(3, '\0') + jpeg.mid(end), nullptr},
       {"a PNG with a text chunk that fails its CRC",
