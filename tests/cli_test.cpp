@@ -826,7 +826,7 @@ TEST_F(CliTest, ConvertTurnsUprightAndFillsTransparency) {
 
 // A damaged picture ends the command with one line in the program's words,
 // the decoder's reason in brackets, and no output; what a decoder says of a
-// picture it read whole (bytes skipped before the end marker, a text chunk
+// picture it read whole (bytes skipped before a marker, a text chunk
 // whose CRC is wrong) never shows, not even as one of Qt's log lines.
 TEST_F(CliTest, ConvertNamesADamagedPictureAndKeepsHarmlessWarningsQuiet) {
   const QImage picture = MakeImage(40, 20, Quarters);
@@ -848,7 +848,7 @@ TEST_F(CliTest, ConvertNamesADamagedPictureAndKeepsHarmlessWarningsQuiet) {
       {"a JPEG cut short", jpeg.left((scan + end) / 2),
        "bootpane-cli: photo: the picture is damaged (premature end of data segment)\n"},
       {"a PNG cut short", png.left(png.size() - 20), "bootpane-cli: photo: the picture is damaged (premature end of data)\n"},
-      {"a JPEG with bytes before its end marker", jpeg.left(end) + QByteArray(3, '\0') + jpeg.mid(end), ""},
+      {"a JPEG with bytes before its scan", jpeg.left(scan) + QByteArray("\1\2\3") + jpeg.mid(scan), ""},
       {"a PNG with a damaged text chunk", png.left(33) + badText + png.mid(33), ""},
   };
   // clang-format on

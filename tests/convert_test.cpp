@@ -516,7 +516,7 @@ TEST_F(ConvertTest, ADamagedPictureIsAnErrorAndAHarmlessWarningIsNot) {
       {"a PNG whose pixels fail their CRC", badCrc, "the picture is damaged (IDAT: CRC error)"},
       {"a PNG cut short", png.left(png.size() / 2), "the picture is damaged (premature end of data)"},
       {"a WebP cut short", webp.left(webp.size() / 2), "the picture is damaged"},
-      {"a JPEG with bytes before its end marker", jpeg.left(end) + QByteArray(3, '\0') + jpeg.mid(end), nullptr},
+      {"a JPEG with bytes before its scan", jpeg.left(scan) + QByteArray("\1\2\3") + jpeg.mid(scan), nullptr},
       {"a PNG with a text chunk that fails its CRC",
        PngWithChunk(png, PngChunk("tEXt", QByteArray("Comment\0made by hand", 20), 1)), nullptr},
   };
