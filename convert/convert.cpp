@@ -219,7 +219,7 @@ Layout LayOut(QSize picture, QSize target, Fit fit) {
 
 struct UprightPicture {
   QImage image;  // possibly a reduced decode
-  QSize size;    // the picture's own size, upright
+  QSize size;    // the picture's own size, upright: the image's, unless reduced
 };
 
 std::unique_ptr<FileDevice> OpenPicture(const QString& path, FileSystem& files) {
@@ -262,10 +262,10 @@ UprightPicture ReadUpright(const QString& path, const ConvertOptions& options, F
     upright = turned ? stored.transposed() : stored;
     CheckPictureSize(path, *upright);
   }
-  if (upright && reader.format() == "jpeg") {
+  int reduction = 1;
+  if (upright && !upright->isEmpty() && reader.format() == "jpeg") {
     const Layout layout = LayOut(*upright, options.size, options.fit);
-    const int reduction =
-        layout.used.size() == *upright ? JpegReduction(*upright, ToQSize(layout.placement.scaled)) : 1;
+    if (layout.used.size() == *upright) reduction = JpegReduction(*upright, ToQSize(layout.placement.scaled));
     // Qt's reader asks libjpeg for the smallest scale that reaches this size.
     // Where a side does not divide, libjpeg rounds it up and Qt scales the one
     // pixel off; rounding down here keeps libjpeg at 1/reduction, where
@@ -276,7 +276,9 @@ UprightPicture ReadUpright(const QString& path, const ConvertOptions& options, F
   // A format that does not tell its size before decoding is held to the
   // limit afterwards; Qt's allocation limit bounded the decode itself.
   CheckPictureSize(path, image.size());
-  const QSize size = upright.value_or(image.size());
+  // Otherwise the decoded image is the picture: what a header declares may
+  // differ from what is decoded (a GIF's screen and its frame).
+  const QSize size = reduction > 1 ? *upright : image.size();
   return {std::move(image), size};
 }
 
@@ -312,15 +314,8 @@ PreparedPicture Prepare(const QString& inputPath, const ConvertOptions& options,
   ToSrgb(picture.image, inputPath);
   ToFilterFormat(picture.image, inputPath);
   Layout layout = LayOut(picture.size, options.size, options.fit);
-  if (picture.image.size() != picture.size) {
-    // A reduced decode: the part used, in its own pixels.
-    const QRect& used = layout.used;
-    const double sx = double(picture.image.width()) / picture.size.width();
-    const double sy = double(picture.image.height()) / picture.size.height();
-    layout.used = QRect(int(used.x() * sx), int(used.y() * sy), std::max(1, int(used.width() * sx)),
-                        std::max(1, int(used.height() * sy)))
-                      .intersected(picture.image.rect());
-  }
+  // A reduced decode is only made of a picture used whole: it is all used.
+  if (picture.image.size() != picture.size) layout.used = picture.image.rect();
   return {std::move(picture.image), layout};
 }
 
