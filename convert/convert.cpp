@@ -105,8 +105,11 @@ class DecoderMessages {
     }
     return std::nullopt;
   }
-  // Qt's image allocation failed (its own limit or the system's memory).
+  // An allocation failed for want of memory.
   bool outOfMemory() const { return outOfMemory_; }
+  // A decoder refused to take more than the program lets it (Qt's image
+  // allocation limit, libjpeg's memory limit).
+  bool overTheBound() const { return overTheBound_; }
 
  private:
   static void Take(QtMsgType, const QMessageLogContext& context, const QString& message) {
@@ -114,9 +117,19 @@ class DecoderMessages {
   }
 
   void Note(QLatin1String category, const QString& message) {
+    // Qt's "QImage: out of memory, returning null image", libjpeg's
+    // "Insufficient memory (case 4)".
     if (message.contains(QLatin1String("out of memory"), Qt::CaseInsensitive) ||
-        message.contains(QLatin1String("allocation limit"))) {
+        message.contains(QLatin1String("insufficient memory"), Qt::CaseInsensitive)) {
       outOfMemory_ = true;
+      return;
+    }
+    // Qt's "Rejecting image as it exceeds the current allocation limit";
+    // libjpeg's "Backing store not supported": it would need more than its
+    // limit and has nowhere else to put it.
+    if (message.contains(QLatin1String("allocation limit")) ||
+        message.contains(QLatin1String("backing store"), Qt::CaseInsensitive)) {
+      overTheBound_ = true;
       return;
     }
     if (!category.startsWith(QLatin1String("qt.gui.imageio"))) return;  // a device's complaint, not the decoder's
@@ -153,7 +166,7 @@ class DecoderMessages {
   const StandardErrorHeld printed_;
   QtMessageHandler previous_;
   std::optional<QString> damage_, last_;
-  bool outOfMemory_ = false;
+  bool outOfMemory_ = false, overTheBound_ = false;
 };
 
 // "photo.jpg: the picture is damaged (premature end of data segment)".
@@ -161,13 +174,27 @@ class DecoderMessages {
   Fail(path, QStringLiteral("the picture is damaged") + (reason ? QStringLiteral(" (%1)").arg(*reason) : QString()));
 }
 
+// convert's peak memory, whatever the picture: two pictures at the limit
+// (256 MiB each) and buffers.
+constexpr int kMemoryBoundMiB = 600;
+
+// What the decoders may take, so that the bound holds while they work.
+//
 // Qt refuses to make a decoded image larger than its reader's allocation
 // limit (128 MiB unless told). Held to the program's own limit, every
 // picture the size check lets through is read at 32 bits a pixel, and a
-// picture without a declared size is bounded all the same.
-void HoldQtToThePictureLimit() {
+// picture without a declared size is bounded all the same; one decoded at
+// 16 bits a channel (8 bytes a pixel) may have half the pixels.
+//
+// A progressive JPEG is held whole in libjpeg as coefficients, 2 bytes for
+// each of every component's samples, beside the image it is decoded into:
+// 192 MiB for 8192 x 8192 at the usual 4:2:0, twice that without chroma
+// subsampling or four components. libjpeg reads its own limit from JPEGMEM
+// when a decode starts; 300 MB keeps it and the image within the bound.
+void HoldDecodersToTheBound() {
   constexpr std::int64_t kMiB = 1024 * 1024;
   QImageReader::setAllocationLimit(int(kMaxImagePixels * 4 / kMiB) + 1);  // Qt refuses from the limit on
+  qputenv("JPEGMEM", "300M");
 }
 
 // libjpeg decodes at 1/2, 1/4 or 1/8 for a fraction of the full decode's
@@ -240,6 +267,10 @@ QImage Decode(const QString& path, QImageReader& reader, const FileDevice& file,
   QImage image = reader.read();
   if (file.failure()) FailIo(path, *file.failure());
   if (messages.outOfMemory()) OutOfMemory(path);
+  if (messages.overTheBound()) {
+    Fail(path,
+         QStringLiteral("the picture takes more memory to decode than convert allows (%1 MiB)").arg(kMemoryBoundMiB));
+  }
   if (image.isNull()) {
     if (reader.error() == QImageReader::InvalidDataError) Damaged(path, messages.last());
     Fail(path, reader.errorString());
@@ -250,7 +281,7 @@ QImage Decode(const QString& path, QImageReader& reader, const FileDevice& file,
 
 UprightPicture ReadUpright(const QString& path, const ConvertOptions& options, FileSystem& files) {
   const std::unique_ptr<FileDevice> file = OpenPicture(path, files);
-  HoldQtToThePictureLimit();
+  HoldDecodersToTheBound();
   const DecoderMessages messages;
   // The reader tells the format by content.
   QImageReader reader(file.get());

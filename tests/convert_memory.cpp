@@ -5,9 +5,11 @@
 // Converts, through the real ConvertPicture, pictures whose shape or header
 // is hostile: thin pictures covering a screen both ways (a cover that scaled
 // the whole picture first took gigabytes for 2000 x 1), a small progressive
-// JPEG that declares 20000 x 20000, a PNG of 2^25 + 1 pixels (past Qt's own
-// reader limit), pictures and outputs at the picture limit, and the widest
-// rows each dither accepts. Each runs in a child process of its own under an
+// JPEG that declares 20000 x 20000, one without chroma subsampling that
+// declares 8192 x 8192 (its coefficients alone would take 384 MiB), a PNG of
+// 2^25 + 1 pixels (past Qt's own reader limit), one of 16 bits a channel
+// and 2^25 pixels (decoded at 8 bytes a pixel), pictures and outputs at the
+// picture limit, and the widest rows each dither accepts. Each runs in a child process of its own under an
 // address-space limit (RLIMIT_AS: what it had at the start and 1 GiB more, so
 // that a bomb fails quickly instead of taking the machine), and its peak
 // resident memory (ru_maxrss) is reported; the program fails when any case
@@ -57,6 +59,10 @@ const Case kCases[] = {
      "an image of 20000 x 20000 pixels cannot be held (at most 67108864 pixels)"},
     {"PNG of 2^25 + 1 pixels, contain 800 x 480", "8283x4051.png", {QSize(800, 480), Fit::kContain}, "done"},
     {"PNG at the limit, stretch to the limit", "8192x8192.png", {QSize(kSide, kSide), Fit::kStretch}, "done"},
+    {"16-bit PNG of 2^25 pixels, stretch to the limit", "8192x4096-16.png", {QSize(kSide, kSide), Fit::kStretch},
+     "done"},
+    {"progressive 4:4:4 JPEG claiming 8192 x 8192", "8192x8192-444.jpg",
+     {QSize(kSide, kSide), Fit::kStretch}, "the picture takes more memory to decode than convert allows (600 MiB)"},
     {"the widest row, no dither", "1x1.png", {QSize(kLimit - 1, 1), Fit::kStretch}, "done"},
     {"the widest row, ordered", "1x1.png",
      {QSize(kLimit - 1, 1), Fit::kStretch, Qt::black, Dither::kOrdered}, "done"},
@@ -65,15 +71,16 @@ const Case kCases[] = {
 };
 // clang-format on
 
-void WritePng(const QString& path, QSize size) {
-  QImage image(size, QImage::Format_RGB32);
+void WritePng(const QString& path, QSize size, QImage::Format format = QImage::Format_RGB32) {
+  QImage image(size, format);
   if (image.isNull()) throw std::runtime_error("no memory for the test picture");
   image.fill(qRgb(40, 120, 200));
   if (!image.save(path, "PNG")) throw std::runtime_error("cannot write " + path.toStdString());
 }
 
-// A 16 x 16 progressive JPEG whose frame header then claims 20000 x 20000.
-void WriteJpegClaiming20000(const QString& path) {
+// A 16 x 16 progressive JPEG whose frame header then claims `side` x
+// `side`, its components sampled as given (0x11 each: no chroma subsampling).
+void WriteJpegClaiming(const QString& path, int side, char sampling = 0) {
   QImage image(16, 16, QImage::Format_RGB32);
   image.fill(qRgb(200, 100, 50));
   QByteArray jpeg;
@@ -85,9 +92,10 @@ void WriteJpegClaiming20000(const QString& path) {
   const qsizetype sof = jpeg.indexOf(QByteArray("\xFF\xC2", 2));  // start of frame, progressive
   if (sof < 0) throw std::runtime_error("Qt wrote no progressive JPEG");
   for (const qsizetype at : {sof + 5, sof + 7}) {  // height, then width, big-endian
-    jpeg[at] = char(20000 >> 8);
-    jpeg[at + 1] = char(20000 & 0xFF);
+    jpeg[at] = char(side >> 8);
+    jpeg[at + 1] = char(side & 0xFF);
   }
+  for (int component = 0; sampling && component < 3; ++component) jpeg[sof + 11 + 3 * component] = sampling;
   testing::WriteBytes(path, jpeg);
 }
 
@@ -127,11 +135,13 @@ int main(int argc, char** argv) {
   // child starts: a child's memory is its own conversion's.
   QTemporaryDir dir;
   try {
-    for (const QSize size : {QSize(2000, 1), QSize(20000, 1), QSize(1, 20000), QSize(8283, 4051), QSize(kSide, kSide),
-                             QSize(1, 1)}) {
+    for (const QSize size :
+         {QSize(2000, 1), QSize(20000, 1), QSize(1, 20000), QSize(8283, 4051), QSize(kSide, kSide), QSize(1, 1)}) {
       WritePng(dir.filePath(QStringLiteral("%1x%2.png").arg(size.width()).arg(size.height())), size);
     }
-    WriteJpegClaiming20000(dir.filePath(QStringLiteral("20000x20000.jpg")));
+    WritePng(dir.filePath(QStringLiteral("8192x4096-16.png")), QSize(kSide, kSide / 2), QImage::Format_RGBX64);
+    WriteJpegClaiming(dir.filePath(QStringLiteral("20000x20000.jpg")), 20000);
+    WriteJpegClaiming(dir.filePath(QStringLiteral("8192x8192-444.jpg")), kSide, char(0x11));
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", e.what());
     return 1;
@@ -144,8 +154,8 @@ int main(int argc, char** argv) {
     const long peakMiB = run.usage.ru_maxrss / 1024;  // ru_maxrss is in KiB
     const bool expected = run.failed.isEmpty() && outcome == c.expect;
     const bool within = peakMiB <= boundMiB;
-    std::printf("%-50s %8ld  %s%s%s\n", c.name, peakMiB, outcome.c_str(), expected ? "" : "  <- expected: ",
-                expected ? "" : c.expect);
+    std::printf("%-50s %8ld  %s%s%s\n", c.name, peakMiB, outcome.c_str(),
+                expected ? "" : "  <- expected: ", expected ? "" : c.expect);
     if (!within) std::printf("%-50s over the bound of %ld MiB\n", "", boundMiB);
     ok = ok && expected && within;
   }

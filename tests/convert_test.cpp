@@ -586,6 +586,52 @@ TEST_F(ConvertTest, ADeclaredSizeBeyondTheLimitIsRefusedBeforeDecoding) {
   }
 }
 
+// A picture within the limit whose decoding alone would take the command
+// past its memory bound is refused when the decoder would start: a PNG of
+// 16 bits a channel claiming 6000 x 6000 (Qt decodes it at 8 bytes a pixel,
+// 275 MiB) and a progressive JPEG without chroma subsampling claiming
+// 8192 x 8192 (384 MiB of coefficients in libjpeg beside the picture).
+TEST_F(ConvertTest, ADecodeBeyondTheMemoryBoundIsRefused) {
+  QImage deep(1, 1, QImage::Format_RGBA64);
+  deep.fill(QColor(10, 20, 30));
+  const QByteArray png = Encoded(deep, "png");
+  ASSERT_EQ(png[24], char(16)) << "Qt wrote no 16-bit PNG";
+  QByteArray header = png.mid(16, 13);  // IHDR's data: width, height, depth, ...
+  for (const int at : {0, 4}) qToBigEndian<quint32>(6000, header.data() + at);
+  QImage small(16, 16, QImage::Format_RGB32);
+  small.fill(qRgb(200, 100, 50));
+  QByteArray jpeg;
+  {
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setProgressiveScanWrite(true);
+    ASSERT_TRUE(writer.write(small));
+  }
+  const qsizetype frame = JpegMarker(jpeg, '\xC2');
+  ASSERT_EQ(jpeg[frame + 9], char(3)) << "three components";
+  for (const qsizetype at : {frame + 5, frame + 7}) qToBigEndian<quint16>(8192, jpeg.data() + at);
+  for (int component = 0; component < 3; ++component) jpeg[frame + 11 + 3 * component] = char(0x11);
+  struct Case {
+    const char* name;
+    QByteArray bytes;
+  };
+  const Case cases[] = {
+      {"PNG of 16 bits a channel", png.left(8) + PngChunk("IHDR", header) + png.mid(33)},
+      {"progressive JPEG, 4:4:4", jpeg},
+  };
+  for (const Case& c : cases) {
+    const QString input = File(QStringLiteral("deep"));
+    WriteBytes(input, c.bytes);
+    WorkingImage out;
+    EXPECT_EQ(ErrorOf([&] {
+                ConvertPicture(input, {QSize(80, 48), Fit::kCover, Qt::black, Dither::kNone}, SystemFiles(), out);
+              }),
+              input.toStdString() + ": the picture takes more memory to decode than convert allows (600 MiB)")
+        << c.name;
+  }
+}
+
 // The output's size is refused before the picture is even opened: the
 // picture limit, and the widest row error diffusion may take within the
 // memory bound.
