@@ -58,14 +58,6 @@ void CheckSize(QSize size) {
 // the command past its memory bound.
 constexpr std::int64_t kMaxDiffusionWidth = std::min<std::int64_t>(std::int64_t{1} << 20, kMaxImageWidth);
 
-void CheckOptions(const ConvertOptions& options) {
-  CheckSize(options.size);
-  if (options.dither == Dither::kDiffusion && options.size.width() > kMaxDiffusionWidth) {
-    Fail(QStringLiteral("size %1 x %2").arg(options.size.width()).arg(options.size.height()),
-         QStringLiteral("error diffusion takes at most %1 pixels in a row").arg(kMaxDiffusionWidth));
-  }
-}
-
 // The picture's own size, checked against the picture limit before a pixel
 // is decoded: "photo.jpg: an image of 20000 x 20000 pixels cannot be held
 // (at most 67108864 pixels)".
@@ -382,6 +374,14 @@ void CheckSlotNumber(int slotNumber) {
 
 }  // namespace
 
+void CheckConvertOptions(const ConvertOptions& options) {
+  CheckSize(options.size);
+  if (options.dither == Dither::kDiffusion && options.size.width() > kMaxDiffusionWidth) {
+    Fail(QStringLiteral("size %1 x %2").arg(options.size.width()).arg(options.size.height()),
+         QStringLiteral("error diffusion takes at most %1 pixels in a row").arg(kMaxDiffusionWidth));
+  }
+}
+
 QImage SizePicture(const QString& inputPath, const ConvertOptions& options, FileSystem& files) {
   CheckSize(options.size);
   try {
@@ -409,7 +409,7 @@ void ToDeviceColours(const QImage& sized, Dither dither, WorkingImage& out) {
 // it is scaled into (truncation and ordered dithering then work in place),
 // or, for error diffusion, the sized picture and the output.
 void ConvertPicture(const QString& inputPath, const ConvertOptions& options, FileSystem& files, WorkingImage& out) {
-  CheckOptions(options);
+  CheckConvertOptions(options);
   if (options.dither == Dither::kDiffusion) {
     const QImage sized = SizePicture(inputPath, options, files);
     try {

@@ -44,9 +44,15 @@ struct ConvertOptions {
 // file's path: "photo.heic: Unsupported image format", "a.png: Out of memory",
 // "photo.jpg: the picture is damaged (premature end of data segment)",
 // "pano.png: an image of 100000 x 1000 pixels cannot be held (at most
-// 67108864 pixels)". The options are checked first, before the file is
-// opened: error diffusion takes rows of at most 2^20 pixels.
+// 67108864 pixels)". The options are checked first (CheckConvertOptions),
+// before the file is opened.
 void ConvertPicture(const QString& inputPath, const ConvertOptions& options, FileSystem& files, WorkingImage& out);
+
+// Throws the error ConvertPicture gives first for options it cannot keep
+// within its memory bound: the size refusal of the picture limit ("size
+// 67108864 x 1: an image of 67108864 x 1 pixels cannot be held (at most
+// 67108863 pixels in a row)"), or error diffusion on a row wider than 2^20.
+void CheckConvertOptions(const ConvertOptions& options);
 
 // The two halves of ConvertPicture. The sized picture (Format_RGB32, opaque)
 // is what plain truncation packs from and what dithering is measured against;
