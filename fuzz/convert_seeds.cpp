@@ -41,13 +41,20 @@ QByteArray TurnedJpeg() {
 }
 
 // One red pixel: a two-colour table, then the LZW codes clear, 0, end.
-const QByteArray kGif("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\x00\x00\x00\x00\x00"
-                      ",\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00;",
-                      35);
+const QByteArray kGif(
+    "GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\x00\x00\x00\x00\x00"
+    ",\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00;",
+    35);
 
 QByteArray Options(int width, int height, int fit, int dither) {
-  const char b[8] = {char((width - 1) & 0xFF), char((width - 1) >> 8), char((height - 1) & 0xFF),
-                     char((height - 1) >> 8), char(fit), char(dither), char(0x40), 0};
+  const char b[8] = {char((width - 1) & 0xFF),
+                     char((width - 1) >> 8),
+                     char((height - 1) & 0xFF),
+                     char((height - 1) >> 8),
+                     char(fit),
+                     char(dither),
+                     char(0x40),
+                     0};
   return QByteArray(b, 8);
 }
 
@@ -74,9 +81,7 @@ int main(int argc, char** argv) {
       {"ico", Encoded(Picture(true), "ico")},
       {"ppm", Encoded(Picture(false), "ppm")},
   };
-  const struct {
-    int width, height, fit, dither;
-  } shapes[] = {{8, 6, 0, 0}, {5, 40, 1, 1}, {64, 2, 2, 2}};
+  const struct { int width, height, fit, dither; } shapes[] = {{8, 6, 0, 0}, {5, 40, 1, 1}, {64, 2, 2, 2}};
   int written = 0;
   for (const auto& picture : pictures) {
     if (picture.bytes.isEmpty()) continue;
