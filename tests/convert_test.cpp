@@ -17,6 +17,8 @@
 #include "core/error.h"
 #include "qt/picture_image.h"
 #include "convert/convert.h"
+#include "convert/placement.h"
+#include "core/pixels/smooth_scale.h"
 #include "core/pixels/dither_measure.h"
 #include "slots/working_image.h"
 #include "tests/support/container_bytes.h"
@@ -169,6 +171,43 @@ TEST_F(ConvertTest, EachFitPlacesThePictureWhereTheWindowWould) {
     for (int y = 0; y < out.Height(); ++y) {
       for (int x = 0; x < out.Width(); ++x) {
         ASSERT_EQ(out.Pixel(x, y), Device(c.expected(x, y))) << c.name << " at " << x << "," << y;
+      }
+    }
+  }
+}
+
+// The output is made a tile of 2048 x 2048 at a time: across the tiles'
+// edges it is the picture the core's scaling makes of the whole at once,
+// for each fit, growing and shrinking.
+TEST_F(ConvertTest, TheOutputIsMadeInTilesWithoutASeam) {
+  struct Case {
+    QSize source, target;
+    Fit fit;
+  };
+  // clang-format off
+  const Case cases[] = {
+      {{61, 3}, {4300, 3}, Fit::kStretch},
+      {{5000, 2}, {4100, 2}, Fit::kStretch},
+      {{3, 47}, {5, 4200}, Fit::kCover},
+      {{50, 9}, {4500, 6}, Fit::kContain},
+      {{7, 5}, {2050, 2049}, Fit::kCover},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    const QImage picture = MakeImage(c.source.width(), c.source.height(), [](int x, int y) {
+      return MakeColor(std::uint8_t(x * 37 + y), std::uint8_t(y * 53 + x * 3), std::uint8_t((x ^ y) * 11));
+    });
+    const QString input = Png(QStringLiteral("noise.png"), picture);
+    const ConvertOptions options{c.target, c.fit, QColor("#204060"), Dither::kNone};
+    const QImage tiled = SizePicture(input, options, SystemFiles());
+    QImage whole(c.target, QImage::Format_RGB32);
+    PlaceOnBackground(ViewOf(picture), PlacePicture(FromQSize(c.source), FromQSize(c.target), c.fit), 0x204060u,
+                      {reinterpret_cast<std::uint32_t*>(whole.bits()), whole.width(), whole.height(),
+                       std::ptrdiff_t(whole.bytesPerLine() / 4)});
+    for (int y = 0; y < whole.height(); ++y) {
+      for (int x = 0; x < whole.width(); ++x) {
+        ASSERT_EQ(tiled.pixel(x, y), whole.pixel(x, y))
+            << c.target.width() << "x" << c.target.height() << " fit " << int(c.fit) << " at " << x << "," << y;
       }
     }
   }
