@@ -213,6 +213,26 @@ TEST_F(ConvertTest, TheOutputIsMadeInTilesWithoutASeam) {
   }
 }
 
+// A cover of a picture so thin that scaled whole it would be billions of
+// pixels long shows its middle: 1 x 20001 red around the middle row, blue
+// elsewhere, covering a row of 300000 pixels is red throughout; turned the
+// other way, the same.
+TEST_F(ConvertTest, TheThinnestCoverShowsTheMiddleOfThePicture) {
+  const auto middleRed = [](int along) { return along >= 9990 && along <= 10010 ? kRed : kBlue; };
+  const struct { QSize source, target; } cases[] = {{{1, 20001}, {300000, 1}}, {{20001, 1}, {1, 300000}}};
+  for (const auto& c : cases) {
+    const QString input =
+        Png(QStringLiteral("thin.png"),
+            MakeImage(c.source.width(), c.source.height(), [&](int x, int y) { return middleRed(std::max(x, y)); }));
+    WorkingImage out;
+    ConvertPicture(input, {c.target, Fit::kCover, Qt::black, Dither::kNone}, SystemFiles(), out);
+    ASSERT_EQ(QSize(out.Width(), out.Height()), c.target);
+    for (int y = 0; y < out.Height(); ++y) {
+      for (int x = 0; x < out.Width(); ++x) ASSERT_EQ(out.Pixel(x, y), Device(kRed)) << x << "," << y;
+    }
+  }
+}
+
 // A picture enlarged is interpolated, not repeated in blocks: a two-pixel
 // ramp made eight times wider rises in small steps from one end to the other.
 TEST_F(ConvertTest, EnlargingInterpolates) {
