@@ -102,6 +102,8 @@ class DecoderMessages {
   // A decoder refused to take more than the program lets it (Qt's image
   // allocation limit, libjpeg's memory limit).
   bool overTheBound() const { return overTheBound_; }
+  // libpng refused a side beyond its own limit (1000000 pixels).
+  bool pngSideTooLong() const { return pngSideTooLong_; }
 
  private:
   static void Take(QtMsgType, const QMessageLogContext& context, const QString& message) {
@@ -124,6 +126,7 @@ class DecoderMessages {
       overTheBound_ = true;
       return;
     }
+    if (message.contains(QLatin1String("exceeds user limit"))) pngSideTooLong_ = true;
     if (!category.startsWith(QLatin1String("qt.gui.imageio"))) return;  // a device's complaint, not the decoder's
     const QString reason = Reason(message);
     last_ = reason;
@@ -158,7 +161,7 @@ class DecoderMessages {
   const StandardErrorHeld printed_;
   QtMessageHandler previous_;
   std::optional<QString> damage_, last_;
-  bool outOfMemory_ = false, overTheBound_ = false;
+  bool outOfMemory_ = false, overTheBound_ = false, pngSideTooLong_ = false;
 };
 
 // "photo.jpg: the picture is damaged (premature end of data segment)".
@@ -264,6 +267,7 @@ QImage Decode(const QString& path, QImageReader& reader, const FileDevice& file,
          QStringLiteral("the picture takes more memory to decode than convert allows (%1 MiB)").arg(kMemoryBoundMiB));
   }
   if (image.isNull()) {
+    if (messages.pngSideTooLong()) Fail(path, QStringLiteral("a PNG may be at most 1000000 pixels wide and high"));
     if (reader.error() == QImageReader::InvalidDataError) Damaged(path, messages.last());
     Fail(path, reader.errorString());
   }

@@ -643,6 +643,16 @@ TEST_F(ConvertTest, ADeclaredSizeBeyondTheLimitIsRefusedBeforeDecoding) {
               input.toStdString() + ": an image of " + c.size + " pixels cannot be held (at most 67108864 pixels)")
         << c.name;
   }
+  // Within the limit, but past the side libpng reads: its own refusal, not
+  // damage.
+  QByteArray wide("\0\x0F\x42\x41\0\0\0\x01\x08\x02\0\0\0", 13);  // 1000001 x 1
+  const QString input = File(QStringLiteral("wide"));
+  WriteBytes(input, png.left(8) + PngChunk("IHDR", wide) + png.mid(33));
+  WorkingImage out;
+  EXPECT_EQ(ErrorOf([&] {
+              ConvertPicture(input, {QSize(80, 48), Fit::kCover, Qt::black, Dither::kNone}, SystemFiles(), out);
+            }),
+            input.toStdString() + ": a PNG may be at most 1000000 pixels wide and high");
 }
 
 // A picture within the limit whose decoding alone would take the command
