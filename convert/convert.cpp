@@ -165,8 +165,17 @@ class DecoderMessages {
 };
 
 // "photo.jpg: the picture is damaged (premature end of data segment)".
-[[noreturn]] void Damaged(const QString& path, const std::optional<QString>& reason) {
-  Fail(path, QStringLiteral("the picture is damaged") + (reason ? QStringLiteral(" (%1)").arg(*reason) : QString()));
+[[noreturn]] void Damaged(const QString& path, const QString& reason) {
+  Fail(path, QStringLiteral("the picture is damaged (%1)").arg(reason));
+}
+
+// A reader that failed without a word may have met damage or a variant of
+// its format it does not read (a BMP of 2 bits, or holding a PNG): which,
+// it does not say. "pal2.bmp: the picture is damaged, or a kind of BMP Qt
+// does not read".
+[[noreturn]] void Unreadable(const QString& path, const QByteArray& format) {
+  Fail(path, QStringLiteral("the picture is damaged, or a kind of %1 Qt does not read")
+                 .arg(QString::fromLatin1(format).toUpper()));
 }
 
 // convert's peak memory, whatever the picture: two pictures at the limit
@@ -259,7 +268,15 @@ std::unique_ptr<FileDevice> OpenPicture(const QString& path, FileSystem& files) 
 // failure, memory, a picture that is damaged, or a file that is no picture
 // Qt reads ("Unsupported image format").
 QImage Decode(const QString& path, QImageReader& reader, const FileDevice& file, const DecoderMessages& messages) {
+  // Qt's BMP reader stops silently where a file cut short ends and leaves
+  // the rows it did not reach as the memory held: such a file asked for
+  // bytes past its end.
+  const bool bmp = reader.format() == "bmp";
+  const int readsPastEnd = file.readsPastEnd();
   QImage image = reader.read();
+  if (bmp && file.readsPastEnd() > readsPastEnd && !file.failure()) {
+    Damaged(path, QStringLiteral("premature end of data"));
+  }
   if (file.failure()) FailIo(path, *file.failure());
   if (messages.outOfMemory()) OutOfMemory(path);
   if (messages.overTheBound()) {
@@ -268,10 +285,13 @@ QImage Decode(const QString& path, QImageReader& reader, const FileDevice& file,
   }
   if (image.isNull()) {
     if (messages.pngSideTooLong()) Fail(path, QStringLiteral("a PNG may be at most 1000000 pixels wide and high"));
-    if (reader.error() == QImageReader::InvalidDataError) Damaged(path, messages.last());
+    if (reader.error() == QImageReader::InvalidDataError) {
+      if (const std::optional<QString> reason = messages.last()) Damaged(path, *reason);
+      Unreadable(path, reader.format());
+    }
     Fail(path, reader.errorString());
   }
-  if (messages.damage()) Damaged(path, messages.damage());
+  if (messages.damage()) Damaged(path, *messages.damage());
   return image;
 }
 

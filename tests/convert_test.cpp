@@ -4,6 +4,7 @@
 #include <QBuffer>
 #include <QtEndian>
 #include <QColorSpace>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageWriter>
@@ -286,6 +287,23 @@ TEST_F(ConvertTest, ReadsEachFormat) {
   }
 }
 
+// Every good file of the BMP suite converts: a BMP read whole never asks
+// for bytes past its end, which is how one cut short is told.
+TEST_F(ConvertTest, EveryGoodBmpOfTheSuiteConverts) {
+  const QDir good(QStringLiteral(BOOTPANE_CORPUS_DIR "/g"));
+  const QStringList files = good.entryList({QStringLiteral("*.bmp")}, QDir::Files);
+  ASSERT_GT(files.size(), 20);
+  for (const QString& name : files) {
+    WorkingImage out;
+    EXPECT_EQ(ErrorOf([&] {
+                ConvertPicture(good.filePath(name), {QSize(20, 10), Fit::kCover, Qt::black, Dither::kNone},
+                               SystemFiles(), out);
+              }),
+              "no error")
+        << name.toStdString();
+  }
+}
+
 // Single-pixel black and white squares reduced tenfold: every output pixel
 // averages a hundred of them, where a sampling filter would give black,
 // white or a moire of the two.
@@ -555,7 +573,8 @@ TEST_F(ConvertTest, UnreadableInputNamesTheFileAndTheReason) {
 // text chunk with a wrong CRC) is no error: the picture is converted.
 TEST_F(ConvertTest, ADamagedPictureIsAnErrorAndAHarmlessWarningIsNot) {
   const QImage bands = MakeImage(64, 48, [](int x, int y) { return Bands(x, y, 64, 48); });
-  const QByteArray jpeg = Encoded(bands, "jpeg"), png = Encoded(bands, "png"), webp = Encoded(bands, "webp");
+  const QByteArray jpeg = Encoded(bands, "jpeg"), png = Encoded(bands, "png"), webp = Encoded(bands, "webp"),
+                   bmp = Encoded(bands, "bmp");
   // The last byte of the pixel chunk's CRC, after its length, type and data.
   QByteArray badCrc = png;
   const qsizetype idat = png.indexOf("IDAT");
@@ -574,7 +593,8 @@ TEST_F(ConvertTest, ADamagedPictureIsAnErrorAndAHarmlessWarningIsNot) {
        "the picture is damaged (invalid JPEG file structure: missing SOS marker)"},
       {"a PNG whose pixels fail their CRC", badCrc, "the picture is damaged (IDAT: CRC error)"},
       {"a PNG cut short", png.left(png.size() / 2), "the picture is damaged (premature end of data)"},
-      {"a WebP cut short", webp.left(webp.size() / 2), "the picture is damaged"},
+      {"a WebP cut short", webp.left(webp.size() / 2), "the picture is damaged, or a kind of WEBP Qt does not read"},
+      {"a BMP cut short", bmp.left(bmp.size() - 30), "the picture is damaged (premature end of data)"},
       {"a JPEG with bytes before its scan", jpeg.left(scan) + QByteArray("\1\2\3") + jpeg.mid(scan), nullptr},
       {"a PNG with a text chunk that fails its CRC",
        PngWithChunk(png, PngChunk("tEXt", QByteArray("Comment\0made by hand", 20), 1)), nullptr},
