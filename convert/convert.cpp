@@ -174,6 +174,7 @@ class DecoderMessages {
 // it does not say. "pal2.bmp: the picture is damaged, or a kind of BMP Qt
 // does not read".
 [[noreturn]] void Unreadable(const QString& path, const QByteArray& format) {
+  if (format.isEmpty()) Fail(path, QStringLiteral("the picture is damaged, or of a kind Qt does not read"));
   Fail(path, QStringLiteral("the picture is damaged, or a kind of %1 Qt does not read")
                  .arg(QString::fromLatin1(format).toUpper()));
 }
@@ -271,7 +272,8 @@ QImage Decode(const QString& path, QImageReader& reader, const FileDevice& file,
   // Qt's BMP reader stops silently where a file cut short ends and leaves
   // the rows it did not reach as the memory held: such a file asked for
   // bytes past its end.
-  const bool bmp = reader.format() == "bmp";
+  const QByteArray format = reader.format();  // told by content; gone once a read fails
+  const bool bmp = format == "bmp";
   const int readsPastEnd = file.readsPastEnd();
   QImage image = reader.read();
   if (bmp && file.readsPastEnd() > readsPastEnd && !file.failure()) {
@@ -287,7 +289,7 @@ QImage Decode(const QString& path, QImageReader& reader, const FileDevice& file,
     if (messages.pngSideTooLong()) Fail(path, QStringLiteral("a PNG may be at most 1000000 pixels wide and high"));
     if (reader.error() == QImageReader::InvalidDataError) {
       if (const std::optional<QString> reason = messages.last()) Damaged(path, *reason);
-      Unreadable(path, reader.format());
+      Unreadable(path, format);
     }
     Fail(path, reader.errorString());
   }

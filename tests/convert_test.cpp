@@ -121,6 +121,12 @@ qsizetype JpegMarker(const QByteArray& jpeg, char marker) {
   return at;
 }
 
+// One red pixel: a two-colour table, then the LZW codes clear, 0, end.
+const QByteArray kRedGif(
+    "GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\x00\x00\x00\x00\x00"
+    ",\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00;",
+    35);
+
 class ConvertTest : public ::testing::Test {
  protected:
   QString File(const QString& name) const { return dir.filePath(name); }
@@ -273,13 +279,8 @@ TEST_F(ConvertTest, ReadsEachFormat) {
       }
     }
   }
-  // One red pixel: a two-colour table, then the LZW codes clear, 0, end.
-  const QByteArray gif(
-      "GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\x00\x00\x00\x00\x00"
-      ",\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00;",
-      35);
   const QString path = File(QStringLiteral("red.gif"));
-  WriteBytes(path, gif);
+  WriteBytes(path, kRedGif);
   WorkingImage out;
   ConvertPicture(path, {QSize(4, 2), Fit::kCover, Qt::black, Dither::kNone}, SystemFiles(), out);
   for (int y = 0; y < 2; ++y) {
@@ -595,6 +596,7 @@ TEST_F(ConvertTest, ADamagedPictureIsAnErrorAndAHarmlessWarningIsNot) {
       {"a PNG cut short", png.left(png.size() / 2), "the picture is damaged (premature end of data)"},
       {"a WebP cut short", webp.left(webp.size() / 2), "the picture is damaged, or a kind of WEBP Qt does not read"},
       {"a BMP cut short", bmp.left(bmp.size() - 30), "the picture is damaged (premature end of data)"},
+      {"a GIF cut in its pixels", kRedGif.left(30), "the picture is damaged, or a kind of GIF Qt does not read"},
       {"a JPEG with bytes before its scan", jpeg.left(scan) + QByteArray("\1\2\3") + jpeg.mid(scan), nullptr},
       {"a PNG with a text chunk that fails its CRC",
        PngWithChunk(png, PngChunk("tEXt", QByteArray("Comment\0made by hand", 20), 1)), nullptr},
