@@ -368,26 +368,59 @@ PreparedPicture Prepare(const QString& inputPath, const ConvertOptions& options,
   return {std::move(picture.image), layout};
 }
 
-// The target's pixels, a tile at a time, by the core's smooth scaling, Qt's
-// own arithmetic to the bit (core/pixels/smooth_scale.h): it works straight
-// in the target, computes only the part of the scaled picture that lands
-// there (a cover is cropped in the picture's own pixels, never scaled whole
-// first), and holds one tile's worth of column and row tables, however long
-// a side is. Only the part `used` of `picture` is read.
-void PlaceOnto(const QImage& picture, const Layout& layout, QRgb background, PictureView target) {
+// `picture` scaled and placed into `target`, a tile at a time, by the
+// core's smooth scaling, Qt's own arithmetic to the bit
+// (core/pixels/smooth_scale.h): it works straight in the target, computes
+// only the part of the scaled picture that lands there (a cover is cropped
+// in the picture's own pixels, never scaled whole first), and holds one
+// tile's worth of column and row tables, however long a side is.
+void PlaceTiled(ConstPictureView picture, const Placement& placement, QRgb background, PictureView target) {
   constexpr int kTileSide = 2048;
-  const ConstPictureView whole = ViewOf(picture);
-  const ConstPictureView used{whole.Row(layout.used.y()) + layout.used.x(), layout.used.width(), layout.used.height(),
-                              whole.stride};
-  const Point topLeft = layout.placement.topLeft;
   for (int ty = 0; ty < target.height; ty += kTileSide) {
     for (int tx = 0; tx < target.width; tx += kTileSide) {
       const PictureView tile{target.Row(ty) + tx, std::min(kTileSide, target.width - tx),
                              std::min(kTileSide, target.height - ty), target.stride};
-      const Placement shifted{layout.placement.scaled, {topLeft.x - tx, topLeft.y - ty}};
-      PlaceOnBackground(used, shifted, background & 0xFFFFFFu, tile);
+      const Placement shifted{placement.scaled, {placement.topLeft.x - tx, placement.topLeft.y - ty}};
+      PlaceOnBackground(picture, shifted, background & 0xFFFFFFu, tile);
     }
   }
+}
+
+PictureView ViewOfWritable(QImage& image) {
+  return {reinterpret_cast<std::uint32_t*>(image.bits()), image.width(), image.height(),
+          std::ptrdiff_t(image.bytesPerLine() / 4)};
+}
+
+// Where one side grows and the other shrinks (only a stretch does that),
+// each output pixel averages its whole share of the shrinking side, and
+// neighbours along the growing side average the same source pixels again:
+// 1 x 65536 stretched to 65536 x 1 is 2^32 sums. Past this much work the
+// shrinking side is reduced first, on its own, into a picture between the
+// two (smaller than the picture and the output both: at most 2^52 / 2^29 =
+// 2^23 pixels, 32 MiB, at this much work), and that is grown: the same
+// picture but for rounding by one level here and there, at the cost of the
+// two sizes.
+constexpr std::int64_t kMaxRepeatedSums = std::int64_t{1} << 29;
+
+// The part `layout.used` of `picture` placed into `target`; `picture` is
+// let go of as soon as it is no longer needed.
+void PlaceOnto(QImage picture, const Layout& layout, QRgb background, PictureView target) {
+  const ConstPictureView whole = ViewOf(picture);
+  const ConstPictureView used{whole.Row(layout.used.y()) + layout.used.x(), layout.used.width(), layout.used.height(),
+                              whole.stride};
+  const Size scaled = layout.placement.scaled;
+  const bool shrinksDown = scaled.height<used.height, growsAcross = scaled.width> used.width;
+  const bool shrinksAcross = scaled.width<used.width, growsDown = scaled.height> used.height;
+  const std::int64_t repeatedSums = shrinksDown && growsAcross   ? std::int64_t{scaled.width} * used.height
+                                    : shrinksAcross && growsDown ? std::int64_t{scaled.height} * used.width
+                                                                 : 0;
+  if (repeatedSums <= kMaxRepeatedSums) return PlaceTiled(used, layout.placement, background, target);
+  const Size between = shrinksDown ? Size{used.width, scaled.height} : Size{scaled.width, used.height};
+  QImage reduced(ToQSize(between), QImage::Format_RGB32);
+  if (reduced.isNull()) throw std::bad_alloc();
+  PlaceTiled(used, {between, {0, 0}}, background, ViewOfWritable(reduced));
+  picture = QImage();
+  PlaceTiled(ViewOf(reduced), layout.placement, background, target);
 }
 
 QString Lower(const QString& text) { return text.trimmed().toLower(); }
@@ -411,12 +444,10 @@ void CheckConvertOptions(const ConvertOptions& options) {
 QImage SizePicture(const QString& inputPath, const ConvertOptions& options, FileSystem& files) {
   CheckSize(options.size);
   try {
-    const PreparedPicture picture = Prepare(inputPath, options, files);
+    PreparedPicture picture = Prepare(inputPath, options, files);
     QImage sized(options.size, QImage::Format_RGB32);
     if (sized.isNull()) OutOfMemory(inputPath);
-    PlaceOnto(picture.image, picture.layout, options.background.rgb(),
-              {reinterpret_cast<std::uint32_t*>(sized.bits()), sized.width(), sized.height(),
-               std::ptrdiff_t(sized.bytesPerLine() / 4)});
+    PlaceOnto(std::move(picture.image), picture.layout, options.background.rgb(), ViewOfWritable(sized));
     return sized;
   } catch (const std::bad_alloc&) {
     OutOfMemory(inputPath);
@@ -447,9 +478,9 @@ void ConvertPicture(const QString& inputPath, const ConvertOptions& options, Fil
   }
   try {
     {
-      const PreparedPicture picture = Prepare(inputPath, options, files);
+      PreparedPicture picture = Prepare(inputPath, options, files);
       out.ResizeForOverwrite(options.size.width(), options.size.height());
-      PlaceOnto(picture.image, picture.layout, options.background.rgb(), out.view());
+      PlaceOnto(std::move(picture.image), picture.layout, options.background.rgb(), out.view());
     }
     ToDeviceColours(out.view(), options.dither, out.view());
   } catch (const std::bad_alloc&) {

@@ -14,6 +14,9 @@
 // -rss_limit_mb. Qt's decoders are not instrumented, but their allocations
 // go through the sanitizer's allocator like any other, so a picture that
 // takes memory without bound (a bomb) is a finding all the same.
+#include <sanitizer/common_interface_defs.h>
+#include <unistd.h>
+
 #include <QString>
 #include <QtGlobal>
 #include <cstdint>
@@ -57,6 +60,11 @@ __attribute__((no_sanitize("coverage"))) void CheckOutput(const WorkingImage& ou
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // Messages outside a read (none are expected) would bury the fuzzer's own.
   qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+  // convert holds standard error back while Qt reads a picture (the lines
+  // libpng prints itself); a sanitizer's report of a fault in that moment
+  // goes to the real one all the same.
+  if (const int fd = ::dup(STDERR_FILENO); fd >= 0)
+    __sanitizer_set_report_fd(reinterpret_cast<void*>(std::intptr_t{fd}));
   return 0;
 }
 

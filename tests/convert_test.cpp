@@ -240,6 +240,30 @@ TEST_F(ConvertTest, TheThinnestCoverShowsTheMiddleOfThePicture) {
   }
 }
 
+// A stretch that grows one side 35000-fold and shrinks the other 8192-fold
+// (2^14 / 8192 is a whole weight, so the average is exact): 2 x 8192, its
+// top half red and its bottom half blue, stretched to 70000 x 1 is their
+// average in every pixel, and so the other way round.
+TEST_F(ConvertTest, AStretchThatGrowsOneSideAndShrinksTheOtherAverages) {
+  const struct { QSize source, target; } cases[] = {{{2, 8192}, {70000, 1}}, {{8192, 2}, {1, 70000}}};
+  for (const auto& c : cases) {
+    const bool tall = c.source.height() > c.source.width();
+    const QString input = Png(QStringLiteral("halves.png"),
+                              MakeImage(c.source.width(), c.source.height(),
+                                        [&](int x, int y) { return (tall ? y : x) < 4096 ? kRed : kBlue; }));
+    const QImage sized = SizePicture(input, {c.target, Fit::kStretch, Qt::black, Dither::kNone}, SystemFiles());
+    ASSERT_EQ(sized.size(), c.target);
+    for (int y = 0; y < sized.height(); ++y) {
+      for (int x = 0; x < sized.width(); ++x) {
+        const QRgb p = sized.pixel(x, y);
+        ASSERT_NEAR(qRed(p), 128, 1) << x << "," << y;
+        ASSERT_EQ(qGreen(p), 0) << x << "," << y;
+        ASSERT_NEAR(qBlue(p), 128, 1) << x << "," << y;
+      }
+    }
+  }
+}
+
 // A picture enlarged is interpolated, not repeated in blocks: a two-pixel
 // ramp made eight times wider rises in small steps from one end to the other.
 TEST_F(ConvertTest, EnlargingInterpolates) {
