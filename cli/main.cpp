@@ -19,7 +19,10 @@
 #include "cli/command_line_files.h"
 #include "cli/console_window.h"
 #include "cli/info.h"
+#include "cli/preview_output.h"
+#include "cli/sheet_command.h"
 #include "convert/convert.h"
+#include "core/container/slot_sizes.h"
 #include "core/error.h"
 #include "system/posix/file_io.h"
 #include "system/posix/picture_memory.h"
@@ -90,7 +93,20 @@ void RequireFolder(const QString& path) {
 struct Printing {
   std::ostream& lines;  // the slot lines: stdout, or stderr when stdout carries a file
   bool quiet = false;
+  std::ostream* notes = nullptr;  // where a slot of another size is told, if anywhere
 };
+
+// "slot 3 is 640 x 480, the others 800 x 480": a picture made for another
+// device, most likely. Told, never refused: a device may take it.
+void PrintOddSizes(const CommandReport& report, std::ostream& notes) {
+  std::array<std::optional<Size>, kSlotCount> sizes;
+  for (int i = 0; i < kSlotCount; ++i) {
+    const std::optional<QSize>& picture = report.perSlot[std::size_t(i)].picture;
+    if (picture) sizes[std::size_t(i)] = Size{picture->width(), picture->height()};
+  }
+  const SlotSizes survey = SurveySlotSizes(sizes);
+  for (const OddSizedSlot& slot : survey.odd) notes << "bootpane-cli: " << OddSizeText(survey, slot) << '\n';
+}
 
 // "slot 3: boot.bmp -> W:800 x H:480": each slot as the window's label
 // reads once the command has passed it.
@@ -142,6 +158,7 @@ int RunAndPrint(CommandReport (*command)(SlotSet&), SlotSet& slotSet, const Comm
   }
   PrintSlots(report, true, files, print);
   if (!report.completion.isEmpty()) print.lines << report.completion.toStdString() << '\n';
+  if (print.notes) PrintOddSizes(report, *print.notes);
   return 0;
 }
 
@@ -274,7 +291,12 @@ ConvertOptions ConvertOptionsOf(const Invocation& invocation, FileSystem& files)
 }
 
 int RunConvert(const Invocation& invocation, CommandLineFiles& files, const Printing& print) {
-  const ConvertOptions options = ConvertOptionsOf(invocation, files);
+  ConvertOptions options = ConvertOptionsOf(invocation, files);
+  if (!invocation.preview.isNull()) {
+    options.sizedPicture = [&](const QImage& sized) {
+      WriteDitherPreview(sized, invocation.preview, files, print.lines, print.quiet);
+    };
+  }
   WorkingImage image(SystemPictureMemory());
   ConvertPicture(invocation.file, options, files, image);
   try {
@@ -314,8 +336,10 @@ int Dispatch(const Invocation& invocation, std::ostream& out, std::ostream& err)
     case Command::Version: out << "bootpane-cli " BOOTPANE_VERSION "\n"; return 0;
     case Command::Info: return RunInfo(invocation, files, out);
     case Command::Unpack: return RunUnpack(invocation, files, print);
-    case Command::Pack: return RunPack(invocation, files, print);
+    case Command::Pack: return RunPack(invocation, files, {print.lines, print.quiet, &err});
     case Command::Convert: return RunConvert(invocation, files, print);
+    case Command::Sheet: return RunSheet(invocation, files, print.lines);
+    case Command::Testcard: return RunTestcard(invocation, files, print.lines);
   }
   return kExitFailed;
 }

@@ -154,6 +154,7 @@ void ToDeviceColours(const QImage& sized, Dither dither, WorkingImage& out) {
 
 void ConvertPicture(const QString& inputPath, const ConvertOptions& options, FileSystem& files, WorkingImage& out) {
   const QImage sized = SizePicture(inputPath, options, files);
+  if (options.sizedPicture) options.sizedPicture(sized);
   try {
     ToDeviceColours(sized, options.dither, out);
   } catch (const std::bad_alloc&) {

@@ -16,6 +16,7 @@
 #include <QImage>
 #include <QSize>
 #include <QString>
+#include <functional>
 
 #include "core/files/file_system.h"
 #include "core/pixels/dithers.h"
@@ -29,6 +30,9 @@ struct ConvertOptions {
   Fit fit = Fit::kCover;
   QColor background = Qt::black;  // behind transparent pixels and the bars of kContain
   Dither dither = Dither::kNone;
+  // Handed the sized picture before it becomes device colours, for a caller
+  // that shows what each dither would make of it.
+  std::function<void(const QImage& sized)> sizedPicture;
 };
 
 // Reads `inputPath` through `files` and fills `out` with the converted

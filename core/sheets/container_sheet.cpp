@@ -59,11 +59,11 @@ void ReadEntries(ContainerReader& reader, SheetContents& contents, PictureMemory
       header = reader.NextEntry();
     } catch (const IoError& e) {
       if (!IsCut(e)) throw;
-      contents.slots[std::size_t(index)].cutShort = true;  // its header ends early
+      contents.perSlot[std::size_t(index)].cutShort = true;  // its header ends early
       return;
     }
     if (!header) return;
-    SheetSlot& slot = contents.slots[std::size_t(index)];
+    SheetSlot& slot = contents.perSlot[std::size_t(index)];
     slot.header = *header;
     if (!header->HasImage()) {
       slot.state = SheetSlotState::kAbsent;
@@ -141,11 +141,11 @@ SheetContents ReadSheetContents(BufferedReader& in, PictureMemory& memory) {
   ReadEntries(reader, contents, memory);
   std::array<std::optional<Size>, kSlotCount> sizes;
   for (int i = 0; i < kSlotCount; ++i) {
-    const SheetSlot& slot = contents.slots[std::size_t(i)];
+    const SheetSlot& slot = contents.perSlot[std::size_t(i)];
     if (slot.state == SheetSlotState::kPicture) sizes[std::size_t(i)] = Size{slot.header.width, slot.header.height};
   }
   contents.sizes = SurveySlotSizes(sizes);
-  for (const OddSizedSlot& odd : contents.sizes.odd) contents.slots[std::size_t(odd.index)].sizeDiffers = true;
+  for (const OddSizedSlot& odd : contents.sizes.odd) contents.perSlot[std::size_t(odd.index)].sizeDiffers = true;
   return contents;
 }
 
@@ -173,7 +173,7 @@ Picture DrawSheet(const SheetContents& contents, PictureMemory& memory) {
   Picture sheet(layout.size.width, layout.size.height, memory);
   sheet.Fill(kSheetBackground);
   for (int i = 0; i < kSlotCount; ++i) {
-    const SheetSlot& slot = contents.slots[std::size_t(i)];
+    const SheetSlot& slot = contents.perSlot[std::size_t(i)];
     const Rect& cell = layout.cells[std::size_t(i)];
     FillRect(sheet.view(), cell, kSheetCell);
     if (slot.marked()) DrawBorder(sheet.view(), cell, kSheetMarkBorder, kSheetMark);

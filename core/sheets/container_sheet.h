@@ -57,7 +57,7 @@ struct SheetSlot {
 };
 
 struct SheetContents {
-  std::array<SheetSlot, kSlotCount> slots;
+  std::array<SheetSlot, kSlotCount> perSlot;
   SlotSizes sizes;
   bool headerCut = false;  // the file is shorter than its 4-byte header
 };
