@@ -105,7 +105,9 @@ QList<QCommandLineOption> OptionsOf(Command command) {
           << QCommandLineOption("dither", "none (default: plain truncation), ordered or diffusion.", "DITHER")
           << QCommandLineOption("preview", "Also writes each dither side by side into this PNG.", "FILE");
       break;
-    case Command::Sheet: options << QCommandLineOption({"o", "output"}, "The picture to write; - is standard output.", "OUT"); break;
+    case Command::Sheet:
+      options << QCommandLineOption({"o", "output"}, "The picture to write; - is standard output.", "OUT");
+      break;
     case Command::Testcard:
       options << output << QCommandLineOption("size", "The card's size, such as 800x480.", "WxH")
               << QCommandLineOption("like", "The size of that container's entry (slot 1 by default).",

@@ -15,8 +15,7 @@ void WriteDitherPreview(const QImage& sized, const QString& path, FileSystem& fi
   WritePictureFile(preview.picture, path, files);
   if (quiet) return;
   for (std::size_t i = 0; i < kPreviewDithers.size(); ++i) {
-    lines << "dither " << DitherName(kPreviewDithers[i]) << ": blurred error " << ErrorText(preview.errors[i])
-          << '\n';
+    lines << "dither " << DitherName(kPreviewDithers[i]) << ": blurred error " << ErrorText(preview.errors[i]) << '\n';
   }
   lines << path.toStdString() << ": the crop at " << preview.crop.x << "," << preview.crop.y << ", "
         << preview.crop.width << " x " << preview.crop.height << ", where plain truncation bands most\n";

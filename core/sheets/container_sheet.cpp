@@ -158,8 +158,7 @@ SheetLayout LayOutSheet() {
                  2 * kMargin + kRows * cellHeight + (kRows - 1) * kGap};
   for (int i = 0; i < kSlotCount; ++i) {
     const int column = i % kColumns, row = i / kColumns;
-    const Rect cell{kMargin + column * (cellWidth + kGap), kMargin + row * (cellHeight + kGap), cellWidth,
-                    cellHeight};
+    const Rect cell{kMargin + column * (cellWidth + kGap), kMargin + row * (cellHeight + kGap), cellWidth, cellHeight};
     layout.cells[std::size_t(i)] = cell;
     layout.thumbnails[std::size_t(i)] = {cell.x + kPadding, cell.y + kPadding, kSheetThumbnail.width,
                                          kSheetThumbnail.height};
@@ -179,7 +178,8 @@ Picture DrawSheet(const SheetContents& contents, PictureMemory& memory) {
     if (slot.marked()) DrawBorder(sheet.view(), cell, kSheetMarkBorder, kSheetMark);
     DrawThumbnail(sheet.view(), layout.thumbnails[std::size_t(i)], slot);
     // Texts stay inside their cell, however long a size from a damaged header is.
-    const PictureView inside = SubView(sheet.view(), {cell.x + kSheetMarkBorder, cell.y, cell.width - 2 * kSheetMarkBorder, cell.height});
+    const PictureView inside =
+        SubView(sheet.view(), {cell.x + kSheetMarkBorder, cell.y, cell.width - 2 * kSheetMarkBorder, cell.height});
     const Point caption{layout.captions[std::size_t(i)].x - cell.x - kSheetMarkBorder,
                         layout.captions[std::size_t(i)].y - cell.y};
     const bool sized = slot.state == SheetSlotState::kPicture || slot.state == SheetSlotState::kCannotShow;

@@ -104,11 +104,14 @@ Rect BandiestCrop(ConstPictureView original, ConstPictureView truncated, Size cr
   // Edges counted per pixel, summed over every top-left rectangle, so that
   // each crop's count costs four reads.
   std::vector<std::int64_t> sums(std::size_t(w + 1) * std::size_t(h + 1), 0);
-  const auto at = [&](int x, int y) -> std::int64_t& { return sums[std::size_t(y) * std::size_t(w + 1) + std::size_t(x)]; };
+  const auto at = [&](int x, int y) -> std::int64_t& {
+    return sums[std::size_t(y) * std::size_t(w + 1) + std::size_t(x)];
+  };
   for (int y = 0; y < h; ++y) {
     std::int64_t rowSum = 0;
     for (int x = 0; x < w; ++x) {
-      rowSum += (x + 1 < w && BandEdge(original, truncated, x, y, 1, 0)) || (y + 1 < h && BandEdge(original, truncated, x, y, 0, 1));
+      rowSum += (x + 1 < w && BandEdge(original, truncated, x, y, 1, 0)) ||
+                (y + 1 < h && BandEdge(original, truncated, x, y, 0, 1));
       at(x + 1, y + 1) = at(x + 1, y) + rowSum;
     }
   }
