@@ -5,12 +5,16 @@ namespace bootpane {
 SlotSizes SurveySlotSizes(const std::array<std::optional<Size>, kSlotCount>& sizes) {
   SlotSizes survey;
   int best = 0;
+  bool tie = false;
   for (const std::optional<Size>& size : sizes) {
-    if (!size) continue;
+    if (!size || size == survey.common) continue;
     int count = 0;
     for (const std::optional<Size>& other : sizes) count += other == size ? 1 : 0;
-    if (count > best) best = count, survey.common = size;
+    if (count == best) tie = true;
+    if (count > best) best = count, survey.common = size, tie = false;
   }
+  // Two sizes as common as each other: neither is "the others'".
+  if (tie) return {};
   std::optional<Size> otherSize;
   for (int i = 0; i < kSlotCount; ++i) {
     const std::optional<Size>& size = sizes[std::size_t(i)];

@@ -19,8 +19,9 @@ struct OddSizedSlot {
 };
 
 struct SlotSizes {
-  // The size most slots with a picture have; on a tie, the one of the lowest
-  // slot among them. Nothing when no slot has a picture.
+  // The size more slots with a picture have than any other. Nothing when no
+  // slot has a picture, or when two sizes are as common as each other (then
+  // no slot is named either).
   std::optional<Size> common;
   std::vector<OddSizedSlot> odd;  // every slot of another size, in slot order
   bool oneOtherSize = true;       // whether the odd ones are all of one size

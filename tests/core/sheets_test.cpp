@@ -144,7 +144,10 @@ TEST(SlotSizes, TheOddOnesAreNamed) {
       {"two other sizes",
        {wide, wide, vga, wide, big},
        {"slot 3 is 640 x 480, most others 800 x 480", "slot 5 is 1024 x 600, most others 800 x 480"}},
-      {"a tie keeps the lowest slot's", {vga, wide}, {"slot 2 is 800 x 480, the others 640 x 480"}},
+      {"a tie names none", {vga, wide, vga, wide}, {}},
+      {"a tie among the odd ones",
+       {wide, wide, wide, vga, big},
+       {"slot 4 is 640 x 480, most others 800 x 480", "slot 5 is 1024 x 600, most others 800 x 480"}},
   };
   for (const auto& c : cases) {
     const SlotSizes survey = SurveySlotSizes(c.sizes);
