@@ -525,7 +525,8 @@ class UiTest : public QObject {
     const QString text = QStringLiteral("big1.bmp -> W:4096 x H:4096 and a name longer still");
     services->SetSlotLabel(0, text);
     QCOMPARE(fMain->Label2->text(), text);
-    QCOMPARE(fMain->Label2->geometry().right(), fMain->Label1->x() - 1);
+    // Two pixels short of it, so that the two never run together.
+    QCOMPARE(fMain->Label2->geometry().right(), fMain->Label1->x() - 1 - 2);
     QCOMPARE(AccessibleText(fMain->Label2, QAccessible::Name), text);
     // Nothing of label 1 is painted in the second column: right of slot 5's
     // own "5" its row is the panel's white.
@@ -538,7 +539,7 @@ class UiTest : public QObject {
     }
     // A second-column label stops where the command buttons begin.
     services->SetSlotLabel(4, text);
-    QCOMPARE(fMain->Label1->geometry().right(), fMain->btSave->x() - 1);
+    QCOMPARE(fMain->Label1->geometry().right(), fMain->btSave->x() - 1 - 2);
   }
 
   void songFaceMetrics() {
@@ -594,8 +595,8 @@ class UiTest : public QObject {
     const QString shown = label->ShownText();
     QVERIFY2(shown.endsWith(size), qPrintable(shown));
     QVERIFY2(label->fontMetrics().horizontalAdvance(shown) <= label->width(), qPrintable(shown));
-    const int room = slot < 4 ? fMain->Label1->x() - label->x() : fMain->btSave->x() - label->x();
-    QVERIFY2(label->geometry().right() < label->x() + room, qPrintable(QString::number(label->width())));
+    const int next = slot < 4 ? fMain->Label1->x() : fMain->btSave->x();
+    QVERIFY2(label->geometry().right() < next - 2, qPrintable(QString::number(label->width())));
     const QString hint = QStringLiteral("点击:显示此bmp文件");
     if (shown == text) {
       QCOMPARE(label->ToolTipText(), hint);

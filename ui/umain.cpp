@@ -37,6 +37,10 @@ const QColor kSilver{0xC0, 0xC0, 0xC0};  // clSilver
 const QColor kWindowColour{Qt::white};   // clWindow
 const QColor kWindowText{Qt::black};     // clWindowText
 constexpr int kFontPixels = 12;
+// Two pixels between a label's room and the next column or the command
+// buttons, so that two texts never run together; no more, so that
+// "boot.bmp -> W:800 x H:480" (150 pixels) still shows whole.
+constexpr int kLabelGap = 2;
 constexpr const char* kTagProperty = "Tag";
 
 // The window's face first, then a Song (Ming) face with its metrics (Latin
@@ -89,6 +93,7 @@ QString ElidedSlotLabel(const QString& text, const QFontMetrics& metrics, int wi
   const qsizetype split = text.lastIndexOf(QStringLiteral(" -> "));
   if (split <= 0) return metrics.elidedText(text, Qt::ElideRight, width);
   const QString size = text.mid(split);
+  if (metrics.horizontalAdvance(size) > width) return metrics.elidedText(text, Qt::ElideRight, width);
   return metrics.elidedText(text.left(split), Qt::ElideMiddle, std::max(0, width - metrics.horizontalAdvance(size))) +
          size;
 }
@@ -295,8 +300,8 @@ ClickLabel* TfMain::SlotLabel(const char* name, int x, int y, int slot) {
   label->move(x, y);
   // A long text is shortened to the label's room, up to the next column or
   // the command buttons (ClickLabel); its accessible name stays the whole text.
-  label->setMaximumWidth(x == kFirstLabelColumn ? kSecondLabelColumn - kFirstLabelColumn
-                                                : kCommandButtonLeft - kSecondLabelColumn);
+  const int next = x == kFirstLabelColumn ? kSecondLabelColumn : kCommandButtonLeft;
+  label->setMaximumWidth(next - x - kLabelGap);
   label->adjustSize();
   label->setProperty(kTagProperty, slot);
   label->setToolTip(SlotLabelHint());
