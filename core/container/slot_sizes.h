@@ -1,6 +1,6 @@
-// Which slots hold a picture of another size than the rest. The device shows
-// every picture at its own size from the top-left, so a slot of another size
-// than the others is most often a picture made for another device.
+// Which slots hold a picture of another size than the rest: most often a
+// picture made for another device, which this one shows cut off or with a
+// border.
 #pragma once
 
 #include <array>

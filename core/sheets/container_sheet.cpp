@@ -28,10 +28,27 @@ bool CanHold(const EntryHeader& h) { return h.width >= 1 && h.height >= 1 && !Im
 
 // The picture fitted whole into the thumbnail box, averaged where it shrinks.
 Picture Thumbnail(const Picture& picture, PictureMemory& memory) {
-  Picture thumbnail(kSheetThumbnail.width, kSheetThumbnail.height, memory);
-  const Placement placement = PlacePicture({picture.width(), picture.height()}, kSheetThumbnail, Fit::kContain);
-  PlaceOnBackground(picture.view(), placement, kSheetThumbnailBars & 0xFFFFFF, thumbnail.view());
+  const Placement fit = PlacePicture({picture.width(), picture.height()}, kSheetThumbnail, Fit::kContain);
+  Picture thumbnail(fit.scaled.width, fit.scaled.height, memory);
+  PlaceOnBackground(picture.view(), {fit.scaled, {0, 0}}, kSheetThumbnailBars & 0xFFFFFF, thumbnail.view());
   return thumbnail;
+}
+
+// Where in its box a slot's picture shows: at the scale that fits the
+// common size into the box, so that a picture of another size shows smaller
+// or larger than the others, as it would beside them; centred, as the
+// window shows it. One too large for the box at that scale is fitted.
+Rect ShownRect(const EntryHeader& entry, const std::optional<Size>& common) {
+  const Size own{entry.width, entry.height};
+  const Size reference = common.value_or(own);
+  const Size fitted = PlacePicture(reference, kSheetThumbnail, Fit::kContain).scaled;
+  Size shown{std::max(1, int(std::int64_t(own.width) * fitted.width / reference.width)),
+             std::max(1, int(std::int64_t(own.height) * fitted.height / reference.height))};
+  if (shown.width > kSheetThumbnail.width || shown.height > kSheetThumbnail.height) {
+    shown = PlacePicture(own, kSheetThumbnail, Fit::kContain).scaled;
+  }
+  return {(kSheetThumbnail.width - shown.width) / 2, (kSheetThumbnail.height - shown.height) / 2, shown.width,
+          shown.height};
 }
 
 // Reads one present entry's words into a thumbnail; false when the file
@@ -96,14 +113,14 @@ void DrawCentredText(PictureView picture, const Rect& box, const std::string& te
            pixel, kSheetTextScale);
 }
 
-void DrawThumbnail(PictureView sheet, const Rect& box, const SheetSlot& slot) {
+void DrawThumbnail(PictureView sheet, const Rect& box, const SheetSlot& slot, const std::optional<Size>& common) {
   switch (slot.state) {
-    case SheetSlotState::kPicture:
-      for (int y = 0; y < box.height; ++y) {
-        const std::uint32_t* row = slot.thumbnail.Row(y);
-        std::copy(row, row + box.width, sheet.Row(box.y + y) + box.x);
-      }
+    case SheetSlotState::kPicture: {
+      const Rect shown = ShownRect(slot.header, common);
+      const Placement placement{{shown.width, shown.height}, {shown.x, shown.y}};
+      PlaceOnBackground(slot.thumbnail.view(), placement, kSheetThumbnailBars & 0xFFFFFF, SubView(sheet, box));
       return;
+    }
     case SheetSlotState::kAbsent:
     case SheetSlotState::kNotInFile:
     case SheetSlotState::kCannotShow:
@@ -176,7 +193,7 @@ Picture DrawSheet(const SheetContents& contents, PictureMemory& memory) {
     const Rect& cell = layout.cells[std::size_t(i)];
     FillRect(sheet.view(), cell, kSheetCell);
     if (slot.marked()) DrawBorder(sheet.view(), cell, kSheetMarkBorder, kSheetMark);
-    DrawThumbnail(sheet.view(), layout.thumbnails[std::size_t(i)], slot);
+    DrawThumbnail(sheet.view(), layout.thumbnails[std::size_t(i)], slot, contents.sizes.common);
     // Texts stay inside their cell, however long a size from a damaged header is.
     const PictureView inside =
         SubView(sheet.view(), {cell.x + kSheetMarkBorder, cell.y, cell.width - 2 * kSheetMarkBorder, cell.height});

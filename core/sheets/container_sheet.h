@@ -1,7 +1,8 @@
 // One picture of a whole container: its eight slots as the window orders
 // them (two rows of four, slots 1 to 4 on top), each a thumbnail of the
-// entry's RGB565 words as the device shows them, with its slot number and
-// size under it. What would surprise on the device is marked: a slot whose
+// entry's RGB565 words as the device shows them, all at one scale (a
+// picture of another size shows smaller or larger), with its slot number
+// and size under it. What would surprise on the device is marked: a slot whose
 // size differs from the others, a dataSize that is not width x height x 2,
 // a file cut short inside an entry. An absent entry, and a slot the file
 // holds no entry for, are drawn as such.
@@ -51,7 +52,7 @@ struct SheetSlot {
   bool sizeDiffers = false;  // another size than most slots'
   bool dataSizeOdd = false;  // dataSize is not width x height x 2
   bool cutShort = false;     // the file ends inside this entry
-  Picture thumbnail;         // kPicture: the picture fitted into kSheetThumbnail
+  Picture thumbnail;         // kPicture: the picture fitted whole into kSheetThumbnail
 
   bool marked() const { return sizeDiffers || dataSizeOdd || cutShort || state == SheetSlotState::kCannotShow; }
 };

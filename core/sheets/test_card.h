@@ -12,8 +12,9 @@
 //   +--------------------------------------------+
 //
 // Every pixel is a device colour, one exact RGB565 word: a device that reads
-// the bytes swapped shows the red bar (F800) as a dark blue-green (00F8),
-// one that reads BGR shows it blue. The mark in the top-left corner is a
+// each word's bytes swapped shows the green bar (07E0 read as E007) red and
+// the red one (00F8) blue; one that reads BGR swaps red and blue, and
+// yellow and cyan, and leaves green as it is. The mark in the top-left corner is a
 // white triangle on the frame's corner and the slot number, neither of
 // which looks the same mirrored or upside down.
 //

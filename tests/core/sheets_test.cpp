@@ -178,15 +178,16 @@ Picture SheetOf(const std::vector<std::uint8_t>& bytes) {
   return DrawSheet(ReadSheetContents(in, HeapPictureMemory()), HeapPictureMemory());
 }
 
-// Where the thumbnail of slot `index` shows its top or bottom half, and
+// Where the thumbnail of slot `index` shows its top or bottom half (also
+// for a picture of half the common size, shown at half the size), and
 // whether the cell carries the mark's border.
 std::uint32_t ThumbnailTop(const Picture& sheet, int index) {
   const Rect box = LayOutSheet().thumbnails[std::size_t(index)];
-  return sheet.Row(box.y + box.height / 4)[box.x + box.width / 2];
+  return sheet.Row(box.y + 3 * box.height / 8)[box.x + box.width / 2];
 }
 std::uint32_t ThumbnailBottom(const Picture& sheet, int index) {
   const Rect box = LayOutSheet().thumbnails[std::size_t(index)];
-  return sheet.Row(box.y + 3 * box.height / 4)[box.x + box.width / 2];
+  return sheet.Row(box.y + 5 * box.height / 8)[box.x + box.width / 2];
 }
 bool Marked(const Picture& sheet, int index) {
   const Rect cell = LayOutSheet().cells[std::size_t(index)];
@@ -241,6 +242,13 @@ TEST(ContainerSheet, EightSlotsInTheWindowsOrderWithAbsentAndOddOnesMarked) {
     EXPECT_EQ(Marked(sheet, i), slot.marked) << "slot " << i + 1;
   }
   const SheetLayout layout = LayOutSheet();
+  // All at one scale: slot 5, half the others' size, fills half its box.
+  const auto near_top = [&](int index) {
+    const Rect box = layout.thumbnails[std::size_t(index)];
+    return sheet.Row(box.y + box.height / 8)[box.x + box.width / 2];
+  };
+  EXPECT_EQ(near_top(0), Shown(kRed));
+  EXPECT_EQ(near_top(4), kSheetThumbnailBars);
   EXPECT_EQ(layout.cells[4].x, layout.cells[0].x);
   EXPECT_GT(layout.cells[4].y, layout.cells[3].bottom());
   EXPECT_GT(layout.cells[1].x, layout.cells[0].right());
