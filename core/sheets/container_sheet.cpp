@@ -105,12 +105,14 @@ void DrawCross(PictureView picture, const Rect& box, std::uint32_t pixel) {
   }
 }
 
+// On a patch of the absent colour, so that the cross never runs through it.
 void DrawCentredText(PictureView picture, const Rect& box, const std::string& text, std::uint32_t pixel) {
-  const int width = TextWidth(text, kSheetTextScale);
-  FillRect(picture, {box.x + (box.width - width) / 2 - 4, box.y + (box.height - 14) / 2 - 4, width + 8, 22},
+  constexpr int kPatchMargin = 4;
+  const int width = TextWidth(text, kSheetTextScale), height = kGlyphHeight * kSheetTextScale;
+  const Point at{box.x + (box.width - width) / 2, box.y + (box.height - height) / 2};
+  FillRect(picture, {at.x - kPatchMargin, at.y - kPatchMargin, width + 2 * kPatchMargin, height + 2 * kPatchMargin},
            kSheetAbsent);
-  DrawText(picture, box.x + (box.width - width) / 2, box.y + (box.height - kGlyphHeight * kSheetTextScale) / 2, text,
-           pixel, kSheetTextScale);
+  DrawText(picture, at.x, at.y, text, pixel, kSheetTextScale);
 }
 
 void DrawThumbnail(PictureView sheet, const Rect& box, const SheetSlot& slot, const std::optional<Size>& common) {
