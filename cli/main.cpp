@@ -291,14 +291,15 @@ ConvertOptions ConvertOptionsOf(const Invocation& invocation, FileSystem& files)
 }
 
 int RunConvert(const Invocation& invocation, CommandLineFiles& files, const Printing& print) {
-  ConvertOptions options = ConvertOptionsOf(invocation, files);
+  const ConvertOptions options = ConvertOptionsOf(invocation, files);
+  SizedPictureHook preview;
   if (!invocation.preview.isNull()) {
-    options.sizedPicture = [&](const QImage& sized) {
+    preview = [&](const QImage& sized) {
       WriteDitherPreview(sized, invocation.preview, files, print.lines, print.quiet);
     };
   }
   WorkingImage image(SystemPictureMemory());
-  ConvertPicture(invocation.file, options, files, image);
+  ConvertPicture(invocation.file, options, files, image, preview);
   try {
     image.SaveToFile(invocation.output, files);
   } catch (const IoError& e) {
