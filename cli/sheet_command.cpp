@@ -58,6 +58,8 @@ int RunSheet(const Invocation& invocation, FileSystem& files, std::ostream& line
     contents = ReadSheetContents(in, SystemPictureMemory());
   } catch (const IoError& e) {
     FailAbout(invocation.file, e);
+  } catch (const Error& e) {
+    throw Error((invocation.file + QStringLiteral(": ")).toStdString() + e.what());
   }
   const Picture sheet = DrawSheet(contents, SystemPictureMemory());
   WritePictureFile(sheet, invocation.output, files);

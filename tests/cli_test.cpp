@@ -1141,6 +1141,12 @@ TEST_F(CliTest, SheetDrawsTheContainer) {
   EXPECT_NE(QColor(rgb.pixel(layout.cells[4].x + 1, layout.cells[4].y + 1)).rgb(), QColor::fromRgb(kSheetMark).rgb());
   EXPECT_EQ(rgb.pixel(layout.thumbnails[2].x + 12, layout.thumbnails[2].y + 12 * 120 / 200), kSheetAbsentCross);
 
+  ASSERT_TRUE(png.save(Path("picture.png")));
+  const CliRun picture = Run({"sheet", "picture.png", "-o", "wrong.png"});
+  EXPECT_EQ(picture.exitCode, 1);
+  EXPECT_EQ(picture.err, "bootpane-cli: picture.png: not a picture container: it is a PNG picture\n");
+  EXPECT_FALSE(QFileInfo::exists(Path("wrong.png")));
+
   const CliRun piped = Run({"sheet", "sheet.dll", "-o", "-"});
   ASSERT_EQ(piped.exitCode, 0) << piped.err.toStdString();
   EXPECT_EQ(piped.out, ReadBytes(Path("sheet.png")));

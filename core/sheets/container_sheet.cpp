@@ -1,10 +1,13 @@
 #include "core/sheets/container_sheet.h"
 
+#include <algorithm>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "core/container/container_reader.h"
 #include "core/container/entry_pixels.h"
+#include "core/container/file_kind.h"
 #include "core/error.h"
 #include "core/image_limits.h"
 #include "core/pixels/smooth_scale.h"
@@ -148,6 +151,11 @@ std::vector<std::string> MarkLines(const SheetSlot& slot) {
 }  // namespace
 
 SheetContents ReadSheetContents(BufferedReader& in, PictureMemory& memory) {
+  // A picture or a program is refused for what it is, as the unpack refuses it.
+  const std::span<const std::uint8_t> start = in.Peek();
+  if (const std::optional<std::string> kind = ForeignFileKind(start.first(std::min(start.size(), kFileKindBytes)))) {
+    throw Error(ForeignFileRefusal(*kind));
+  }
   SheetContents contents;
   ContainerReader reader(in);
   try {

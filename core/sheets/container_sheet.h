@@ -65,7 +65,9 @@ struct SheetContents {
 
 // Reads the container by the reader's rules, one entry's picture at a time.
 // A file cut short is marked where it ends, not refused; the file's other
-// IoErrors are thrown.
+// IoErrors are thrown, and a file that is plainly something else (a
+// picture, a program) is refused with Error "not a picture container: it
+// is a PNG picture" (core/container/file_kind.h).
 SheetContents ReadSheetContents(BufferedReader& in, PictureMemory& memory);
 
 struct SheetLayout {
