@@ -282,11 +282,11 @@ std::vector<InfoCase> InfoCases() {
        {"1 4 1 100000 100000 4 1 2",
         "unpack: fails at slot 1: an image of 100000 x 100000 pixels cannot be held (at most 67108864 pixels)"}},
       {"a negative height", ContainerBytes().Header().Entry(1, 2, -1, 4, 1).Words({1, 2}).bytes, 1,
-       {"1 4 1 2 -1 4 1 2", "unpack: fails at slot 1: an image of 2 x -1 pixels cannot be held (at most 67108864 pixels)"}},
+       {"1 4 1 2 -1 4 1 2", "unpack: fails at slot 1: a negative size, 2 x -1"}},
       {"the smallest sides there are", ContainerBytes().Header().Entry(1, INT32_MIN, INT32_MIN, 4, 1).Words({1, 2}).bytes, 1,
        {"1 4 1 -2147483648 -2147483648 4 1 2",
         "odd: slot 1: dataSize 4 is not width x height x 2 = 9223372036854775808; 4611686018427387902 pixels left white",
-        "unpack: fails at slot 1: an image of -2147483648 x -2147483648 pixels cannot be held (at most 67108864 pixels)"}},
+        "unpack: fails at slot 1: a negative size, -2147483648 x -2147483648"}},
       {"the first failure is where the unpack stops",
        ContainerBytes().Header().Entry(1, 0, 1, 2, 1).Word(7).Entry(2, 1, 1, 2, 1).Byte(1).bytes, 1,
        {"odd: the file is cut short at offset 46: a single byte where word 1 of slot 2 should be",
@@ -878,6 +878,22 @@ TEST_F(CliTest, NamesThatAreNotUtf8ArePassedAsTheyAre) {
   EXPECT_EQ(QByteArray::fromStdString(bytes), ReadBytes(Path("plain.dll")));
   EXPECT_EQ(ReadBytes(Path("folder.dll")), ReadBytes(Path("plain.dll")));  // the folder's 1.bmp, unpacked and packed
   EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(dir.path().toStdString()) / "\xbf\xaa\xbb\xfa/2.bmp"));
+}
+
+// A name is its bytes, every code point kept: U+FEFF, which Qt's decoders
+// drop as a byte-order mark, names another file than the name without it.
+TEST_F(CliTest, ANameKeepsEveryCodePoint) {
+  const QString withMark = QString::fromUtf8("a\xef\xbb\xbf.bmp");
+  WriteBmp(Path("a.bmp"), 3, 2, Busy);
+  const QByteArray withoutMark = ReadBytes(Path("a.bmp"));
+  WriteBmp(Path("in.bmp"), 6, 5, LetterF);
+  const CliRun convert = Run({"convert", "in.bmp", "--size", "6x5", "--fit", "stretch", "-o", withMark});
+  ASSERT_EQ(convert.exitCode, 0) << convert.err.toStdString();
+  EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(dir.path().toStdString()) / "a\xef\xbb\xbf.bmp"));
+  EXPECT_EQ(ReadBytes(Path("a.bmp")), withoutMark) << "the file without the mark, untouched";
+  const CliRun pack = Run({"pack", "-o", "out.dll", "1=" + withMark});
+  ASSERT_EQ(pack.exitCode, 0) << pack.err.toStdString();
+  EXPECT_TRUE(pack.lines.contains("slot 1: " + withMark + " -> W:6 x H:5")) << Show(pack.lines);
 }
 
 // --- what goes wrong -----------------------------------------------------------

@@ -307,7 +307,7 @@ TEST_F(SlotsTest, UnpackEntryEdgeCases) {
       {"100000 x 100000 with a few bytes", ContainerBytes().Entry(2, 100000, 100000, 8, 1).Words({1, 2}),
        "Slot 6: an image of 100000 x 100000 pixels cannot be held (at most 67108864 pixels)", "6", {}},
       {"a negative side", ContainerBytes().Entry(2, -4, 4, 8, 1),
-       "Slot 6: an image of -4 x 4 pixels cannot be held (at most 67108864 pixels)", "6", {}},
+       "Slot 6: a negative size, -4 x 4", "6", {}},
   };
   // clang-format on
   for (const Case& c : cases) {
