@@ -22,6 +22,7 @@
 #include "system/posix/file_io.h"
 #include "qt/paths.h"
 #include "tests/support/child_process.h"
+#include "tests/support/system_faults.h"
 #include "tests/support/test_files.h"
 
 namespace bootpane {
@@ -273,6 +274,32 @@ TEST_F(PosixFileSystemTest, ALinkIsFollowedAndItsTargetReplaced) {
   EXPECT_TRUE(QFileInfo(File("dangling.dll")).isSymLink());
 }
 
+// Any name the folder can hold can be replaced and made: the hidden name
+// beside it, used to replace a file that exists and wherever unnamed files
+// cannot be made, stays within the file system's 255 bytes.
+TEST_F(PosixFileSystemTest, TheLongestNameCanBeReplacedAndMade) {
+  const QString name = QString(251, u'n') + QStringLiteral(".bmp");  // 255 bytes
+  WriteBytes(File(name), QByteArray("old"));
+  Replace(name, "new", true);
+  EXPECT_EQ(ReadBytes(File(name)), "new");
+  const QString fresh = QString(251, u'f') + QStringLiteral(".bmp");
+  const testing::ChildRun run = testing::RunInChild([&] {
+    if (!testing::RefuseUnnamedFiles()) return QByteArray("no seccomp filter here");
+    try {
+      Replace(name, "named", true);
+      Replace(fresh, "fresh", true);
+    } catch (const IoError& e) {
+      return QByteArray(e.what());
+    }
+    return QByteArray();
+  });
+  EXPECT_EQ(run.failed.toStdString(), "");
+  EXPECT_EQ(run.output.toStdString(), "");
+  EXPECT_EQ(ReadBytes(File(name)), "named");
+  EXPECT_EQ(ReadBytes(File(fresh)), "fresh");
+  EXPECT_EQ(Names().size(), 2) << Names().join(' ').toStdString();
+}
+
 // A link another user put in a folder others may write is not followed,
 // as fs.protected_symlinks has it: root's unpack into /tmp must not replace
 // whatever file a planted 1.bmp points at.
@@ -323,7 +350,15 @@ TEST_F(PosixFileSystemTest, AReplacementKeepsTheOwnerGroupAndModeItMaySet) {
     mode_t mode;
     uid_t owner;
     gid_t group;
-  } files_[] = {{0600, 0, 0}, {0640, kNobody, kNobody}, {0604, kNobody, 0}, {0755, 0, kNobody}};
+  } files_[] = {{0600, 0, 0},
+                {0640, kNobody, kNobody},
+                {0604, kNobody, 0},
+                {0755, 0, kNobody},
+                // set-user-ID, set-group-ID and sticky bits are kept with the others
+                {04755, kNobody, 0},
+                {02750, 0, kNobody},
+                {01644, 0, 0},
+                {07711, kNobody, kNobody}};
   for (const auto& f : files_) {
     WriteBytes(File("a.bmp"), QByteArray("old"));
     const QByteArray path = QFile::encodeName(File("a.bmp"));
