@@ -88,9 +88,11 @@ std::unique_ptr<RandomAccessFile> SpoolToTemporaryFile(ByteSource& source);
 //
 // A symbolic link is followed: its target is what gets replaced, as editors
 // and QSaveFile do; but not one that another user put in a folder others
-// may write, as Linux's fs.protected_symlinks has it ("File access denied"). A target that exists and is not a regular
-// file (a folder, a device, a FIFO, a socket) is refused before anything is written. The replacement takes the old
-// file's mode, and its owner and group where the process may set them.
+// may write, as Linux's fs.protected_symlinks has it ("File access
+// denied"). A target that exists and is not a regular file (a folder, a
+// device, a FIFO, a socket) is refused before anything is written. The
+// replacement takes the old file's mode, and its owner and group where the
+// process may set them.
 //
 // The new version is an unnamed file (O_TMPFILE) in the target's folder,
 // given a name only once it is complete, so no kill can leave it behind.
