@@ -105,6 +105,28 @@ TEST(SyncOrder, TheDataIsSyncedBeforeItIsNamedAndTheFolderAfter) {
   }
 }
 
+// With the folder flushes deferred, as the unpack does for its eight slot
+// files: each file's data is still synced before its name, and the folder
+// once, at the end.
+TEST(SyncOrder, DeferredFolderFlushesStillSyncEachFileBeforeItsName) {
+  QTemporaryDir dir;
+  PosixFileSystem files;
+  calls.clear();
+  recording = true;
+  {
+    DeferredFolderFlushes deferred(files);
+    for (const char* name : {"1.bmp", "2.bmp"}) {
+      const std::unique_ptr<ReplacementFile> file = files.CreateReplacement(ToPath(dir.filePath(name)));
+      const std::uint8_t bytes[] = {1, 2, 3};
+      file->Write(bytes, sizeof bytes);
+      file->Commit();
+    }
+    deferred.Finish();
+  }
+  recording = false;
+  EXPECT_EQ(Show(calls), "fdatasync linkat fdatasync linkat fsync ");
+}
+
 // Where unnamed files cannot be made, the file is written under a hidden
 // name and renamed over the target: synced first all the same.
 TEST(SyncOrder, ANamedTemporaryIsSyncedBeforeItIsRenamed) {
