@@ -723,8 +723,8 @@ TEST_F(CliTest, DashIsStandardInputAndOutput) {
   EXPECT_EQ(intoFile.exitCode, 0) << intoFile.err.toStdString();
   EXPECT_EQ(ReadBytes(Path("d/-")), ReadBytes(Path("file.dll")));
   EXPECT_TRUE(intoFile.out.endsWith((kPackDone + "\n").toUtf8())) << "the lines, not the container, on stdout";
-  const CliRun fromFile2 = Run({"info", "d/-"}, {}, fromGood);
-  EXPECT_EQ(fromFile2.lines.value(0),
+  const CliRun namedDash = Run({"info", "d/-"}, {}, fromGood);
+  EXPECT_EQ(namedDash.lines.value(0),
             QStringLiteral("d/-: %1 bytes, entryCount 8").arg(ReadBytes(Path("file.dll")).size()));
 
   ASSERT_EQ(Run({"convert", "one.bmp", "-o", "file.bmp", "--size", "4x3"}).exitCode, 0);
