@@ -4,11 +4,14 @@
 // size. The commands are the window's own, run through ConsoleWindow; each
 // slot's line and the last one are printed from the command's report.
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <QFileInfo>
 #include <iostream>
@@ -173,6 +176,8 @@ int RunInfo(const Invocation& invocation, CommandLineFiles& files, std::ostream&
     info = InspectContainer(*file);
   } catch (const IoError& e) {
     FailAbout(invocation.file, e);
+  } catch (const ContainerTooLarge& e) {
+    throw Failure(invocation.file + QStringLiteral(": ") + Text(e));
   }
   if (invocation.json) {
     out << ContainerInfoJson(invocation.file, info).toStdString();
@@ -317,11 +322,15 @@ int RunConvert(const Invocation& invocation, CommandLineFiles& files, const Prin
   return 0;
 }
 
-// Binary bytes on a terminal help nobody and can upset it, as gzip knows.
+// Binary bytes on a terminal help nobody and can upset it, as gzip knows;
+// a closed standard output (`>&-`) could take none of them.
 void RefuseTerminalOutput(const QString& output) {
-  if (output == kStandardStream && ::isatty(STDOUT_FILENO)) {
+  if (output != kStandardStream) return;
+  if (::isatty(STDOUT_FILENO)) {
     throw Failure(QStringLiteral("-: standard output is a terminal; redirect it to a file or a pipe"));
   }
+  const int flags = ::fcntl(STDOUT_FILENO, F_GETFL);
+  if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY) throw Failure(QStringLiteral("-: standard output is closed"));
 }
 
 int Dispatch(const Invocation& invocation, std::ostream& out, std::ostream& err) {
@@ -358,6 +367,35 @@ bool NeedsApplication(const QStringList& arguments) {
   }
 }
 
+// A standard stream the caller closed (`>&-`) is taken by /dev/null, opened
+// the way that stream is not used, so that its uses fail as on a closed one
+// (EBADF) and no file the program opens can take its number: else the slot
+// lines could land in a slot file, or `info -` read the container as stdin.
+void HoldClosedStandardStreams() {
+  for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+    if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    const int held = ::open("/dev/null", fd == STDIN_FILENO ? O_WRONLY : O_RDONLY);
+    if (held >= 0 && held != fd) {
+      ::dup2(held, fd);
+      ::close(held);
+    }
+  }
+}
+
+// As coreutils' close_stdout: output that did not all reach standard output
+// is a failure, said on standard error with the system's reason.
+int CheckStandardOutput(int status) {
+  errno = 0;  // std::cout writes through stdout, whose failing flush sets it
+  std::cout.flush();
+  const bool flushed = std::fflush(stdout) == 0;
+  const int error = errno;
+  if (flushed && !std::ferror(stdout) && std::cout.good()) return status;
+  std::cerr << "bootpane-cli: -: cannot write standard output";
+  if (error != 0) std::cerr << " (" << SystemReason(error) << ')';
+  std::cerr << '\n';
+  return kExitFailed;
+}
+
 }  // namespace
 
 // The one place where errors meet the user: the program's text on stderr.
@@ -377,6 +415,7 @@ int Run(const QStringList& arguments, std::ostream& out, std::ostream& err) {
 }  // namespace bootpane::cli
 
 int main(int argc, char** argv) {
+  bootpane::cli::HoldClosedStandardStreams();
   bootpane::PrepareProcessSignals();
   // The raw bytes of each argument, never QCoreApplication::arguments(),
   // which has already decoded them.
@@ -384,5 +423,5 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) arguments << bootpane::cli::ArgumentFromBytes(QByteArray(argv[i]));
   std::optional<QCoreApplication> app;
   if (bootpane::cli::NeedsApplication(arguments)) app.emplace(argc, argv);
-  return bootpane::cli::Run(arguments, std::cout, std::cerr);
+  return bootpane::cli::CheckStandardOutput(bootpane::cli::Run(arguments, std::cout, std::cerr));
 }
