@@ -102,13 +102,14 @@ DitherPreviewLayout LayOutDitherPreview(Size sized, Size crop) {
 Rect BandiestCrop(ConstPictureView original, ConstPictureView truncated, Size cropSize) {
   const int w = original.width, h = original.height;
   // Edges counted per pixel, summed over every top-left rectangle, so that
-  // each crop's count costs four reads.
-  std::vector<std::int64_t> sums(std::size_t(w + 1) * std::size_t(h + 1), 0);
-  const auto at = [&](int x, int y) -> std::int64_t& {
+  // each crop's count costs four reads. 32 bits hold any count: a picture
+  // has at most 2^26 pixels (core/image_limits.h).
+  std::vector<std::int32_t> sums(std::size_t(w + 1) * std::size_t(h + 1), 0);
+  const auto at = [&](int x, int y) -> std::int32_t& {
     return sums[std::size_t(y) * std::size_t(w + 1) + std::size_t(x)];
   };
   for (int y = 0; y < h; ++y) {
-    std::int64_t rowSum = 0;
+    std::int32_t rowSum = 0;
     for (int x = 0; x < w; ++x) {
       rowSum += (x + 1 < w && BandEdge(original, truncated, x, y, 1, 0)) ||
                 (y + 1 < h && BandEdge(original, truncated, x, y, 0, 1));
@@ -117,12 +118,12 @@ Rect BandiestCrop(ConstPictureView original, ConstPictureView truncated, Size cr
   }
   const int cw = cropSize.width, ch = cropSize.height;
   Rect best{(w - cw) / 2, (h - ch) / 2, cw, ch};
-  std::int64_t bestCount = 0;
+  std::int32_t bestCount = 0;
   // Every crop on a grid of a quarter crop: fine enough to centre a band.
   const int stepX = std::max(1, cw / 4), stepY = std::max(1, ch / 4);
   for (int y = 0; y + ch <= h; y += stepY) {
     for (int x = 0; x + cw <= w; x += stepX) {
-      const std::int64_t count = at(x + cw, y + ch) - at(x, y + ch) - at(x + cw, y) + at(x, y);
+      const std::int32_t count = at(x + cw, y + ch) - at(x, y + ch) - at(x + cw, y) + at(x, y);
       if (count > bestCount) bestCount = count, best = {x, y, cw, ch};
     }
   }
