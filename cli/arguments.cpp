@@ -49,7 +49,20 @@ constexpr CommandName kCommands[] = {
     {Command::Convert, "convert", "IMAGE -o OUT.bmp (--size WxH | --like CONTAINER[:SLOT]) [--fit F] ...",
      "Makes a 24-bit BMP of exactly the size given, or of the size of a\n"
      "container's entry (slot 1 unless :SLOT is given), from any picture Qt reads,\n"
-     "each pixel already a device colour. OUT - is standard output.\n"},
+     "each pixel already a device colour. OUT - is standard output. --preview\n"
+     "FILE also writes the picture and each dither side by side, with an enlarged\n"
+     "crop where plain truncation bands most, and prints each dither's error.\n"},
+    {Command::Sheet, "sheet", "CONTAINER -o OUT.png",
+     "Draws the eight slots of CONTAINER in one picture, two rows of four, each as\n"
+     "the device shows its words, with its number and size; marks an absent slot,\n"
+     "a slot of another size than the others, an odd dataSize and a file cut short.\n"
+     "PNG unless OUT names another format Qt writes (.bmp, .jpg); OUT - is\n"
+     "standard output.\n"},
+    {Command::Testcard, "testcard", "(--size WxH | --like CONTAINER[:SLOT]) -o OUT.bmp [--slot N]",
+     "Makes a slot BMP to check a device with: bars of the eight pure device\n"
+     "colours, ramps over every level of red, green, blue and grey, a one-pixel\n"
+     "frame at the edge and the slot number in a mark in the top-left corner\n"
+     "(the --like slot, else --slot N, else 1). OUT - is standard output.\n"},
 };
 // clang-format on
 
@@ -89,7 +102,17 @@ QList<QCommandLineOption> OptionsOf(Command command) {
           << QCommandLineOption("like", "The size of that container's entry (slot 1 by default).", "CONTAINER[:SLOT]")
           << QCommandLineOption("fit", "cover (default: fill, crop around the centre), contain (bars), stretch.", "FIT")
           << QCommandLineOption("background", "The colour behind transparency and of contain's bars (black).", "COLOR")
-          << QCommandLineOption("dither", "none (default: plain truncation), ordered or diffusion.", "DITHER");
+          << QCommandLineOption("dither", "none (default: plain truncation), ordered or diffusion.", "DITHER")
+          << QCommandLineOption("preview", "Also writes each dither side by side into this PNG.", "FILE");
+      break;
+    case Command::Sheet:
+      options << QCommandLineOption({"o", "output"}, "The picture to write; - is standard output.", "OUT");
+      break;
+    case Command::Testcard:
+      options << output << QCommandLineOption("size", "The card's size, such as 800x480.", "WxH")
+              << QCommandLineOption("like", "The size of that container's entry (slot 1 by default).",
+                                    "CONTAINER[:SLOT]")
+              << QCommandLineOption("slot", "The slot number in the mark, 1 to 8 (with --size).", "N");
       break;
     default: break;
   }
@@ -167,10 +190,29 @@ void TakeConvertOptions(Invocation& invocation, const QCommandLineParser& parser
   invocation.fit = value("fit");
   invocation.background = value("background");
   invocation.dither = value("dither");
+  invocation.preview = value("preview");
+  // Standard output carries the BMP or the lines that name it.
+  if (invocation.preview == kStandardStream) Fail(QStringLiteral("--preview writes a file, not standard output"));
   if (invocation.output.isNull()) Fail(QStringLiteral("convert needs -o OUT.bmp"));
   if (invocation.size.isNull() == invocation.like.isNull()) {
     Fail(QStringLiteral("convert needs one of --size WxH and --like CONTAINER[:SLOT]"));
   }
+}
+
+void TakeTestcardOptions(Invocation& invocation, const QCommandLineParser& parser,
+                         const QList<QCommandLineOption>& options, const QStringList& operands) {
+  invocation.output = SingleValue(parser, options[2]);
+  invocation.size = SingleValue(parser, options[3]);
+  invocation.like = SingleValue(parser, options[4]);
+  invocation.slot = SingleValue(parser, options[5]);
+  if (invocation.output.isNull()) Fail(QStringLiteral("testcard needs -o OUT.bmp"));
+  if (invocation.size.isNull() == invocation.like.isNull()) {
+    Fail(QStringLiteral("testcard needs one of --size WxH and --like CONTAINER[:SLOT]"));
+  }
+  if (!invocation.slot.isNull() && !invocation.like.isNull()) {
+    Fail(QStringLiteral("testcard takes --slot with --size; --like names its slot as CONTAINER:SLOT"));
+  }
+  if (!operands.isEmpty()) Fail(QStringLiteral("testcard takes no operand, not '%1'").arg(operands[0]));
 }
 
 // Qt's own texts name the argument ("Missing value after '-o'."); unknown
@@ -215,6 +257,12 @@ Invocation ParseCommand(const CommandName& name, const QStringList& rest) {
       TakeConvertOptions(invocation, parser, options);
       TakeFileOperand(invocation, operands, "IMAGE");
       break;
+    case Command::Sheet:
+      invocation.output = SingleValue(parser, options[2]);
+      if (invocation.output.isNull()) Fail(QStringLiteral("sheet needs -o OUT.png"));
+      TakeFileOperand(invocation, operands, "CONTAINER");
+      break;
+    case Command::Testcard: TakeTestcardOptions(invocation, parser, options, operands); break;
     default: break;
   }
   return invocation;

@@ -6,10 +6,13 @@
 #include <algorithm>
 #include <iterator>
 #include <optional>
+#include <string>
 
 #include "core/container/container_reader.h"
 #include "core/container/file_kind.h"
+#include "core/container/slot_sizes.h"
 #include "core/error.h"
+#include "core/image_limits.h"
 #include "slots/commands.h"
 
 namespace bootpane::cli {
@@ -17,13 +20,17 @@ namespace bootpane::cli {
 namespace {
 
 // Counts what the file gave. Once the reader has met the end of the file this
-// is its size, whatever kind of file it is.
+// is its size, whatever kind of file it is. One byte past kMostContainerBytes
+// is read, no more, and ends the walk.
 class CountingSource : public ByteSource {
  public:
   explicit CountingSource(ByteSource& inner) : inner_(inner) {}
   std::size_t ReadSome(std::uint8_t* dst, std::size_t size) override {
-    const std::size_t count = inner_.ReadSome(dst, size);
+    const std::size_t allowed =
+        std::size_t(std::min<std::int64_t>(std::int64_t(size), kMostContainerBytes + 1 - total_));
+    const std::size_t count = inner_.ReadSome(dst, allowed);
     total_ += std::int64_t(count);
+    if (total_ > kMostContainerBytes) throw ContainerTooLarge();
     return count;
   }
   std::int64_t total() const { return total_; }
@@ -82,6 +89,7 @@ class Inspector {
   bool ReadPixels(EntryInfo& entry);
   void NoteHeader(const EntryInfo& entry);
   void NoteEnd();
+  void NoteOddSizes();
   void Note(std::int64_t offset, const QString& text) { info_.odd.push_back({offset, text}); }
   void CutShort(int slot, std::int64_t offset, const IoError& e, const QString& where);
   void UnpackStops(int slot, const QString& text);
@@ -112,6 +120,7 @@ ContainerInfo Inspector::Run() {
     while (ReadEntry()) {
     }
   }
+  NoteOddSizes();
   info_.fileSize = source_.total();
   return info_;
 }
@@ -224,6 +233,22 @@ void Inspector::NoteEnd() {
   }
 }
 
+// Among the entries with a picture the unpack can hold; told at the odd
+// entry's header, once every header is known.
+void Inspector::NoteOddSizes() {
+  std::array<std::optional<Size>, kSlotCount> sizes;
+  for (const EntryInfo& entry : info_.entries) {
+    const EntryHeader& h = entry.header;
+    if (h.HasImage() && h.width > 0 && h.height > 0 && !ImageSizeClause(h.width, h.height)) {
+      sizes[std::size_t(entry.slot - 1)] = Size{h.width, h.height};
+    }
+  }
+  const SlotSizes survey = SurveySlotSizes(sizes);
+  for (const OddSizedSlot& odd : survey.odd) {
+    Note(info_.entries[std::size_t(odd.index)].offset, QString::fromStdString(OddSizeText(survey, odd)));
+  }
+}
+
 void Inspector::CutShort(int slot, std::int64_t offset, const IoError& e, const QString& where) {
   Note(offset, where);
   UnpackStops(slot, QString::fromStdString(e.what()));
@@ -257,6 +282,10 @@ QStringList EntryRow(const EntryInfo& e) {
 }
 
 }  // namespace
+
+ContainerTooLarge::ContainerTooLarge()
+    : Error("stopped after " + std::to_string(kMostContainerBytes + 1) + " bytes: no container holds more than " +
+            std::to_string(kMostContainerBytes) + " (eight pictures at the size limit)") {}
 
 ContainerInfo InspectContainer(ByteSource& file) { return Inspector(file).Run(); }
 

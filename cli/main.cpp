@@ -4,11 +4,14 @@
 // size. The commands are the window's own, run through ConsoleWindow; each
 // slot's line and the last one are printed from the command's report.
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <QFileInfo>
 #include <iostream>
@@ -19,7 +22,10 @@
 #include "cli/command_line_files.h"
 #include "cli/console_window.h"
 #include "cli/info.h"
+#include "cli/preview_output.h"
+#include "cli/sheet_command.h"
 #include "convert/convert.h"
+#include "core/container/slot_sizes.h"
 #include "core/error.h"
 #include "system/posix/file_io.h"
 #include "system/posix/picture_memory.h"
@@ -90,7 +96,20 @@ void RequireFolder(const QString& path) {
 struct Printing {
   std::ostream& lines;  // the slot lines: stdout, or stderr when stdout carries a file
   bool quiet = false;
+  std::ostream* notes = nullptr;  // where a slot of another size is told, if anywhere
 };
+
+// "slot 3 is 640 x 480, the others 800 x 480": a picture made for another
+// device, most likely. Told, never refused: a device may take it.
+void PrintOddSizes(const CommandReport& report, std::ostream& notes) {
+  std::array<std::optional<Size>, kSlotCount> sizes;
+  for (int i = 0; i < kSlotCount; ++i) {
+    const std::optional<QSize>& picture = report.perSlot[std::size_t(i)].picture;
+    if (picture) sizes[std::size_t(i)] = Size{picture->width(), picture->height()};
+  }
+  const SlotSizes survey = SurveySlotSizes(sizes);
+  for (const OddSizedSlot& slot : survey.odd) notes << "bootpane-cli: " << OddSizeText(survey, slot) << '\n';
+}
 
 // "slot 3: boot.bmp -> W:800 x H:480": each slot as the window's label
 // reads once the command has passed it.
@@ -142,6 +161,7 @@ int RunAndPrint(CommandReport (*command)(SlotSet&), SlotSet& slotSet, const Comm
   }
   PrintSlots(report, true, files, print);
   if (!report.completion.isEmpty()) print.lines << report.completion.toStdString() << '\n';
+  if (print.notes) PrintOddSizes(report, *print.notes);
   return 0;
 }
 
@@ -156,6 +176,8 @@ int RunInfo(const Invocation& invocation, CommandLineFiles& files, std::ostream&
     info = InspectContainer(*file);
   } catch (const IoError& e) {
     FailAbout(invocation.file, e);
+  } catch (const ContainerTooLarge& e) {
+    throw Failure(invocation.file + QStringLiteral(": ") + Text(e));
   }
   if (invocation.json) {
     out << ContainerInfoJson(invocation.file, info).toStdString();
@@ -281,8 +303,14 @@ ConvertOptions ConvertOptionsOf(const Invocation& invocation, FileSystem& files)
 
 int RunConvert(const Invocation& invocation, CommandLineFiles& files, const Printing& print) {
   const ConvertOptions options = ConvertOptionsOf(invocation, files);
+  SizedPictureHook preview;
+  if (!invocation.preview.isNull()) {
+    preview = [&](const QImage& sized) {
+      WriteDitherPreview(sized, invocation.preview, files, print.lines, print.quiet);
+    };
+  }
   WorkingImage image(SystemPictureMemory());
-  ConvertPicture(invocation.file, options, files, image);
+  ConvertPicture(invocation.file, options, files, image, preview);
   try {
     image.SaveToFile(invocation.output, files);
   } catch (const IoError& e) {
@@ -300,11 +328,15 @@ int RunConvert(const Invocation& invocation, CommandLineFiles& files, const Prin
   return 0;
 }
 
-// Binary bytes on a terminal help nobody and can upset it, as gzip knows.
+// Binary bytes on a terminal help nobody and can upset it, as gzip knows;
+// a closed standard output (`>&-`) could take none of them.
 void RefuseTerminalOutput(const QString& output) {
-  if (output == kStandardStream && ::isatty(STDOUT_FILENO)) {
+  if (output != kStandardStream) return;
+  if (::isatty(STDOUT_FILENO)) {
     throw Failure(QStringLiteral("-: standard output is a terminal; redirect it to a file or a pipe"));
   }
+  const int flags = ::fcntl(STDOUT_FILENO, F_GETFL);
+  if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY) throw Failure(QStringLiteral("-: standard output is closed"));
 }
 
 int Dispatch(const Invocation& invocation, std::ostream& out, std::ostream& err) {
@@ -320,8 +352,10 @@ int Dispatch(const Invocation& invocation, std::ostream& out, std::ostream& err)
     case Command::Version: out << "bootpane-cli " BOOTPANE_VERSION "\n"; return 0;
     case Command::Info: return RunInfo(invocation, files, out);
     case Command::Unpack: return RunUnpack(invocation, files, print);
-    case Command::Pack: return RunPack(invocation, files, print);
+    case Command::Pack: return RunPack(invocation, files, {print.lines, print.quiet, &err});
     case Command::Convert: return RunConvert(invocation, files, print);
+    case Command::Sheet: return RunSheet(invocation, files, print.lines);
+    case Command::Testcard: return RunTestcard(invocation, files, print.lines);
   }
   return kExitFailed;
 }
@@ -337,6 +371,35 @@ bool NeedsApplication(const QStringList& arguments) {
   } catch (const UsageError&) {
     return false;
   }
+}
+
+// A standard stream the caller closed (`>&-`) is taken by /dev/null, opened
+// the way that stream is not used, so that its uses fail as on a closed one
+// (EBADF) and no file the program opens can take its number: else the slot
+// lines could land in a slot file, or `info -` read the container as stdin.
+void HoldClosedStandardStreams() {
+  for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+    if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    const int held = ::open("/dev/null", fd == STDIN_FILENO ? O_WRONLY : O_RDONLY);
+    if (held >= 0 && held != fd) {
+      ::dup2(held, fd);
+      ::close(held);
+    }
+  }
+}
+
+// As coreutils' close_stdout: output that did not all reach standard output
+// is a failure, said on standard error with the system's reason.
+int CheckStandardOutput(int status) {
+  errno = 0;  // std::cout writes through stdout, whose failing flush sets it
+  std::cout.flush();
+  const bool flushed = std::fflush(stdout) == 0;
+  const int error = errno;
+  if (flushed && !std::ferror(stdout) && std::cout.good()) return status;
+  std::cerr << "bootpane-cli: -: cannot write standard output";
+  if (error != 0) std::cerr << " (" << SystemReason(error) << ')';
+  std::cerr << '\n';
+  return kExitFailed;
 }
 
 }  // namespace
@@ -358,6 +421,7 @@ int Run(const QStringList& arguments, std::ostream& out, std::ostream& err) {
 }  // namespace bootpane::cli
 
 int main(int argc, char** argv) {
+  bootpane::cli::HoldClosedStandardStreams();
   bootpane::PrepareProcessSignals();
   // The raw bytes of each argument, never QCoreApplication::arguments(),
   // which has already decoded them.
@@ -365,5 +429,5 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) arguments << bootpane::cli::ArgumentFromBytes(QByteArray(argv[i]));
   std::optional<QCoreApplication> app;
   if (bootpane::cli::NeedsApplication(arguments)) app.emplace(argc, argv);
-  return bootpane::cli::Run(arguments, std::cout, std::cerr);
+  return bootpane::cli::CheckStandardOutput(bootpane::cli::Run(arguments, std::cout, std::cerr));
 }

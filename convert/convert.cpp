@@ -464,11 +464,14 @@ void ToDeviceColours(const QImage& sized, Dither dither, WorkingImage& out) {
 
 // At most two pictures are held at any time: the decoded one and the output
 // it is scaled into (truncation and ordered dithering then work in place),
-// or, for error diffusion, the sized picture and the output.
-void ConvertPicture(const QString& inputPath, const ConvertOptions& options, FileSystem& files, WorkingImage& out) {
+// or, for error diffusion and for a caller that is handed the sized picture,
+// the sized picture and the output.
+void ConvertPicture(const QString& inputPath, const ConvertOptions& options, FileSystem& files, WorkingImage& out,
+                    const SizedPictureHook& sizedPicture) {
   CheckConvertOptions(options);
-  if (options.dither == Dither::kDiffusion) {
+  if (options.dither == Dither::kDiffusion || sizedPicture) {
     const QImage sized = SizePicture(inputPath, options, files);
+    if (sizedPicture) sizedPicture(sized);
     try {
       ToDeviceColours(sized, options.dither, out);
     } catch (const std::bad_alloc&) {

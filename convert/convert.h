@@ -24,6 +24,7 @@
 #include <QImage>
 #include <QSize>
 #include <QString>
+#include <functional>
 
 #include "core/files/file_system.h"
 #include "core/pixels/dithers.h"
@@ -39,6 +40,10 @@ struct ConvertOptions {
   Dither dither = Dither::kNone;
 };
 
+// Handed the sized picture before it becomes device colours, for a caller
+// that shows what each dither would make of it.
+using SizedPictureHook = std::function<void(const QImage& sized)>;
+
 // Reads `inputPath` through `files` and fills `out` with the converted
 // picture; out.SaveToFile writes the 24-bit BMP. Errors are Error exceptions whose text begins with the
 // file's path: "photo.heic: Unsupported image format", "a.png: Out of memory",
@@ -46,7 +51,8 @@ struct ConvertOptions {
 // "pano.png: an image of 100000 x 1000 pixels cannot be held (at most
 // 67108864 pixels)". The options are checked first (CheckConvertOptions),
 // before the file is opened.
-void ConvertPicture(const QString& inputPath, const ConvertOptions& options, FileSystem& files, WorkingImage& out);
+void ConvertPicture(const QString& inputPath, const ConvertOptions& options, FileSystem& files, WorkingImage& out,
+                    const SizedPictureHook& sizedPicture = {});
 
 // Throws the error ConvertPicture gives first for options it cannot keep
 // within its memory bound: the size refusal of the picture limit ("size

@@ -4,11 +4,11 @@ _bootpane_cli() {
     local cur prev words cword
     _init_completion -s || return
 
-    local commands='info unpack pack convert help'
+    local commands='info unpack pack convert sheet testcard help'
     local command='' i
     for ((i = 1; i < cword; i++)); do
         case ${words[i]} in
-            info | unpack | pack | convert | help)
+            info | unpack | pack | convert | sheet | testcard | help)
                 command=${words[i]}
                 break
                 ;;
@@ -17,7 +17,19 @@ _bootpane_cli() {
 
     case $prev in
         -o | --output)
-            [[ $command == convert ]] && _filedir '@(bmp|BMP)' || _filedir '@(dll|DLL)'
+            case $command in
+                convert | testcard) _filedir '@(bmp|BMP)' ;;
+                sheet) _filedir '@(png|PNG)' ;;
+                *) _filedir '@(dll|DLL)' ;;
+            esac
+            return
+            ;;
+        --preview)
+            _filedir '@(png|PNG)'
+            return
+            ;;
+        --slot)
+            COMPREPLY=($(compgen -W '1 2 3 4 5 6 7 8' -- "$cur"))
             return
             ;;
         -C | --directory)
@@ -57,7 +69,9 @@ _bootpane_cli() {
             info) options+=' --json' ;;
             unpack) options+=' -C --directory --salvage' ;;
             pack) options+=' -o --output' ;;
-            convert) options+=' -o --output --size --like --fit --dither --background' ;;
+            convert) options+=' -o --output --size --like --fit --dither --background --preview' ;;
+            sheet) options+=' -o --output' ;;
+            testcard) options+=' -o --output --size --like --slot' ;;
             help) options='--help' ;;
         esac
         COMPREPLY=($(compgen -W "$options" -- "$cur"))
@@ -65,8 +79,8 @@ _bootpane_cli() {
     fi
 
     case $command in
-        help) COMPREPLY=($(compgen -W 'info unpack pack convert' -- "$cur")) ;;
-        info | unpack) _filedir '@(dll|DLL)' ;;
+        help) COMPREPLY=($(compgen -W 'info unpack pack convert sheet testcard' -- "$cur")) ;;
+        info | unpack | sheet) _filedir '@(dll|DLL)' ;;
         pack)
             if [[ $cur == [1-8]=* ]]; then  # N=FILE: a BMP file for slot N
                 local slot=${cur%%=*}=

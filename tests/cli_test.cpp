@@ -28,6 +28,8 @@
 #include <vector>
 
 #include "core/error.h"
+#include "core/sheets/container_sheet.h"
+#include "core/sheets/dither_preview.h"
 #include "system/posix/file_io.h"
 #include "slots/working_image.h"
 #include "slots/commands.h"
@@ -275,6 +277,9 @@ std::vector<InfoCase> InfoCases() {
       {"bytes after the eighth entry", GoodFile().Int(99).Byte(1).bytes, 0,
        {"case.dll: 183 bytes, entryCount 8", "odd: 5 bytes after the eighth entry, from offset 178, never read",
         "unpack: reads the file without error"}},
+      {"slot 3 of another size than the others",
+       Container({{0, PictureOf(3, 2, Busy)}, {1, PictureOf(3, 2, Busy)}, {2, PictureOf(1, 1, LetterF)}}).bytes, 0,
+       {"odd: slot 3 is 1 x 1, the others 3 x 2", "unpack: reads the file without error"}},
       {"seven entries", Container({}, 7).bytes, 0,
        {"odd: the file holds 7 of 8 entries; the unpack leaves slot 8 as it was"}},
       {"width 0 with a word", ContainerBytes().Header().Entry(1, 0, 1, 2, 1).Word(7).bytes, 1,
@@ -285,11 +290,11 @@ std::vector<InfoCase> InfoCases() {
        {"1 4 1 100000 100000 4 1 2",
         "unpack: fails at slot 1: an image of 100000 x 100000 pixels cannot be held (at most 67108864 pixels)"}},
       {"a negative height", ContainerBytes().Header().Entry(1, 2, -1, 4, 1).Words({1, 2}).bytes, 1,
-       {"1 4 1 2 -1 4 1 2", "unpack: fails at slot 1: an image of 2 x -1 pixels cannot be held (at most 67108864 pixels)"}},
+       {"1 4 1 2 -1 4 1 2", "unpack: fails at slot 1: a negative size, 2 x -1"}},
       {"the smallest sides there are", ContainerBytes().Header().Entry(1, INT32_MIN, INT32_MIN, 4, 1).Words({1, 2}).bytes, 1,
        {"1 4 1 -2147483648 -2147483648 4 1 2",
         "odd: slot 1: dataSize 4 is not width x height x 2 = 9223372036854775808; 4611686018427387902 pixels left white",
-        "unpack: fails at slot 1: an image of -2147483648 x -2147483648 pixels cannot be held (at most 67108864 pixels)"}},
+        "unpack: fails at slot 1: a negative size, -2147483648 x -2147483648"}},
       {"the first failure is where the unpack stops",
        ContainerBytes().Header().Entry(1, 0, 1, 2, 1).Word(7).Entry(2, 1, 1, 2, 1).Byte(1).bytes, 1,
        {"odd: the file is cut short at offset 46: a single byte where word 1 of slot 2 should be",
@@ -481,15 +486,17 @@ TEST_F(CliTest, UnpackFlushesEachFileThenTheFolderOnceBeforeItSaysDone) {
   // Each call reduced to what it did: "data" (a file's bytes flushed),
   // "name N.bmp", "folder" (a flush of a folder), "done" (the completion line).
   QStringList calls;
-  static const QRegularExpression named(R"re(^\d+ (?:linkat|rename|renameat2)\(.*"out/(\d\.bmp)".*= 0$)re");
-  for (const QString& line : QString::fromUtf8(ReadBytes(Path("calls.log"))).split(u'\n')) {
+  // strace pads a short process number with spaces.
+  static const QRegularExpression named(R"re(^\d+\s+(?:linkat|rename|renameat2)\(.*"out/(\d\.bmp)".*= 0$)re");
+  const QString log = QString::fromUtf8(ReadBytes(Path("calls.log")));
+  for (const QString& line : log.split(u'\n')) {
     if (line.contains(" fdatasync(")) calls << "data";
     if (const QRegularExpressionMatch m = named.match(line); m.hasMatch()) calls << "name " + m.captured(1);
     if (line.contains(" fsync(")) calls << "folder";
     if (line.contains(" write(1, ") && line.contains("\\345\\256\\214\\346\\210\\220")) calls << "done";  // 完成
   }
   const QStringList expected = {"data", "name 1.bmp", "data", "name 3.bmp", "data", "name 4.bmp", "folder", "done"};
-  EXPECT_EQ(calls, expected) << Show(calls);
+  EXPECT_EQ(calls, expected) << log.toStdString();
 }
 
 // A file the unpack cannot read to its end, or one that is plainly something
@@ -637,8 +644,10 @@ TEST_F(CliTest, PackPutsSlotEightIntoEntryEight) {
 TEST_F(CliTest, ArgumentFormsMeanTheSame) {
   MakeFolder("pics");
   MakeFolder("-pics");
+  MakeFolder("=pics");
   WriteBmp(Path("pics/1.bmp"), 6, 5, LetterF);
   WriteBmp(Path("-pics/1.bmp"), 6, 5, LetterF);
+  WriteBmp(Path("=pics/1.bmp"), 6, 5, LetterF);
   WriteBytes(Path("-x.dll"), Container({{0, kF}}).bytes);
   ASSERT_EQ(Run({"pack", "-o", "reference.dll", "1=pics/1.bmp"}).exitCode, 0);
   const QByteArray reference = ReadBytes(Path("reference.dll"));
@@ -649,7 +658,7 @@ TEST_F(CliTest, ArgumentFormsMeanTheSame) {
       {"pack", "-oout.dll", "1=pics/1.bmp"},           {"pack", "--output", "out.dll", "1=pics/1.bmp"},
       {"pack", "--output=out.dll", "1=pics/1.bmp"},     {"pack", "1=pics/1.bmp", "-o", "out.dll"},
       {"pack", "-o", "out.dll", "--", "-pics"},         {"pack", "-q", "-o", "out.dll", "pics"},
-      {"pack", "--quiet", "--output=out.dll", "pics"},
+      {"pack", "--quiet", "--output=out.dll", "pics"}, {"pack", "-o", "out.dll", "=pics"},  // no slot number: a folder
   };
   // clang-format on
   for (const QStringList& arguments : packs) {
@@ -715,11 +724,78 @@ TEST_F(CliTest, DashIsStandardInputAndOutput) {
   EXPECT_TRUE(pack.err.contains("slot 8: two.bmp -> W:3 x H:2\n")) << pack.err.toStdString();  // the lines go to stderr
   EXPECT_TRUE(pack.err.endsWith(kPackDone + "\n")) << pack.err.toStdString();
 
+  // Only a bare "-" is a stream: "d/-" is the file "-" in d, as "./-" is here.
+  MakeFolder("d");
+  const CliRun intoFile = Run({"pack", "-o", "d/-", "1=one.bmp", "8=two.bmp"});
+  EXPECT_EQ(intoFile.exitCode, 0) << intoFile.err.toStdString();
+  EXPECT_EQ(ReadBytes(Path("d/-")), ReadBytes(Path("file.dll")));
+  EXPECT_TRUE(intoFile.out.endsWith((kPackDone + "\n").toUtf8())) << "the lines, not the container, on stdout";
+  const CliRun namedDash = Run({"info", "d/-"}, {}, fromGood);
+  EXPECT_EQ(namedDash.lines.value(0),
+            QStringLiteral("d/-: %1 bytes, entryCount 8").arg(ReadBytes(Path("file.dll")).size()));
+
   ASSERT_EQ(Run({"convert", "one.bmp", "-o", "file.bmp", "--size", "4x3"}).exitCode, 0);
   const CliRun convert = Run({"convert", "one.bmp", "-o", "-", "--size", "4x3", "-q"});
   EXPECT_EQ(convert.exitCode, 0) << convert.err.toStdString();
   EXPECT_EQ(convert.out, ReadBytes(Path("file.bmp")));
   EXPECT_EQ(convert.err, "");
+}
+
+// A run through the shell, for what QProcess cannot arrange: a closed
+// standard output, a pipe from a program that never ends.
+CliRun RunShell(const QString& script, const QString& workingDirectory) {
+  QProcess shell;
+  shell.setWorkingDirectory(workingDirectory);
+  shell.setProcessEnvironment(Headless());
+  shell.start(QStringLiteral("/bin/sh"),
+              {QStringLiteral("-c"), script, QStringLiteral("sh"), QStringLiteral(BOOTPANE_CLI)});
+  CliRun run;
+  if (!shell.waitForFinished(120000)) {  // a guard against a run that never ends, not a time goal
+    shell.kill();
+    shell.waitForFinished(-1);
+    ADD_FAILURE() << "did not end: " << script.toStdString();
+    return run;
+  }
+  run.exitCode = shell.exitCode();
+  run.out = shell.readAllStandardOutput();
+  run.err = QString::fromUtf8(shell.readAllStandardError());
+  return run;
+}
+
+// Output that cannot be written is a failure, as coreutils have it: a
+// closed standard output is noticed, for the lines and for a file sent there.
+TEST_F(CliTest, AClosedStandardOutputIsAFailure) {
+  WriteBytes(Path("good.dll"), GoodFile().bytes);
+  WriteBmp(Path("one.bmp"), 6, 5, LetterF);
+  const struct {
+    const char* script;
+    const char* err;
+  } cases[] = {
+      {"\"$1\" info good.dll >&-", "bootpane-cli: -: cannot write standard output (Bad file descriptor)\n"},
+      {"\"$1\" pack -o - 1=one.bmp >&-", "bootpane-cli: -: standard output is closed\n"},
+      {"\"$1\" convert one.bmp --size 4x3 -o - >&-", "bootpane-cli: -: standard output is closed\n"},
+  };
+  for (const auto& c : cases) {
+    const CliRun run = RunShell(QString::fromUtf8(c.script), dir.path());
+    EXPECT_EQ(run.exitCode, 1) << c.script;
+    EXPECT_EQ(run.err.toStdString(), c.err) << c.script;
+  }
+}
+
+// A stream that never ends is read as far as the largest container goes,
+// and no further: `info -` stops and says how much it read.
+TEST_F(CliTest, InfoOfAStreamThatNeverEndsStops) {
+  const char* const stopped =
+      "bootpane-cli: -: stopped after 1073741989 bytes: no container holds more than 1073741988 (eight pictures at "
+      "the size limit)\n";
+  Streams zeros;
+  zeros.inputFile = QStringLiteral("/dev/zero");
+  const CliRun fromZeros = Run({"info", "-"}, {}, zeros);
+  EXPECT_EQ(fromZeros.exitCode, 1);
+  EXPECT_EQ(fromZeros.err.toStdString(), stopped);
+  const CliRun fromYes = RunShell(QStringLiteral("yes | \"$1\" info -"), dir.path());
+  EXPECT_EQ(fromYes.exitCode, 1);
+  EXPECT_EQ(fromYes.err.toStdString(), stopped);
 }
 
 // An I/O error names its file and adds the system's own reason to the text
@@ -948,6 +1024,22 @@ TEST_F(CliTest, NamesThatAreNotUtf8ArePassedAsTheyAre) {
   EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(dir.path().toStdString()) / "\xbf\xaa\xbb\xfa/2.bmp"));
 }
 
+// A name is its bytes, every code point kept: U+FEFF, which Qt's decoders
+// drop as a byte-order mark, names another file than the name without it.
+TEST_F(CliTest, ANameKeepsEveryCodePoint) {
+  const QString withMark = QString::fromUtf8("a\xef\xbb\xbf.bmp");
+  WriteBmp(Path("a.bmp"), 3, 2, Busy);
+  const QByteArray withoutMark = ReadBytes(Path("a.bmp"));
+  WriteBmp(Path("in.bmp"), 6, 5, LetterF);
+  const CliRun convert = Run({"convert", "in.bmp", "--size", "6x5", "--fit", "stretch", "-o", withMark});
+  ASSERT_EQ(convert.exitCode, 0) << convert.err.toStdString();
+  EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(dir.path().toStdString()) / "a\xef\xbb\xbf.bmp"));
+  EXPECT_EQ(ReadBytes(Path("a.bmp")), withoutMark) << "the file without the mark, untouched";
+  const CliRun pack = Run({"pack", "-o", "out.dll", "1=" + withMark});
+  ASSERT_EQ(pack.exitCode, 0) << pack.err.toStdString();
+  EXPECT_TRUE(pack.lines.contains("slot 1: " + withMark + " -> W:6 x H:5")) << Show(pack.lines);
+}
+
 // --- what goes wrong -----------------------------------------------------------
 
 struct FailureCase {
@@ -967,6 +1059,7 @@ TEST_F(CliTest, BadArgumentsAndMissingFilesAreReported) {
   WriteBmp(Path("pics/1.bmp"), 2, 2, Busy);
   WriteBytes(Path("pics/3.bmp"), QByteArray(20, 'x'));  // exists, but is no BMP
   WriteBytes(Path("good.dll"), GoodFile().bytes);
+  WriteBytes(Path("negative.dll"), ContainerBytes().Header().Entry(1, 2, -1, 4, 1).Words({1, 2}).bytes);
 
   // clang-format off
   const FailureCase cases[] = {
@@ -1004,6 +1097,11 @@ TEST_F(CliTest, BadArgumentsAndMissingFilesAreReported) {
       {"slot 0", {"pack", "-o", "out.dll", "0=pics/1.bmp"}, 2, "bootpane-cli: 0=pics/1.bmp: slots are 1 to 8", "out.dll"},
       {"a slot twice", {"pack", "-o", "out.dll", "1=pics/1.bmp", "1=pics/1.bmp"}, 2, "bootpane-cli: slot 1 given twice",
        "out.dll"},
+      {"a slot without a file", {"pack", "-o", "out.dll", "3="}, 2, "bootpane-cli: 3=: no file given", "out.dll"},
+      {"convert with --size and --like", {"convert", "pics/1.bmp", "-o", "c.bmp", "--size", "4x4", "--like", "good.dll"},
+       2, "bootpane-cli: convert needs one of --size WxH and --like CONTAINER[:SLOT]", "c.bmp"},
+      {"unpack of a negative size", {"unpack", "negative.dll", "-C", "pics"}, 1,
+       "bootpane-cli: negative.dll: Slot 1: a negative size, 2 x -1", ""},
       {"a folder and slots", {"pack", "-o", "out.dll", "pics", "2=pics/1.bmp"}, 2,
        "bootpane-cli: pack takes a folder or N=FILE, not both ('pics')", "out.dll"},
       {"info on a missing file", {"info", "missing.dll"}, 1, "bootpane-cli: missing.dll: File not found (No such file or directory)", ""},
@@ -1072,6 +1170,174 @@ TEST_F(CliTest, HelpGoesToStdout) {
   }
   EXPECT_EQ(Run({"help", "pack"}).out, Run({"pack", "--help"}).out);
   EXPECT_EQ(Run({"--version"}).out, "bootpane-cli " BOOTPANE_VERSION "\n");
+}
+
+// --- pictures to look at before flashing ----------------------------------------
+
+// The card packed as a slot: its words at known places. The first pixel is
+// the frame's corner under the mark, (1, 1) the mark, its mirror images the
+// black inside the frame; a red bar pixel is the bytes 00 F8.
+TEST_F(CliTest, TestcardPacksToExactWords) {
+  struct Place {
+    int x, y;
+    std::uint16_t word;
+  };
+  const struct {
+    int width, height;
+  } sizes[] = {{1, 1}, {2, 2}, {3, 5}, {16, 9}, {17, 13}, {64, 48}, {320, 240}, {800, 480}, {1024, 600}, {1280, 720}};
+  for (const auto& size : sizes) {
+    const int w = size.width, h = size.height;
+    const QString name = QStringLiteral("%1x%2").arg(w).arg(h);
+    QFile::remove(Path("card.bmp"));
+    const CliRun card = Run({"testcard", "--size", name, "-o", "card.bmp"});
+    ASSERT_EQ(card.exitCode, 0) << card.err.toStdString();
+    EXPECT_EQ(card.lines, QStringList{QStringLiteral("card.bmp -> W:%1 x H:%2").arg(w).arg(h)});
+    const QByteArray bmp = ReadBytes(Path("card.bmp"));
+    ASSERT_GE(bmp.size(), 54);
+    EXPECT_EQ(std::uint8_t(bmp[28]), 24) << "the 24-bit BMP convert writes";
+    ASSERT_EQ(Run({"pack", "-o", "card.dll", "1=card.bmp"}).exitCode, 0);
+    const QByteArray dll = ReadBytes(Path("card.dll"));
+    ASSERT_EQ(dll.size(), 4 + 8 * 20 + w * h * 2) << name.toStdString();
+    const auto bytesAt = [&](int x, int y) {
+      const qsizetype offset = 4 + 20 + 2 * (qsizetype(y) * w + x);
+      return std::pair{std::uint8_t(dll[offset]), std::uint8_t(dll[offset + 1])};
+    };
+    std::vector<Place> places{{0, 0, 0xFFFF}, {w - 1, h - 1, 0xFFFF}};
+    if (w >= 17 && h >= 13) places.insert(places.end(), {{1, 1, 0xFFFF}, {w - 2, 1, 0}, {1, h - 2, 0}});
+    // The red bar: the sixth eighth of the width, in the upper half.
+    if (w >= 64) places.push_back({2 + 11 * (w - 4) / 16, 2 + (h - 4) / 4, 0xF800});
+    for (const Place& p : places) {
+      const auto [low, high] = bytesAt(p.x, p.y);
+      EXPECT_EQ(low, std::uint8_t(p.word)) << name.toStdString() << " at " << p.x << "," << p.y;
+      EXPECT_EQ(high, std::uint8_t(p.word >> 8)) << name.toStdString() << " at " << p.x << "," << p.y;
+    }
+  }
+}
+
+TEST_F(CliTest, TestcardTakesItsSizeAndSlotFromAContainer) {
+  WriteBytes(Path("device.dll"), Container({{0, PictureOf(3, 2, Busy)}, {1, PictureOf(40, 30, Busy)}}).bytes);
+  const CliRun like = Run({"testcard", "--like", "device.dll:2", "-o", "like.bmp"});
+  ASSERT_EQ(like.exitCode, 0) << like.err.toStdString();
+  EXPECT_EQ(like.lines, QStringList{"like.bmp -> W:40 x H:30"});
+  const CliRun two = Run({"testcard", "--size", "40x30", "--slot", "2", "-o", "two.bmp"});
+  ASSERT_EQ(two.exitCode, 0) << two.err.toStdString();
+  EXPECT_EQ(ReadBytes(Path("like.bmp")), ReadBytes(Path("two.bmp")));
+  ASSERT_EQ(Run({"testcard", "--size", "40x30", "-o", "one.bmp"}).exitCode, 0);
+  EXPECT_NE(ReadBytes(Path("one.bmp")), ReadBytes(Path("two.bmp"))) << "the slot number is drawn";
+
+  for (const auto& [arguments, error] : std::vector<std::pair<QStringList, const char*>>{
+           {{"testcard", "-o", "x.bmp"}, "bootpane-cli: testcard needs one of --size WxH and --like CONTAINER[:SLOT]"},
+           {{"testcard", "--size", "4x4"}, "bootpane-cli: testcard needs -o OUT.bmp"},
+           {{"testcard", "--size", "4x4", "--slot", "9", "-o", "x.bmp"},
+            "bootpane-cli: slot \"9\": slots are numbered 1 to 8"},
+           {{"testcard", "--size", "0x4", "-o", "x.bmp"},
+            "bootpane-cli: size 0 x 4: each side must be at least 1 and the picture at most 67108864 pixels"},
+       }) {
+    const CliRun run = Run(arguments);
+    EXPECT_EQ(run.exitCode, 2) << error;
+    EXPECT_EQ(run.err.section(u'\n', 0, 0), QString::fromUtf8(error));
+    EXPECT_FALSE(QFileInfo::exists(Path("x.bmp")));
+  }
+}
+
+// The sheet as a PNG is the core's drawing of the container, whether
+// written to a file or to standard output; a slot's colours, the absent
+// mark and the odd one's mark are where the layout puts them.
+TEST_F(CliTest, SheetDrawsTheContainer) {
+  const ColorValue red = MakeColor(0xF8, 0, 0), blue = MakeColor(0, 0, 0xF8);
+  const auto half = [](int, int y) { return y < 6 ? MakeColor(0xF8, 0, 0) : MakeColor(0, 0, 0xF8); };
+  std::map<int, Picture> pictures;
+  for (int i : {0, 1, 3, 4, 5, 7}) pictures[i] = PictureOf(20, 12, half);
+  pictures[5] = PictureOf(10, 6, half);  // another size
+  const ContainerBytes bytes = Container(pictures);
+  WriteBytes(Path("sheet.dll"), bytes.bytes);
+  const CliRun run = Run({"sheet", "sheet.dll", "-o", "sheet.png"});
+  ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+  const QImage png(Path("sheet.png"), "PNG");
+  ASSERT_FALSE(png.isNull());
+  const SheetLayout layout = LayOutSheet();
+  EXPECT_EQ(run.lines,
+            QStringList{QStringLiteral("sheet.png -> W:%1 x H:%2").arg(layout.size.width).arg(layout.size.height)});
+  ASSERT_EQ(png.size(), QSize(layout.size.width, layout.size.height));
+
+  MemorySource source(bytes.bytes);
+  BufferedReader in(source);
+  const bootpane::Picture drawn = DrawSheet(ReadSheetContents(in, HeapPictureMemory()), HeapPictureMemory());
+  const QImage rgb = png.convertToFormat(QImage::Format_RGB32);
+  for (int y = 0; y < drawn.height(); ++y) {
+    ASSERT_EQ(std::memcmp(rgb.constScanLine(y), drawn.Row(y), std::size_t(drawn.width()) * 4), 0) << "row " << y;
+  }
+  const auto at = [&](int slot, int dx, int dy) {
+    const Rect box = layout.thumbnails[std::size_t(slot)];
+    return ColorValue(ColorFromRgb32(rgb.pixel(box.x + dx, box.y + dy)));
+  };
+  EXPECT_EQ(at(0, 100, 20), red);
+  EXPECT_EQ(at(0, 100, 100), blue);
+  EXPECT_EQ(QColor(rgb.pixel(layout.cells[5].x + 1, layout.cells[5].y + 1)).rgb(), QColor::fromRgb(kSheetMark).rgb())
+      << "slot 6 is marked";
+  EXPECT_NE(QColor(rgb.pixel(layout.cells[4].x + 1, layout.cells[4].y + 1)).rgb(), QColor::fromRgb(kSheetMark).rgb());
+  EXPECT_EQ(rgb.pixel(layout.thumbnails[2].x + 12, layout.thumbnails[2].y + 12 * 120 / 200), kSheetAbsentCross);
+
+  ASSERT_TRUE(png.save(Path("picture.png")));
+  const CliRun picture = Run({"sheet", "picture.png", "-o", "wrong.png"});
+  EXPECT_EQ(picture.exitCode, 1);
+  EXPECT_EQ(picture.err, "bootpane-cli: picture.png: not a picture container: it is a PNG picture\n");
+  EXPECT_FALSE(QFileInfo::exists(Path("wrong.png")));
+
+  const CliRun piped = Run({"sheet", "sheet.dll", "-o", "-"});
+  ASSERT_EQ(piped.exitCode, 0) << piped.err.toStdString();
+  EXPECT_EQ(piped.out, ReadBytes(Path("sheet.png")));
+  EXPECT_EQ(piped.err, QStringLiteral("- -> W:%1 x H:%2\n").arg(layout.size.width).arg(layout.size.height));
+}
+
+// pack names the slot of another size on standard error and packs it all
+// the same.
+TEST_F(CliTest, PackTellsOfASlotOfAnotherSize) {
+  WriteBmp(Path("a.bmp"), 8, 6, Busy);
+  WriteBmp(Path("b.bmp"), 4, 6, Busy);
+  const CliRun run = Run({"pack", "-o", "out.dll", "1=a.bmp", "2=a.bmp", "3=b.bmp", "4=a.bmp"});
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.err, "bootpane-cli: slot 3 is 4 x 6, the others 8 x 6\n");
+  EXPECT_TRUE(run.lines.contains(kPackDone));
+}
+
+// convert --preview writes the four columns and prints each dither's figure,
+// the one the picture carries.
+TEST_F(CliTest, ConvertPreviewShowsEachDither) {
+  QImage gradient(160, 90, QImage::Format_RGB32);
+  for (int y = 0; y < 90; ++y) {
+    for (int x = 0; x < 160; ++x) gradient.setPixel(x, y, qRgb(30 + x / 4, 60 + x / 5, 90 + y / 6));
+  }
+  ASSERT_TRUE(gradient.save(Path("gradient.png")));
+  const CliRun run = Run({"convert", "gradient.png", "--size", "160x90", "-o", "out.bmp", "--preview", "preview.png"});
+  ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+  static const QRegularExpression figure(
+      QStringLiteral("^dither (none|ordered|diffusion): blurred error (\\d+\\.\\d\\d)$"));
+  std::map<QString, double> figures;
+  for (const QString& line : run.lines) {
+    const QRegularExpressionMatch match = figure.match(line);
+    if (match.hasMatch()) figures[match.captured(1)] = match.captured(2).toDouble();
+  }
+  ASSERT_EQ(figures.size(), 3u) << Show(run.lines);
+  EXPECT_GT(figures["none"], figures["ordered"]);
+  EXPECT_GT(figures["none"], figures["diffusion"]);
+  EXPECT_TRUE(run.lines.contains("out.bmp -> W:160 x H:90"));
+
+  const QImage preview(Path("preview.png"), "PNG");
+  ASSERT_FALSE(preview.isNull());
+  const DitherPreviewLayout layout = LayOutDitherPreview({160, 90}, {100, 75});
+  EXPECT_EQ(preview.size(), QSize(layout.size.width, layout.size.height));
+  // The "none" column holds what convert wrote with plain truncation.
+  WorkingImage bmp;
+  ASSERT_NO_THROW(bmp.LoadFromFile(Path("out.bmp"), SystemFiles()));
+  const Rect none = layout.panels[1];
+  for (const auto& [x, y] : {std::pair{0, 0}, std::pair{80, 45}, std::pair{159, 89}}) {
+    EXPECT_EQ(ColorFromRgb32(preview.pixel(none.x + x, none.y + y)), bmp.Pixel(x, y)) << x << "," << y;
+  }
+
+  const CliRun dash = Run({"convert", "gradient.png", "--size", "160x90", "-o", "o.bmp", "--preview", "-"});
+  EXPECT_EQ(dash.exitCode, 2);
+  EXPECT_EQ(dash.err.section(u'\n', 0, 0), "bootpane-cli: --preview writes a file, not standard output");
 }
 
 }  // namespace
