@@ -1230,8 +1230,7 @@ TEST_F(CliTest, TestcardTakesItsSizeAndSlotFromAContainer) {
            {{"testcard", "--size", "4x4"}, "bootpane-cli: testcard needs -o OUT.bmp"},
            {{"testcard", "--size", "4x4", "--slot", "9", "-o", "x.bmp"},
             "bootpane-cli: slot \"9\": slots are numbered 1 to 8"},
-           {{"testcard", "--size", "0x4", "-o", "x.bmp"},
-            "bootpane-cli: size 0 x 4: each side must be at least 1 and the picture at most 67108864 pixels"},
+           {{"testcard", "--size", "0x4", "-o", "x.bmp"}, "bootpane-cli: size 0 x 4: each side must be at least 1"},
        }) {
     const CliRun run = Run(arguments);
     EXPECT_EQ(run.exitCode, 2) << error;
