@@ -478,10 +478,14 @@ TEST_F(CliTest, UnpackFlushesEachFileThenTheFolderOnceBeforeItSaysDone) {
   if (QProcess::execute("strace", {"-o", "/dev/null", "true"}) != 0) GTEST_SKIP() << "strace cannot trace here";
   WriteBytes(Path("StartUpRes.dll"), Container({{0, kF}, {2, kDot}, {3, kF}}).bytes);
   MakeFolder("out");
+  // LeakSanitizer cannot work under a tracer; the other runs look for leaks.
+  const QByteArray sanitizerOptions = qgetenv("ASAN_OPTIONS");
+  qputenv("ASAN_OPTIONS", sanitizerOptions + (sanitizerOptions.isEmpty() ? "" : ":") + "detect_leaks=0");
   const CliRun run =
       RunCli({"-f", "-s", "4096", "-o", Path("calls.log"), "-e", "trace=fdatasync,fsync,linkat,rename,renameat2,write",
               QStringLiteral(BOOTPANE_CLI), "unpack", "StartUpRes.dll", "-C", "out"},
              dir.path(), {}, QStringLiteral("strace"));
+  qputenv("ASAN_OPTIONS", sanitizerOptions);
   ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
   // Each call reduced to what it did: "data" (a file's bytes flushed),
   // "name N.bmp", "folder" (a flush of a folder), "done" (the completion line).
