@@ -325,8 +325,9 @@ UprightPicture ReadUpright(const QString& path, const ConvertOptions& options, F
   // A format that does not tell its size before decoding is held to the
   // limit afterwards; Qt's allocation limit bounded the decode itself.
   CheckPictureSize(path, image.size());
-  // Otherwise the decoded image is the picture: what a header declares may
-  // differ from what is decoded (a GIF's screen and its frame).
+  // A reduced decode stands for the declared size; otherwise the decoded
+  // image is the picture, as a header may declare another size than it
+  // holds (a GIF's screen and its frame).
   const QSize size = reduction > 1 ? *upright : image.size();
   return {std::move(image), size};
 }
