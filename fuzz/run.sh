@@ -24,7 +24,8 @@ pixels=$(sed -n 's/^BOOTPANE_MAX_IMAGE_PIXELS:STRING=//p' "$build/CMakeCache.txt
 malloc_mb=$(( ${pixels:-67108864} * 4 / 1048576 + 44 ))
 options=(-max_total_time="$seconds" -malloc_limit_mb="$malloc_mb" -rss_limit_mb=1536 -timeout=15
          -print_final_stats=1 -artifact_prefix="$build/findings/")
-export ASAN_OPTIONS=quarantine_size_mb=32:detect_leaks=1:allocator_may_return_null=0
+# intercept_tls_get_addr=0: see ./dev, where the other sanitizer runs are.
+export ASAN_OPTIONS=quarantine_size_mb=32:detect_leaks=1:allocator_may_return_null=0:intercept_tls_get_addr=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 summary=()
