@@ -1,0 +1,112 @@
+#include "cli/language.h"
+
+#include <clocale>
+#include <cstdlib>
+
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+namespace bootpane::cli {
+
+namespace {
+
+// "zh_CN.UTF-8@x" -> "zh_CN": the language and territory alone.
+std::string LanguageAndTerritory(const std::string& name) { return name.substr(0, name.find_first_of(".@")); }
+
+// Simplified Chinese is what China and Singapore write, and what a bare "zh"
+// means to gettext's fallback; Taiwan's and Hong Kong's traditional script
+// is not this translation.
+std::optional<Language> LanguageNamed(const std::string& name) {
+  const std::string base = LanguageAndTerritory(name);
+  if (base == "zh" || base == "zh_CN" || base == "zh_SG" || base == "zh_Hans") return Language::kChinese;
+  if (base == "en" || base.rfind("en_", 0) == 0) return Language::kEnglish;
+  return std::nullopt;
+}
+
+const char* InstalledTranslations() { return BOOTPANE_TRANSLATIONS_DIR; }
+
+bool LoadChinese();
+
+}  // namespace
+
+Language ChooseLanguage(const std::string& messageLocale, const std::string& languageList) {
+  // gettext reads LANGUAGE only where the locale is not C: a C locale is the
+  // program's own language, whatever LANGUAGE says.
+  if (messageLocale.empty() || messageLocale == "C" || messageLocale == "POSIX" || messageLocale.rfind("C.", 0) == 0) {
+    return Language::kEnglish;
+  }
+  std::size_t start = 0;
+  while (start <= languageList.size()) {
+    const std::size_t end = std::min(languageList.find(':', start), languageList.size());
+    if (const std::optional<Language> language = LanguageNamed(languageList.substr(start, end - start))) {
+      return *language;
+    }
+    start = end + 1;
+  }
+  return LanguageNamed(messageLocale).value_or(Language::kEnglish);
+}
+
+Language LanguageOfEnvironment() {
+  // What the C library made of LC_ALL, LC_MESSAGES and LANG: a locale that is
+  // not installed leaves it at C, as gettext would.
+  std::setlocale(LC_ALL, "");
+  const char* messages = std::setlocale(LC_MESSAGES, nullptr);
+  const char* list = std::getenv("LANGUAGE");
+  return ChooseLanguage(messages ? messages : "C", list ? list : "");
+}
+
+bool SpeakLanguage(Language language, QCoreApplication* app) {
+  // Everything inside the program is UTF-8; the terminal's own encoding is
+  // applied where a line is written (cli/terminal.h), so the C library's
+  // messages are asked for in UTF-8 too.
+  std::setlocale(LC_CTYPE, "C.UTF-8");
+  if (language == Language::kEnglish || !app || !LoadChinese()) {
+    std::setlocale(LC_MESSAGES, "C");
+    return language == Language::kEnglish;
+  }
+  // The C library reads LANGUAGE too: it is told the one language spoken here.
+  ::setenv("LANGUAGE", "zh_CN", 1);
+  return true;
+}
+
+namespace {
+
+bool LoadChinese() {
+  static QTranslator own, qt;
+  const QString name = QStringLiteral("bootpane-cli_zh_CN");
+  const bool loaded = own.load(name, QCoreApplication::applicationDirPath()) ||
+                      own.load(name, QString::fromUtf8(InstalledTranslations()));
+  if (!loaded) return false;
+  QCoreApplication::installTranslator(&own);
+  if (qt.load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),
+              QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    QCoreApplication::installTranslator(&qt);
+  }
+  return true;
+}
+
+}  // namespace
+
+QString DesignText(const QString& text) {
+  // The I/O error for a code of no name of its own: "I/O error 112".
+  static const QString ioError = QStringLiteral("I/O error ");
+  if (text.startsWith(ioError)) {
+    bool number = false;
+    const int code = text.mid(ioError.size()).toInt(&number);
+    if (number) return QCoreApplication::translate("Design", "I/O error %1").arg(code);
+  }
+  return QCoreApplication::translate("Design", text.toUtf8().constData());
+}
+
+// The texts of the design, for the translation tools to find.
+[[maybe_unused]] static const char* const kDesignTexts[] = {
+    QT_TRANSLATE_NOOP("Design", "File not found"),          QT_TRANSLATE_NOOP("Design", "Invalid filename"),
+    QT_TRANSLATE_NOOP("Design", "Too many open files"),     QT_TRANSLATE_NOOP("Design", "File access denied"),
+    QT_TRANSLATE_NOOP("Design", "Read beyond end of file"), QT_TRANSLATE_NOOP("Design", "Disk full"),
+    QT_TRANSLATE_NOOP("Design", "Invalid numeric input"),   QT_TRANSLATE_NOOP("Design", "Division by zero"),
+    QT_TRANSLATE_NOOP("Design", "Stream read error"),       QT_TRANSLATE_NOOP("Design", "Bitmap image is not valid"),
+    QT_TRANSLATE_NOOP("Design", "Out of memory"),
+};
+
+}  // namespace bootpane::cli
