@@ -69,7 +69,7 @@ constexpr CommandSpec kCommands[] = {
      "what can be read of a damaged FILE before the error instead; --dry-run only\n"
      "lists what would be written and removed.\n"),
      kUnpackOptions, Completion::kContainer},
-    {Command::Pack, "pack", "-o OUT [--no-clobber] [DIR | N=FILE ...]",
+    {Command::Pack, "pack", "-o OUT [DIR | N=FILE ...]",
      QT_TRANSLATE_NOOP("Cli",
      "Composes OUT from DIR/1.bmp ... DIR/8.bmp (default: the current folder;\n"
      "missing files make empty slots), or from the slots given one by one, N from\n"

@@ -7,6 +7,7 @@
 #include <new>
 #include <optional>
 
+#include "convert/heif_reader.h"
 #include "convert/placement.h"
 #include "core/container/container_reader.h"
 #include "core/error.h"
@@ -60,6 +61,9 @@ int JpegReduction(QSize upright, QSize placed) {
   return 1;
 }
 
+// A HEIF file's ftyp box, with room for its first brands.
+constexpr qint64 kHeifSniffBytes = 32;
+
 struct UprightPicture {
   QImage image;  // possibly a reduced decode
   QSize size;    // the picture's own size, upright
@@ -74,6 +78,12 @@ UprightPicture ReadUpright(const QString& path, const ConvertOptions& options, F
     file = std::make_unique<FileDevice>(files.OpenForRandomAccess(ToPath(path)));
   } catch (const IoError& e) {
     FailIo(path, e);
+  }
+  if (IsHeif(file->peek(kHeifSniffBytes))) {
+    QImage image = ReadHeif(*file, path);
+    if (file->failure()) FailIo(path, *file->failure());
+    const QSize size = image.size();
+    return {std::move(image), size};
   }
   QImageReader reader(file.get());
   reader.setAutoTransform(true);

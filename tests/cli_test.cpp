@@ -45,8 +45,6 @@ namespace {
 
 using namespace bootpane::testing;
 
-const QString kUnpackDone = QString::fromUtf16(kUnpackDoneText);
-const QString kPackDone = QString::fromUtf16(kPackDoneText);
 
 struct CliRun {
   int exitCode = -1;
@@ -55,9 +53,15 @@ struct CliRun {
   QString err;
 };
 
-QProcessEnvironment Headless() {
+// Without a locale of the user's own the tool speaks English: the runs get
+// C.UTF-8 unless a test asks for another locale.
+QProcessEnvironment Headless(const std::map<QString, QString>& locale = {{"LC_ALL", "C.UTF-8"}}) {
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) environment.remove(name);
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "LANGUAGE", "LANG", "LC_ALL",
+                           "LC_MESSAGES", "LC_CTYPE", "LOCPATH"}) {
+    environment.remove(name);
+  }
+  for (const auto& [name, value] : locale) environment.insert(name, value);
   return environment;
 }
 
@@ -69,6 +73,8 @@ struct Streams {
   // The largest file the program may write (`ulimit -f`), with SIGXFSZ at
   // its default, which kills: what the program does about it is its own.
   std::optional<rlim_t> fileSizeLimit;
+  // The locale's variables (LANG, LANGUAGE, LOCPATH, ...), in place of C.UTF-8.
+  std::map<QString, QString> locale;
 };
 
 QStringList LinesOf(const QByteArray& bytes) {
@@ -81,7 +87,7 @@ CliRun RunCli(const QStringList& arguments, const QString& workingDirectory, con
   QProcess process;
   process.setProgram(QStringLiteral(BOOTPANE_CLI));
   process.setArguments(arguments);
-  process.setProcessEnvironment(Headless());
+  process.setProcessEnvironment(streams.locale.empty() ? Headless() : Headless(streams.locale));
   process.setWorkingDirectory(workingDirectory);
   if (!streams.inputFile.isEmpty()) process.setStandardInputFile(streams.inputFile);
   if (!streams.outputFile.isEmpty()) process.setStandardOutputFile(streams.outputFile);
@@ -404,21 +410,21 @@ struct UnpackCase {
 std::vector<UnpackCase> UnpackCases() {
   const ContainerBytes twoPictures = Container({{0, kF}, {2, kDot}});
   const std::vector<const char*> twoPictureLines = {
-      "slot 1: 1.bmp -> W:6 x H:5", "slot 2: 2:不存在", "removed %1/2.bmp",          "slot 3: 3.bmp -> W:1 x H:1",
-      "slot 4: 4:不存在",           "removed %1/4.bmp", "slot 5: 5:不存在",          "removed %1/5.bmp",
-      "slot 6: 6:不存在",           "removed %1/6.bmp", "slot 7: 7:不存在",          "removed %1/7.bmp",
-      "slot 8: 8:不存在",           "removed %1/8.bmp", "StartUpRes.dll文件分解完成"};
+      "slot 1: 1.bmp, 6 x 5", "slot 2: empty", "removed %1/2.bmp",          "slot 3: 3.bmp, 1 x 1",
+      "slot 4: empty",           "removed %1/4.bmp", "slot 5: empty",          "removed %1/5.bmp",
+      "slot 6: empty",           "removed %1/6.bmp", "slot 7: empty",          "removed %1/7.bmp",
+      "slot 8: empty",           "removed %1/8.bmp", "unpacked StartUpRes.dll into %1/"};
   // clang-format off
   return {
       {"into -C DIR", twoPictures.bytes, true, 0, {{1, kF}, {3, kDot}}, {2, 4, 5, 6, 7, 8}, {}, twoPictureLines, ""},
       {"into the container's own folder", twoPictures.bytes, false, 0, {{1, kF}, {3, kDot}}, {2, 4, 5, 6, 7, 8}, {},
        twoPictureLines, ""},
       {"a file that ends after entry 2", Container({{0, kF}}, 2).bytes, true, 0, {{1, kF}}, {2}, {3, 4, 5, 6, 7, 8},
-       {"slot 1: 1.bmp -> W:6 x H:5", "slot 2: 2:不存在", "removed %1/2.bmp",
+       {"slot 1: 1.bmp, 6 x 5", "slot 2: empty", "removed %1/2.bmp",
         "slot 3: no entry in the file, left as it was", "slot 4: no entry in the file, left as it was",
         "slot 5: no entry in the file, left as it was", "slot 6: no entry in the file, left as it was",
         "slot 7: no entry in the file, left as it was", "slot 8: no entry in the file, left as it was",
-        "StartUpRes.dll文件分解完成"},
+        "unpacked StartUpRes.dll into %1/"},
        ""},
       {"a file cut inside the file header", {8, 0}, true, 1, {}, {}, {1, 2, 3, 4, 5, 6, 7, 8}, {},
        "bootpane-cli: StartUpRes.dll: Read beyond end of file\n"},
@@ -426,7 +432,7 @@ std::vector<UnpackCase> UnpackCases() {
        false, 1, {}, {}, {1, 2, 3, 4, 5, 6, 7, 8}, {}, "bootpane-cli: slot 3: StartUpRes.dll: Read beyond end of file\n"},
       {"the same file salvaged", Container({{0, kF}}, 3).Cut(4 + 20 + 60 + 20 + 5).bytes, false, 1,
        {{1, kF}}, {2}, {3, 4, 5, 6, 7, 8},
-       {"slot 1: 1.bmp -> W:6 x H:5", "slot 2: 2:不存在", "removed %1/2.bmp",
+       {"slot 1: 1.bmp, 6 x 5", "slot 2: empty", "removed %1/2.bmp",
         "slot 3: not reached for the error below, left as it was", "slot 4: not reached for the error below, left as it was",
         "slot 5: not reached for the error below, left as it was", "slot 6: not reached for the error below, left as it was",
         "slot 7: not reached for the error below, left as it was", "slot 8: not reached for the error below, left as it was"},
@@ -529,7 +535,7 @@ TEST_F(CliTest, UnpackWithoutAFolderLeavesTheCurrentFolderAlone) {
     EXPECT_EQ(ReadBytes(Path("2.bmp")), usersOwn) << container;
     EXPECT_EQ(ReadBytes(Path("1.bmp")), usersOwn) << container;
     ExpectPicture(Path(expectedFolder + "/1.bmp"), kF, container);
-    EXPECT_TRUE(run.lines.contains("slot 1: 1.bmp -> W:6 x H:5")) << container << "\n" << Show(run.lines);
+    EXPECT_TRUE(run.lines.contains("slot 1: 1.bmp, 6 x 5")) << container << "\n" << Show(run.lines);
     // Nothing was there to remove, so nothing is said to be removed.
     EXPECT_FALSE(run.out.contains("removed")) << container << "\n" << Show(run.lines);
   }
@@ -579,12 +585,16 @@ TEST_F(CliTest, PackWritesWhatTheWindowsPackWrites) {
     ASSERT_GT(expected.size(), 164) << c.name;  // pictures were packed, not just empty slots
     EXPECT_EQ(ReadBytes(Path("cli.dll")), expected) << c.name;
 
-    QStringList expectedLines;  // one per slot, as the window's labels read
-    for (int i = 0; i < kSlotCount; ++i)
-      expectedLines << QStringLiteral("slot %1: ").arg(i + 1) + window.labels[std::size_t(i)];
-    expectedLines << window.messages;
+    QStringList expectedLines;  // one per slot, what the window's labels say
+    for (int i = 0; i < kSlotCount; ++i) {
+      QString label = window.labels[std::size_t(i)];
+      label = label == MissingSlotLabel(i) ? QStringLiteral("empty")
+                                           : label.replace(" -> W:", ", ").replace(" x H:", " x ");
+      expectedLines << QStringLiteral("slot %1: ").arg(i + 1) + label;
+    }
+    expectedLines << "wrote " + Path("cli.dll");
     EXPECT_EQ(run.lines, expectedLines) << c.name;
-    ASSERT_EQ(window.messages, QStringList{kPackDone}) << c.name;
+    ASSERT_EQ(window.messages, QStringList{QString::fromUtf16(kPackDoneText)}) << c.name;
   }
 }
 
@@ -628,8 +638,9 @@ TEST_F(CliTest, ArgumentFormsMeanTheSame) {
     ASSERT_EQ(run.exitCode, 0) << arguments.join(' ').toStdString() << ": " << run.err.toStdString();
     EXPECT_EQ(ReadBytes(Path("out.dll")), reference) << arguments.join(' ').toStdString();
     const bool quiet = arguments.contains("-q") || arguments.contains("--quiet");
-    EXPECT_EQ(run.lines.size(), quiet ? 1 : kSlotCount + 1) << Show(run.lines);
-    EXPECT_EQ(run.lines.value(run.lines.size() - 1), kPackDone) << arguments.join(' ').toStdString();
+    // Quiet prints nothing but errors.
+    EXPECT_EQ(run.lines.size(), quiet ? 0 : kSlotCount + 1) << Show(run.lines);
+    if (!quiet) EXPECT_EQ(run.lines.value(kSlotCount), "wrote out.dll") << arguments.join(' ').toStdString();
   }
 
   // clang-format off
@@ -646,9 +657,10 @@ TEST_F(CliTest, ArgumentFormsMeanTheSame) {
     const CliRun run = Run(unpacks[i]);
     ASSERT_EQ(run.exitCode, 0) << unpacks[i].join(' ').toStdString() << ": " << run.err.toStdString();
     ExpectPicture(Path(folder + "/1.bmp"), kF, "unpacked");
-    // Quiet or not, a removed file is named.
-    EXPECT_TRUE(run.lines.contains("removed " + folder + "/2.bmp")) << Show(run.lines);
-    EXPECT_EQ(run.lines.contains("slot 1: 1.bmp -> W:6 x H:5"), !unpacks[i].contains("-q")) << Show(run.lines);
+    const bool quiet = unpacks[i].contains("-q");
+    EXPECT_EQ(run.lines.contains("removed " + folder + "/2.bmp"), !quiet) << Show(run.lines);
+    EXPECT_FALSE(QFile::exists(Path(folder + "/2.bmp")));
+    EXPECT_EQ(run.lines.contains("slot 1: 1.bmp, 6 x 5"), !unpacks[i].contains("-q")) << Show(run.lines);
   }
 
   const CliRun info = Run({"info", "--", "-x.dll"});
@@ -682,8 +694,8 @@ TEST_F(CliTest, DashIsStandardInputAndOutput) {
   const CliRun pack = Run({"pack", "-o", "-", "1=one.bmp", "8=two.bmp"});
   EXPECT_EQ(pack.exitCode, 0) << pack.err.toStdString();
   EXPECT_EQ(pack.out, ReadBytes(Path("file.dll")));
-  EXPECT_TRUE(pack.err.contains("slot 8: two.bmp -> W:3 x H:2\n")) << pack.err.toStdString();  // the lines go to stderr
-  EXPECT_TRUE(pack.err.endsWith(kPackDone + "\n")) << pack.err.toStdString();
+  EXPECT_TRUE(pack.err.contains("slot 8: two.bmp, 3 x 2\n")) << pack.err.toStdString();  // the lines go to stderr
+  EXPECT_TRUE(pack.err.endsWith("wrote standard output\n")) << pack.err.toStdString();
 
   ASSERT_EQ(Run({"convert", "one.bmp", "-o", "file.bmp", "--size", "4x3"}).exitCode, 0);
   const CliRun convert = Run({"convert", "one.bmp", "-o", "-", "--size", "4x3", "-q"});
@@ -702,7 +714,7 @@ TEST_F(CliTest, IoErrorsNameTheFileAndTheSystemsReason) {
   EXPECT_EQ(pack.exitCode, 1);
   EXPECT_TRUE(pack.err.endsWith("bootpane-cli: -: I/O error 112 (No space left on device)\n"))
       << pack.err.toStdString();
-  EXPECT_FALSE(pack.err.contains(kPackDone));
+  EXPECT_FALSE(pack.err.contains("wrote"));
   const CliRun convert = Run({"convert", "one.bmp", "-o", "-", "--size", "4x3"}, {}, full);
   EXPECT_EQ(convert.exitCode, 1);
   EXPECT_EQ(convert.err, "bootpane-cli: -: I/O error 112 (No space left on device)\n");
@@ -767,7 +779,8 @@ TEST_F(CliTest, ConvertSizesAndFitsThePicture) {
     QFile::remove(Path("out.bmp"));
     const CliRun run = Run(QStringList{"convert", "photo.png", "-o", "out.bmp"} + c.options);
     ASSERT_EQ(run.exitCode, 0) << c.name << ": " << run.err.toStdString();
-    EXPECT_EQ(run.lines, QStringList{QStringLiteral("out.bmp -> W:%1 x H:%2").arg(c.width).arg(c.height)}) << c.name;
+    EXPECT_EQ(run.lines, QStringList{QStringLiteral("photo.png -> out.bmp, %1 x %2").arg(c.width).arg(c.height)})
+        << c.name;
     WorkingImage image;
     ASSERT_NO_THROW(image.LoadFromFile(Path("out.bmp"), SystemFiles())) << c.name;
     ASSERT_EQ(image.Width(), c.width) << c.name;
@@ -843,7 +856,7 @@ TEST_F(CliTest, NonAsciiPathsRoundTrip) {
   const CliRun pack =
       Run({"pack", "-o", folder + "/新的.dll", "1=" + folder + "/输出/1.bmp", "6=" + folder + "/输出/夜间.bmp"});
   ASSERT_EQ(pack.exitCode, 0) << pack.err.toStdString();
-  EXPECT_TRUE(pack.lines.contains(QStringLiteral("slot 6: 夜间.bmp -> W:1 x H:1"))) << Show(pack.lines);
+  EXPECT_TRUE(pack.lines.contains(QStringLiteral("slot 6: 夜间.bmp, 1 x 1"))) << Show(pack.lines);
   const QByteArray packed = ReadBytes(Path(folder + "/新的.dll"));
   EXPECT_EQ(packed, QByteArray(reinterpret_cast<const char*>(original.bytes.data()), qsizetype(original.bytes.size())));
 }
@@ -957,16 +970,20 @@ TEST_F(CliTest, BadArgumentsAndMissingFilesAreReported) {
   // clang-format on
   for (const FailureCase& c : cases) {
     const CliRun run = Run(c.arguments);
+    const QStringList commands = {"info", "unpack", "pack", "convert"};
+    const QString helpOf = commands.contains(c.arguments.value(0)) ? c.arguments[0] + " " : QString();
     EXPECT_EQ(run.exitCode, c.exitCode) << c.name;
     EXPECT_EQ(run.err.section(u'\n', 0, 0), QString::fromUtf8(c.firstErrorLine)) << c.name;
     // No text goes without what it is about.
     EXPECT_TRUE(run.err.startsWith("bootpane-cli: ")) << c.name;
     if (c.exitCode == 2) {
-      EXPECT_TRUE(run.err.contains("\nusage: bootpane-cli info [--json] FILE\n"))
+      // One line, then where to read more.
+      EXPECT_EQ(run.err.count(u'\n'), 2) << c.name << ": " << run.err.toStdString();
+      EXPECT_TRUE(run.err.endsWith(QStringLiteral("\nTry 'bootpane-cli %1--help'.\n").arg(helpOf)))
           << c.name << ": " << run.err.toStdString();
       EXPECT_EQ(run.lines, QStringList()) << c.name;
     }
-    EXPECT_FALSE(run.lines.contains(kUnpackDone) || run.lines.contains(kPackDone)) << c.name;
+    EXPECT_FALSE(run.out.contains("wrote") || run.out.contains("unpacked")) << c.name;
     if (*c.mustNotExist) {
       EXPECT_FALSE(QFileInfo::exists(Path(c.mustNotExist))) << c.name;
     }
