@@ -3,6 +3,7 @@
 // needed a window system would not even start here.
 
 #include <gtest/gtest.h>
+#include <libheif/heif.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -28,6 +29,7 @@
 #include <vector>
 
 #include "core/error.h"
+#include "qt/paths.h"
 #include "system/posix/file_io.h"
 #include "slots/working_image.h"
 #include "slots/commands.h"
@@ -45,7 +47,6 @@ namespace {
 
 using namespace bootpane::testing;
 
-
 struct CliRun {
   int exitCode = -1;
   QStringList lines;  // stdout, each line with its runs of spaces made one
@@ -57,8 +58,8 @@ struct CliRun {
 // C.UTF-8 unless a test asks for another locale.
 QProcessEnvironment Headless(const std::map<QString, QString>& locale = {{"LC_ALL", "C.UTF-8"}}) {
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "LANGUAGE", "LANG", "LC_ALL",
-                           "LC_MESSAGES", "LC_CTYPE", "LOCPATH"}) {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "LANGUAGE", "LANG", "LC_ALL", "LC_MESSAGES",
+                           "LC_CTYPE", "LOCPATH"}) {
     environment.remove(name);
   }
   for (const auto& [name, value] : locale) environment.insert(name, value);
@@ -410,10 +411,11 @@ struct UnpackCase {
 std::vector<UnpackCase> UnpackCases() {
   const ContainerBytes twoPictures = Container({{0, kF}, {2, kDot}});
   const std::vector<const char*> twoPictureLines = {
-      "slot 1: 1.bmp, 6 x 5", "slot 2: empty", "removed %1/2.bmp",          "slot 3: 3.bmp, 1 x 1",
-      "slot 4: empty",           "removed %1/4.bmp", "slot 5: empty",          "removed %1/5.bmp",
-      "slot 6: empty",           "removed %1/6.bmp", "slot 7: empty",          "removed %1/7.bmp",
-      "slot 8: empty",           "removed %1/8.bmp", "unpacked StartUpRes.dll into %1/"};
+      "slot 1: 1.bmp, 6 x 5", "slot 2: empty",    "removed %1/2.bmp",
+      "slot 3: 3.bmp, 1 x 1", "slot 4: empty",    "removed %1/4.bmp",
+      "slot 5: empty",        "removed %1/5.bmp", "slot 6: empty",
+      "removed %1/6.bmp",     "slot 7: empty",    "removed %1/7.bmp",
+      "slot 8: empty",        "removed %1/8.bmp", "unpacked StartUpRes.dll into %1/"};
   // clang-format off
   return {
       {"into -C DIR", twoPictures.bytes, true, 0, {{1, kF}, {3, kDot}}, {2, 4, 5, 6, 7, 8}, {}, twoPictureLines, ""},
@@ -640,7 +642,9 @@ TEST_F(CliTest, ArgumentFormsMeanTheSame) {
     const bool quiet = arguments.contains("-q") || arguments.contains("--quiet");
     // Quiet prints nothing but errors.
     EXPECT_EQ(run.lines.size(), quiet ? 0 : kSlotCount + 1) << Show(run.lines);
-    if (!quiet) EXPECT_EQ(run.lines.value(kSlotCount), "wrote out.dll") << arguments.join(' ').toStdString();
+    if (!quiet) {
+      EXPECT_EQ(run.lines.value(kSlotCount), "wrote out.dll") << arguments.join(' ').toStdString();
+    }
   }
 
   // clang-format off
@@ -891,6 +895,318 @@ TEST_F(CliTest, NamesThatAreNotUtf8ArePassedAsTheyAre) {
   EXPECT_EQ(QByteArray::fromStdString(bytes), ReadBytes(Path("plain.dll")));
   EXPECT_EQ(ReadBytes(Path("folder.dll")), ReadBytes(Path("plain.dll")));  // the folder's 1.bmp, unpacked and packed
   EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(dir.path().toStdString()) / "\xbf\xaa\xbb\xfa/2.bmp"));
+}
+
+// Several pictures go into one folder, each under its own name; one picture
+// goes where -o says, in the format its suffix says; anything else is refused
+// before a file is read.
+TEST_F(CliTest, ConvertWritesEachPictureInTheFormatOfItsSuffix) {
+  ASSERT_TRUE(MakeImage(40, 20, Quarters).save(Path("a.png")));
+  ASSERT_TRUE(MakeImage(6, 5, LetterF).save(Path("b.jpg"), "jpeg", 95));
+  WriteBmp(Path("c.bmp"), 3, 2, Busy);
+  MakeFolder("out");
+  const CliRun several = Run({"convert", "a.png", "b.jpg", "c.bmp", "--size", "8x4", "-o", "out/"});
+  ASSERT_EQ(several.exitCode, 0) << several.err.toStdString();
+  EXPECT_EQ(several.lines,
+            (QStringList{"a.png -> out/a.bmp, 8 x 4", "b.jpg -> out/b.bmp, 8 x 4", "c.bmp -> out/c.bmp, 8 x 4"}));
+  // Each is what a convert of that picture alone writes.
+  for (const QString picture : {"a.png", "b.jpg", "c.bmp"}) {
+    ASSERT_EQ(Run({"convert", picture, "--size", "8x4", "-o", "one.bmp"}).exitCode, 0);
+    EXPECT_EQ(ReadBytes(Path("out/" + picture.left(1) + ".bmp")), ReadBytes(Path("one.bmp"))) << picture.toStdString();
+  }
+
+  // .png holds the very colours of the .bmp, as a PNG.
+  ASSERT_EQ(Run({"convert", "a.png", "--size", "8x4", "-o", "same.bmp"}).exitCode, 0);
+  const CliRun png = Run({"convert", "a.png", "--size", "8x4", "-o", "same.PNG"});
+  ASSERT_EQ(png.exitCode, 0) << png.err.toStdString();
+  EXPECT_TRUE(ReadBytes(Path("same.PNG")).startsWith("\x89PNG\r\n\x1a\n"));
+  WorkingImage bmp;
+  bmp.LoadFromFile(Path("same.bmp"), SystemFiles());
+  const QImage shared(Path("same.PNG"), "png");
+  ASSERT_EQ(shared.size(), QSize(8, 4));
+  for (int y = 0; y < 4; ++y) {
+    for (int x = 0; x < 8; ++x)
+      EXPECT_EQ(shared.pixel(x, y) & 0xFFFFFF, bmp.image().pixel(x, y) & 0xFFFFFF) << x << "," << y;
+  }
+
+  struct Refusal {
+    QStringList arguments;
+    const char* error;
+    const char* mustNotExist;
+  };
+  // clang-format off
+  const Refusal refusals[] = {
+      {{"a.png", "-o", "a.gif"}, "bootpane-cli: a.gif: the output must end in .bmp or .png", "a.gif"},
+      {{"a.png", "-o", "picture"}, "bootpane-cli: picture: the output must end in .bmp or .png", "picture"},
+      {{"a.png", "b.jpg", "-o", "two.bmp"}, "bootpane-cli: several pictures go into a folder: -o DIR/", "two.bmp"},
+      {{"a.png", "out/a.bmp", "-o", "out/"}, "bootpane-cli: out/a.bmp: two pictures would both be written there", ""},
+      {{"-", "-o", "out/"}, "bootpane-cli: standard input (-) needs -o FILE, not a folder", ""},
+  };
+  // clang-format on
+  for (const Refusal& r : refusals) {
+    const CliRun run = Run(QStringList{"convert", "--size", "8x4"} + r.arguments);
+    EXPECT_EQ(run.exitCode, 2) << r.error;
+    EXPECT_EQ(run.err, QString::fromUtf8(r.error) + "\nTry 'bootpane-cli convert --help'.\n");
+    if (*r.mustNotExist) {
+      EXPECT_FALSE(QFileInfo::exists(Path(r.mustNotExist))) << r.error;
+    }
+  }
+
+  // One picture that fails leaves the others made, and the status says it.
+  WriteBytes(Path("bad.png"), QByteArray(20, 'x'));
+  const CliRun partly = Run({"convert", "a.png", "bad.png", "c.bmp", "--size", "8x4", "-o", "partly/"});
+  EXPECT_EQ(partly.exitCode, 1);
+  MakeFolder("partly");
+  const CliRun again = Run({"convert", "a.png", "bad.png", "c.bmp", "--size", "8x4", "-o", "partly/"});
+  EXPECT_EQ(again.exitCode, 1);
+  EXPECT_EQ(again.err, "bootpane-cli: bad.png: Unsupported image format\n");
+  EXPECT_TRUE(QFile::exists(Path("partly/a.bmp")));
+  EXPECT_TRUE(QFile::exists(Path("partly/c.bmp")));
+  EXPECT_FALSE(QFile::exists(Path("partly/bad.bmp")));
+}
+
+// A picture on standard input is read as a file is.
+TEST_F(CliTest, ConvertReadsStandardInput) {
+  ASSERT_TRUE(MakeImage(40, 20, Quarters).save(Path("a.png")));
+  ASSERT_EQ(Run({"convert", "a.png", "--size", "8x4", "-o", "file.bmp"}).exitCode, 0);
+  Streams input;
+  input.inputFile = Path("a.png");
+  const CliRun run = Run({"convert", "-", "--size", "8x4", "-o", "stdin.bmp"}, {}, input);
+  ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+  EXPECT_EQ(run.lines, QStringList{"standard input -> stdin.bmp, 8 x 4"});
+  EXPECT_EQ(ReadBytes(Path("stdin.bmp")), ReadBytes(Path("file.bmp")));
+  const CliRun through = Run({"convert", "-", "--size", "8x4", "-o", "-"}, {}, input);
+  EXPECT_EQ(through.out, ReadBytes(Path("file.bmp")));
+}
+
+// A sideways picture as a phone stores it: the pixels as the sensor read
+// them and a box that says how to turn them (irot) or mirror them (imir).
+// Made through libheif's own encoder: Debian's heif-enc turns the pixels
+// themselves and writes no such box.
+void WriteHeif(const QString& path, heif_compression_format format, heif_orientation orientation) {
+  heif_context* context = heif_context_alloc();
+  heif_image* image = nullptr;
+  ASSERT_EQ(heif_image_create(32, 16, heif_colorspace_RGB, heif_chroma_interleaved_RGB, &image).code, heif_error_Ok);
+  ASSERT_EQ(heif_image_add_plane(image, heif_channel_interleaved, 32, 16, 8).code, heif_error_Ok);
+  int stride = 0;
+  uint8_t* plane = heif_image_get_plane(image, heif_channel_interleaved, &stride);
+  for (int y = 0; y < 16; ++y) {
+    for (int x = 0; x < 32; ++x) {
+      uint8_t* p = plane + y * stride + x * 3;
+      p[0] = x < 16 ? 255 : 0;  // the left half red, the right half blue
+      p[1] = 0;
+      p[2] = x < 16 ? 0 : 255;
+    }
+  }
+  heif_encoder* encoder = nullptr;
+  ASSERT_EQ(heif_context_get_encoder_for_format(context, format, &encoder).code, heif_error_Ok)
+      << "no encoder: install libheif1's encoders (x265, aom)";
+  heif_encoder_set_lossy_quality(encoder, 95);
+  heif_encoding_options* options = heif_encoding_options_alloc();
+  options->image_orientation = orientation;
+  ASSERT_EQ(heif_context_encode_image(context, image, encoder, options, nullptr).code, heif_error_Ok);
+  ASSERT_EQ(heif_context_write_to_file(context, path.toUtf8().constData()).code, heif_error_Ok);
+  heif_encoding_options_free(options);
+  heif_encoder_release(encoder);
+  heif_image_release(image);
+  heif_context_free(context);
+}
+
+TEST_F(CliTest, ConvertReadsHeicAndAvifUpright) {
+  WriteHeif(Path("turned.heic"), heif_compression_HEVC, heif_orientation_rotate_90_cw);
+  WriteHeif(Path("mirrored.avif"), heif_compression_AV1, heif_orientation_flip_horizontally);
+  ASSERT_TRUE(ReadBytes(Path("turned.heic")).contains("irot"));
+  ASSERT_TRUE(ReadBytes(Path("mirrored.avif")).contains("imir"));
+  struct HeifCase {
+    const char* file;
+    const char* size;
+    std::vector<std::tuple<int, int, ColorValue>> pixels;
+  };
+  const HeifCase cases[] = {
+      // Turned a quarter clockwise: the left half comes to the top.
+      {"turned.heic", "16x32", {{8, 4, kRed}, {8, 27, kBlue}}},
+      // Mirrored: the right half comes to the left.
+      {"mirrored.avif", "32x16", {{4, 8, kBlue}, {27, 8, kRed}}},
+  };
+  for (const HeifCase& c : cases) {
+    const CliRun run = Run({"convert", c.file, "--size", c.size, "--fit", "stretch", "-o", "out.bmp"});
+    ASSERT_EQ(run.exitCode, 0) << c.file << ": " << run.err.toStdString();
+    WorkingImage image;
+    image.LoadFromFile(Path("out.bmp"), SystemFiles());
+    for (const auto& [x, y, colour] : c.pixels) {
+      EXPECT_TRUE(Near(image.Pixel(x, y), colour))
+          << c.file << " at " << x << "," << y << ": " << std::hex << image.Pixel(x, y);
+    }
+  }
+  // A file that says HEIC and holds nothing more is refused with libheif's reason.
+  WriteBytes(Path("cut.heic"), ReadBytes(Path("turned.heic")).left(40));
+  const CliRun cut = Run({"convert", "cut.heic", "--size", "8x8", "-o", "cut.bmp"});
+  EXPECT_EQ(cut.exitCode, 1);
+  EXPECT_TRUE(cut.err.startsWith("bootpane-cli: cut.heic: ")) << cut.err.toStdString();
+  EXPECT_FALSE(QFile::exists(Path("cut.bmp")));
+}
+
+// --dry-run says what the unpack would do and leaves every byte as it was.
+TEST_F(CliTest, UnpackDryRunChangesNothing) {
+  MakeFolder("mine");
+  for (int n : {1, 2, 5}) WriteBmp(Path("mine/%1.bmp").arg(n), n, 2, Busy);
+  WriteBytes(Path("StartUpRes.dll"), Container({{0, kF}, {2, kDot}}).bytes);
+  const QDir mine(Path("mine"));
+  const auto snapshot = [&] {
+    std::map<QString, QByteArray> files;
+    for (const QString& name : mine.entryList(QDir::Files | QDir::Hidden)) files[name] = ReadBytes(mine.filePath(name));
+    return files;
+  };
+  const std::map<QString, QByteArray> before = snapshot();
+  for (const char* spelling : {"-n", "--dry-run"}) {
+    const CliRun run = Run({"unpack", spelling, "StartUpRes.dll", "-C", "mine"});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(run.lines, (QStringList{"would write mine/1.bmp, 6 x 5", "would remove mine/2.bmp",
+                                      "would write mine/3.bmp, 1 x 1", "slot 4: empty", "would remove mine/5.bmp",
+                                      "slot 6: empty", "slot 7: empty", "slot 8: empty"}))
+        << Show(run.lines);
+    EXPECT_TRUE(snapshot() == before) << spelling;
+  }
+  // Without -C: the folder it would make is named, and not made.
+  const CliRun own = Run({"unpack", "-n", "StartUpRes.dll"});
+  EXPECT_EQ(own.lines.value(0), "would make the folder StartUpRes/") << Show(own.lines);
+  EXPECT_FALSE(QFileInfo::exists(Path("StartUpRes")));
+  // A file the unpack would fail on fails the dry run the same way.
+  WriteBytes(Path("cut.dll"), Container({{0, kF}}, 3).Cut(4 + 20 + 60 + 20 + 5).bytes);
+  const CliRun cut = Run({"unpack", "-n", "cut.dll", "-C", "mine"});
+  EXPECT_EQ(cut.exitCode, 1);
+  EXPECT_EQ(cut.err, "bootpane-cli: slot 3: cut.dll: Read beyond end of file\n");
+  EXPECT_TRUE(snapshot() == before);
+}
+
+// --no-clobber refuses an output that exists, and leaves it as it was.
+TEST_F(CliTest, NoClobberKeepsAnExistingOutput) {
+  WriteBmp(Path("one.bmp"), 6, 5, LetterF);
+  WriteBytes(Path("old.dll"), QByteArray("the user's own"));
+  WriteBytes(Path("old.bmp"), QByteArray("the user's own"));
+  const QStringList refused[] = {
+      {"pack", "--no-clobber", "-o", "old.dll", "1=one.bmp"},
+      {"convert", "one.bmp", "--size", "4x4", "--no-clobber", "-o", "old.bmp"},
+  };
+  for (const QStringList& arguments : refused) {
+    const CliRun run = Run(arguments);
+    EXPECT_EQ(run.exitCode, 1) << arguments.join(' ').toStdString();
+    EXPECT_EQ(run.err, QStringLiteral("bootpane-cli: %1: exists, not replaced (--no-clobber)\n")
+                           .arg(arguments[arguments.size() - (arguments[0] == "pack" ? 2 : 1)]));
+  }
+  EXPECT_EQ(ReadBytes(Path("old.dll")), QByteArray("the user's own"));
+  EXPECT_EQ(ReadBytes(Path("old.bmp")), QByteArray("the user's own"));
+  EXPECT_EQ(Run({"pack", "--no-clobber", "-o", "new.dll", "1=one.bmp"}).exitCode, 0);
+  EXPECT_EQ(Run({"convert", "one.bmp", "--size", "4x4", "--no-clobber", "-o", "new.png"}).exitCode, 0);
+  EXPECT_EQ(Run({"pack", "-o", "old.dll", "1=one.bmp"}).exitCode, 0);  // without it, replaced as ever
+  EXPECT_NE(ReadBytes(Path("old.dll")), QByteArray("the user's own"));
+}
+
+// --- language ------------------------------------------------------------------
+
+// zh_CN.UTF-8, zh_CN.GBK and C.UTF-8, made once by localedef into a folder
+// of the tests' own (LOCPATH), so that no locale need be installed and no
+// root is needed.
+const QString& TestLocales() {
+  static QTemporaryDir folder;
+  static const QString path = [] {
+    const std::pair<const char*, const char*> locales[] = {{"zh_CN", "UTF-8"}, {"zh_CN", "GBK"}, {"C", "UTF-8"}};
+    for (const auto& [name, charmap] : locales) {
+      QProcess localedef;
+      localedef.start(QStringLiteral("localedef"),
+                      {"-i", name, "-f", charmap, folder.path() + QStringLiteral("/%1.%2").arg(name, charmap)});
+      if (!localedef.waitForFinished(120000) || localedef.exitCode() != 0) return QString();
+    }
+    return folder.path();
+  }();
+  return path;
+}
+
+std::map<QString, QString> Locale(std::map<QString, QString> variables) {
+  variables["LOCPATH"] = TestLocales();
+  return variables;
+}
+
+struct LanguageCase {
+  const char* name;
+  std::map<QString, QString> locale;
+  QStringList arguments;
+  std::vector<const char*> lines;  // the lines of stdout that must be there
+  const char* err;                 // stderr in full
+};
+
+// The tool speaks English or Chinese as gettext would choose, every line in
+// one language: its own texts, the design's texts and the system's reason.
+TEST_F(CliTest, SpeaksTheLanguageOfTheLocale) {
+  ASSERT_FALSE(TestLocales().isEmpty()) << "localedef could not make the test locales";
+  ASSERT_TRUE(QFile::exists("/usr/share/locale/zh_CN/LC_MESSAGES/libc.mo"))
+      << "the C library's Chinese messages are missing: install libc-l10n";
+  WriteBmp(Path("one.bmp"), 6, 5, LetterF);
+  WriteBytes(Path("two.dll"), Container({{0, kF}}).bytes);
+  MakeFolder("out");
+  const std::map<QString, QString> chinese = {{"LANG", "zh_CN.UTF-8"}};
+  const QStringList pack = {"pack", "-o", "z.dll", "1=one.bmp"};
+  const QStringList missing = {"info", "missing.dll"};
+  // clang-format off
+  const LanguageCase cases[] = {
+      {"English", {{"LANG", "C.UTF-8"}}, pack, {"slot 1: one.bmp, 6 x 5", "slot 2: empty", "wrote z.dll"}, ""},
+      {"Chinese", chinese, pack, {"1:one.bmp，6 x 5", "2:不存在", "z.dll文件合成完成"}, ""},
+      {"Chinese, the design's own line for StartUpRes.dll", chinese, {"pack", "-o", "StartUpRes.dll", "1=one.bmp"},
+       {"StartUpRes.dll文件合成完成"}, ""},
+      {"Chinese unpack", chinese, {"unpack", "two.dll", "-C", "out"},
+       {"1:1.bmp，6 x 5", "2:不存在", "two.dll文件分解完成"}, ""},
+      {"Chinese by LC_MESSAGES", {{"LANG", "C.UTF-8"}, {"LC_MESSAGES", "zh_CN.UTF-8"}}, pack, {"z.dll文件合成完成"}, ""},
+      {"LANGUAGE first", {{"LANG", "zh_CN.UTF-8"}, {"LANGUAGE", "en:zh_CN"}}, pack, {"wrote z.dll"}, ""},
+      {"LANGUAGE is not read under C", {{"LANG", "C"}, {"LANGUAGE", "zh_CN"}}, pack, {"wrote z.dll"}, ""},
+      {"LC_ALL over LANG", {{"LANG", "zh_CN.UTF-8"}, {"LC_ALL", "C.UTF-8"}}, pack, {"wrote z.dll"}, ""},
+      {"English reason", {{"LANG", "C.UTF-8"}}, missing, {},
+       "bootpane-cli: missing.dll: File not found (No such file or directory)\n"},
+      {"the reason in English where the line is English", {{"LANG", "zh_CN.UTF-8"}, {"LANGUAGE", "en:zh_CN"}}, missing, {},
+       "bootpane-cli: missing.dll: File not found (No such file or directory)\n"},
+      {"Chinese reason", chinese, missing, {}, "bootpane-cli: missing.dll: 文件不存在（没有那个文件或目录）\n"},
+      {"Chinese usage error", chinese, {"repack"}, {}, "bootpane-cli: 没有命令 'repack'\n请运行 'bootpane-cli --help' 查看用法。\n"},
+      {"Chinese help", chinese, {"info", "--help"}, {"用法：bootpane-cli info [--json] FILE", "-q, --quiet 只显示错误。"}, ""},
+      {"Chinese notes", chinese, {"info", "two.dll"}, {"two.dll：224 字节，entryCount 8", "没有异常", "分解：能无误地读完文件"}, ""},
+  };
+  // clang-format on
+  for (const LanguageCase& c : cases) {
+    Streams streams;
+    streams.locale = Locale(c.locale);
+    const CliRun run = Run(c.arguments, {}, streams);
+    EXPECT_EQ(run.err, QString::fromUtf8(c.err)) << c.name;
+    for (const char* line : c.lines)
+      EXPECT_TRUE(run.lines.contains(QString::fromUtf8(line))) << c.name << "\n" << Show(run.lines);
+  }
+}
+
+// Under a GBK locale the Chinese is GBK bytes, the system's reason too, and a
+// file name stays the bytes it is.
+TEST_F(CliTest, WritesTheTerminalsEncoding) {
+  ASSERT_FALSE(TestLocales().isEmpty()) << "localedef could not make the test locales";
+  WriteBmp(Path("one.bmp"), 6, 5, LetterF);
+  Streams gbk;
+  gbk.locale = Locale({{"LANG", "zh_CN.GBK"}});
+  // 开机.dll in GBK, through the shell: QProcess would pass the name as UTF-8.
+  QProcess shell;
+  shell.setProcessEnvironment(Headless(gbk.locale));
+  shell.setWorkingDirectory(dir.path());
+  shell.start(QStringLiteral("/bin/sh"),
+              {"-c", "exec \"$1\" pack -o \"$(printf '\\277\\252\\273\\372.dll')\" 1=one.bmp", "sh",
+               QStringLiteral(BOOTPANE_CLI)});
+  ASSERT_TRUE(shell.waitForFinished(120000));
+  ASSERT_EQ(shell.exitCode(), 0) << shell.readAllStandardError().toStdString();
+  const QList<QByteArray> lines = shell.readAllStandardOutput().split('\n');
+  EXPECT_EQ(lines.value(1), QByteArray("2:\xb2\xbb\xb4\xe6\xd4\xda"));  // 2:不存在
+  EXPECT_EQ(lines.value(8), QByteArray("\xbf\xaa\xbb\xfa.dll\xce\xc4\xbc\xfe\xba\xcf\xb3\xc9\xcd\xea\xb3\xc9"));
+  QProcess process;
+  process.setProcessEnvironment(Headless(gbk.locale));
+  process.setWorkingDirectory(dir.path());
+  process.start(QStringLiteral(BOOTPANE_CLI), {"info", "missing.dll"});
+  ASSERT_TRUE(process.waitForFinished(120000));
+  EXPECT_EQ(
+      process.readAllStandardError(),
+      QByteArray("bootpane-cli: missing.dll: \xce\xc4\xbc\xfe\xb2\xbb\xb4\xe6\xd4\xda\xa3\xa8\xc3\xbb\xd3\xd0\xc4\xc7"
+                 "\xb8\xf6\xce\xc4\xbc\xfe\xbb\xf2\xc4\xbf\xc2\xbc\xa3\xa9\n"));  // 文件不存在（没有那个文件或目录）
 }
 
 // --- what goes wrong -----------------------------------------------------------
