@@ -24,7 +24,10 @@ std::optional<Language> LanguageNamed(const std::string& name) {
   return std::nullopt;
 }
 
-const char* InstalledTranslations() { return BOOTPANE_TRANSLATIONS_DIR; }
+// "../share/bootpane/translations" from the program's folder.
+QString InstalledTranslations() {
+  return QCoreApplication::applicationDirPath() + u'/' + QString::fromUtf8(BOOTPANE_TRANSLATIONS_FROM_PROGRAM);
+}
 
 bool LoadChinese();
 
@@ -76,7 +79,7 @@ bool LoadChinese() {
   static QTranslator own, qt;
   const QString name = QStringLiteral("bootpane-cli_zh_CN");
   const bool loaded = own.load(name, QCoreApplication::applicationDirPath()) ||
-                      own.load(name, QString::fromUtf8(InstalledTranslations()));
+                      own.load(name, InstalledTranslations());
   if (!loaded) return false;
   QCoreApplication::installTranslator(&own);
   if (qt.load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),
