@@ -86,9 +86,9 @@ void PrintSlots(const CommandReport& report, bool unreached, bool salvaged, cons
 // command's failure befell, each unless the error's own text tells it, then
 // the text with the system's reason.
 QString DescribeFailure(const FailureCause& cause) {
-  QString file;
-  if (!cause.place.file.isEmpty() && !cause.textNamesFile) file = cause.place.file + QStringLiteral(": ");
-  const QString text = file + WithReason(QString::fromStdString(cause.text), cause.systemError);
+  const QString reason = WithReason(QString::fromStdString(cause.text), cause.systemError);
+  const QString text =
+      cause.place.file.isEmpty() || cause.textNamesFile ? reason : Cli::tr("%1: %2").arg(cause.place.file, reason);
   if (cause.place.slot < 0 || cause.textNamesSlot) return text;
   return Cli::tr("slot %1: %2").arg(cause.place.slot + 1).arg(text);
 }
@@ -194,7 +194,7 @@ int RunDryRun(const Invocation& invocation, CommandLineFiles& files, const Print
   const ContainerInfo info = Inspect(invocation.file, files);
   const bool failed = !info.unpackError.isEmpty();
   if (failed && (!invocation.salvage || info.unpackErrorSlot == 0)) {
-    const QString text = invocation.file + QStringLiteral(": ") + DesignText(info.unpackError);
+    const QString text = Cli::tr("%1: %2").arg(invocation.file, DesignText(info.unpackError));
     throw Failure(info.unpackErrorSlot > 0 ? Cli::tr("slot %1: %2").arg(info.unpackErrorSlot).arg(text) : text);
   }
   // The slots the unpack would pass: those before the error, or every entry.

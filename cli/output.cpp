@@ -19,7 +19,7 @@ QString WithReason(const QString& text, int systemError) {
 }
 
 void FailAbout(const QString& path, const IoError& e) {
-  throw Failure(path + QStringLiteral(": ") + WithReason(QString::fromStdString(e.what()), e.systemError()));
+  throw Failure(Cli::tr("%1: %2").arg(path, WithReason(QString::fromStdString(e.what()), e.systemError())));
 }
 
 QString LineOfError(const QString& text) {

@@ -1163,7 +1163,7 @@ TEST_F(CliTest, SpeaksTheLanguageOfTheLocale) {
        "bootpane-cli: missing.dll: File not found (No such file or directory)\n"},
       {"the reason in English where the line is English", {{"LANG", "zh_CN.UTF-8"}, {"LANGUAGE", "en:zh_CN"}}, missing, {},
        "bootpane-cli: missing.dll: File not found (No such file or directory)\n"},
-      {"Chinese reason", chinese, missing, {}, "bootpane-cli: missing.dll: 文件不存在（没有那个文件或目录）\n"},
+      {"Chinese reason", chinese, missing, {}, "bootpane-cli: missing.dll：文件不存在（没有那个文件或目录）\n"},
       {"Chinese usage error", chinese, {"repack"}, {}, "bootpane-cli: 没有命令 'repack'\n请运行 'bootpane-cli --help' 查看用法。\n"},
       {"Chinese help", chinese, {"info", "--help"}, {"用法：bootpane-cli info [--json] FILE", "-q, --quiet 只显示错误。"}, ""},
       {"Chinese notes", chinese, {"info", "two.dll"}, {"two.dll：224 字节，entryCount 8", "没有异常", "分解：能无误地读完文件"}, ""},
@@ -1205,8 +1205,8 @@ TEST_F(CliTest, WritesTheTerminalsEncoding) {
   ASSERT_TRUE(process.waitForFinished(120000));
   EXPECT_EQ(
       process.readAllStandardError(),
-      QByteArray("bootpane-cli: missing.dll: \xce\xc4\xbc\xfe\xb2\xbb\xb4\xe6\xd4\xda\xa3\xa8\xc3\xbb\xd3\xd0\xc4\xc7"
-                 "\xb8\xf6\xce\xc4\xbc\xfe\xbb\xf2\xc4\xbf\xc2\xbc\xa3\xa9\n"));  // 文件不存在（没有那个文件或目录）
+      QByteArray("bootpane-cli: missing.dll\xa3\xba\xce\xc4\xbc\xfe\xb2\xbb\xb4\xe6\xd4\xda\xa3\xa8\xc3\xbb\xd3\xd0\xc4\xc7"
+                 "\xb8\xf6\xce\xc4\xbc\xfe\xbb\xf2\xc4\xbf\xc2\xbc\xa3\xa9\n"));  // ：文件不存在（没有那个文件或目录）
 }
 
 // --- what goes wrong -----------------------------------------------------------

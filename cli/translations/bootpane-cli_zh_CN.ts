@@ -463,6 +463,10 @@ Exit status: 0 done, 1 failed (the reason on stderr), 2 usage error.
         <source>standard input</source>
         <translation>标准输入</translation>
     </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1：%2</translation>
+    </message>
 </context>
 <context>
     <name>Design</name>
