@@ -100,7 +100,7 @@ ContainerInfo Inspector::Run() {
   const std::span<const std::uint8_t> start = in_.Peek();
   if (const std::optional<std::string> kind = ForeignFileKind(start.first(std::min(start.size(), kFileKindBytes)))) {
     const QString refusal = QString::fromStdString(ForeignFileRefusal(*kind));
-    Note(0, Cli::tr("the file is %1").arg(refusal));
+    Note(0, Cli::tr("the file is %1").arg(DesignText(refusal)));
     UnpackStops(0, refusal);
     for (std::span<const std::uint8_t> bytes = in_.Peek(); !bytes.empty(); bytes = in_.Peek())
       in_.Consume(bytes.size());

@@ -5,6 +5,7 @@
 
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QTranslator>
 
 namespace bootpane::cli {
@@ -78,8 +79,7 @@ namespace {
 bool LoadChinese() {
   static QTranslator own, qt;
   const QString name = QStringLiteral("bootpane-cli_zh_CN");
-  const bool loaded = own.load(name, QCoreApplication::applicationDirPath()) ||
-                      own.load(name, InstalledTranslations());
+  const bool loaded = own.load(name, QCoreApplication::applicationDirPath()) || own.load(name, InstalledTranslations());
   if (!loaded) return false;
   QCoreApplication::installTranslator(&own);
   if (qt.load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),
@@ -91,7 +91,29 @@ bool LoadChinese() {
 
 }  // namespace
 
+// "not a picture container: it is a PNG picture" (core/container/file_kind.h).
+QString ForeignFileText(const QString& text) {
+  static const QString refusal = QStringLiteral("not a picture container: it is ");
+  if (!text.startsWith(refusal)) return {};
+  const QByteArray kind = text.mid(refusal.size()).toUtf8();
+  return Cli::tr("not a picture container: it is %1").arg(QCoreApplication::translate("Kind", kind.constData()));
+}
+
+// "Cannot open file "/home/li/1.bmp". Permission denied": the platform's
+// wording (slots/working_image.cpp), the system's reason already in the
+// line's language.
+QString CannotText(const QString& text) {
+  static const QRegularExpression form(QStringLiteral("^Cannot (open|create) file (\".*\")\\. (.*)$"));
+  const QRegularExpressionMatch match = form.match(text);
+  if (!match.hasMatch()) return {};
+  const QString reason = DesignText(match.captured(3));
+  return match.captured(1) == u"open" ? Cli::tr("Cannot open file %1. %2").arg(match.captured(2), reason)
+                                      : Cli::tr("Cannot create file %1. %2").arg(match.captured(2), reason);
+}
+
 QString DesignText(const QString& text) {
+  if (const QString foreign = ForeignFileText(text); !foreign.isEmpty()) return foreign;
+  if (const QString cannot = CannotText(text); !cannot.isEmpty()) return cannot;
   // The I/O error for a code of no name of its own: "I/O error 112".
   static const QString ioError = QStringLiteral("I/O error ");
   if (text.startsWith(ioError)) {
@@ -102,14 +124,29 @@ QString DesignText(const QString& text) {
   return QCoreApplication::translate("Design", text.toUtf8().constData());
 }
 
-// The texts of the design, for the translation tools to find.
+// The texts of the design and the core's names of file kinds, for the
+// translation tools to find.
 [[maybe_unused]] static const char* const kDesignTexts[] = {
-    QT_TRANSLATE_NOOP("Design", "File not found"),          QT_TRANSLATE_NOOP("Design", "Invalid filename"),
-    QT_TRANSLATE_NOOP("Design", "Too many open files"),     QT_TRANSLATE_NOOP("Design", "File access denied"),
-    QT_TRANSLATE_NOOP("Design", "Read beyond end of file"), QT_TRANSLATE_NOOP("Design", "Disk full"),
-    QT_TRANSLATE_NOOP("Design", "Invalid numeric input"),   QT_TRANSLATE_NOOP("Design", "Division by zero"),
-    QT_TRANSLATE_NOOP("Design", "Stream read error"),       QT_TRANSLATE_NOOP("Design", "Bitmap image is not valid"),
+    QT_TRANSLATE_NOOP("Design", "File not found"),
+    QT_TRANSLATE_NOOP("Design", "Invalid filename"),
+    QT_TRANSLATE_NOOP("Design", "Too many open files"),
+    QT_TRANSLATE_NOOP("Design", "File access denied"),
+    QT_TRANSLATE_NOOP("Design", "Read beyond end of file"),
+    QT_TRANSLATE_NOOP("Design", "Disk full"),
+    QT_TRANSLATE_NOOP("Design", "Invalid numeric input"),
+    QT_TRANSLATE_NOOP("Design", "Division by zero"),
+    QT_TRANSLATE_NOOP("Design", "Stream read error"),
+    QT_TRANSLATE_NOOP("Design", "Bitmap image is not valid"),
     QT_TRANSLATE_NOOP("Design", "Out of memory"),
+    QT_TRANSLATE_NOOP("Kind", "a Windows program file"),
+    QT_TRANSLATE_NOOP("Kind", "a PNG picture"),
+    QT_TRANSLATE_NOOP("Kind", "a JPEG picture"),
+    QT_TRANSLATE_NOOP("Kind", "a GIF picture"),
+    QT_TRANSLATE_NOOP("Kind", "a BMP picture"),
+    QT_TRANSLATE_NOOP("Kind", "a ZIP archive"),
+    QT_TRANSLATE_NOOP("Kind", "a RAR archive"),
+    QT_TRANSLATE_NOOP("Kind", "a 7z archive"),
+    QT_TRANSLATE_NOOP("Kind", "a gzip file"),
 };
 
 }  // namespace bootpane::cli

@@ -86,7 +86,8 @@ void PrintSlots(const CommandReport& report, bool unreached, bool salvaged, cons
 // command's failure befell, each unless the error's own text tells it, then
 // the text with the system's reason.
 QString DescribeFailure(const FailureCause& cause) {
-  const QString reason = WithReason(QString::fromStdString(cause.text), cause.systemError);
+  // A text that names its file says the system's reason already.
+  const QString reason = WithReason(QString::fromStdString(cause.text), cause.textNamesFile ? 0 : cause.systemError);
   const QString text =
       cause.place.file.isEmpty() || cause.textNamesFile ? reason : Cli::tr("%1: %2").arg(cause.place.file, reason);
   if (cause.place.slot < 0 || cause.textNamesSlot) return text;

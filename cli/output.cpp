@@ -12,7 +12,7 @@
 namespace bootpane::cli {
 
 QString WithReason(const QString& text, int systemError) {
-  const QString own = DesignText(text);
+  const QString own = LineOfError(text);
   if (systemError == 0) return own;
   // strerror speaks the language of the line (cli/language.h), in UTF-8.
   return Cli::tr("%1 (%2)").arg(own, QString::fromStdString(SystemReason(systemError)));
@@ -22,10 +22,18 @@ void FailAbout(const QString& path, const IoError& e) {
   throw Failure(Cli::tr("%1: %2").arg(path, WithReason(QString::fromStdString(e.what()), e.systemError())));
 }
 
+// The longest tail after a ": " that is a text of the design's, so that a
+// text with a colon of its own ("not a picture container: it is ...") is
+// found whole.
 QString LineOfError(const QString& text) {
-  const qsizetype colon = text.lastIndexOf(QStringLiteral(": "));
-  if (colon < 0) return DesignText(text);
-  return text.left(colon + 2) + DesignText(text.mid(colon + 2));
+  for (qsizetype start = 0;;) {
+    const QString tail = text.mid(start);
+    const QString translated = DesignText(tail);
+    if (translated != tail) return text.left(start) + translated;
+    const qsizetype colon = text.indexOf(QStringLiteral(": "), start);
+    if (colon < 0) return text;
+    start = colon + 2;
+  }
 }
 
 void RefuseSpecialFile(const QString& path) {

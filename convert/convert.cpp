@@ -1,6 +1,7 @@
 #include "convert/convert.h"
 
 #include <QColorSpace>
+#include <QCoreApplication>
 #include <QImageReader>
 #include <QRegularExpression>
 
@@ -22,29 +23,36 @@ namespace bootpane {
 
 namespace {
 
+// The texts in the language bootpane-cli speaks (English where no
+// translation is loaded, as in the window).
+QString Tr(const char* text) { return QCoreApplication::translate("Convert", text); }
+
 // Every error names what it is about first, as the command line prints it:
 // "bootpane-cli: photo.jpg: Out of memory".
 [[noreturn]] void Fail(const QString& about, const QString& reason) {
-  throw Error((about + QStringLiteral(": ") + reason).toStdString());
+  throw Error(Tr(QT_TRANSLATE_NOOP("Convert", "%1: %2")).arg(about, reason).toStdString());
 }
 
 [[noreturn]] void OutOfMemory(const QString& path) { Fail(path, QString::fromUtf8(texts::kOutOfMemory)); }
 
 // "photo.jpg: File not found (No such file or directory)".
 [[noreturn]] void FailIo(const QString& path, const IoError& e) {
-  QString reason = QString::fromStdString(e.what());
+  // The design's I/O texts, in the language of the line.
+  QString reason = QCoreApplication::translate("Design", e.what());
   if (e.systemError() != 0)
-    reason += QStringLiteral(" (%1)").arg(QString::fromStdString(SystemReason(e.systemError())));
+    reason =
+        Tr(QT_TRANSLATE_NOOP("Convert", "%1 (%2)")).arg(reason, QString::fromStdString(SystemReason(e.systemError())));
   Fail(path, reason);
 }
 
 void CheckSize(QSize size) {
   if (size.width() < 1 || size.height() < 1 || !ImageSizeFits(size.width(), size.height())) {
-    throw Error(QStringLiteral("size %1 x %2: each side must be at least 1 and the picture at most %3 pixels")
-                    .arg(size.width())
-                    .arg(size.height())
-                    .arg(kMaxImagePixels)
-                    .toStdString());
+    throw Error(
+        Tr(QT_TRANSLATE_NOOP("Convert", "size %1 x %2: each side must be at least 1 and the picture at most %3 pixels"))
+            .arg(size.width())
+            .arg(size.height())
+            .arg(kMaxImagePixels)
+            .toStdString());
   }
 }
 
@@ -133,7 +141,8 @@ QString Lower(const QString& text) { return text.trimmed().toLower(); }
 
 void CheckSlotNumber(int slotNumber) {
   if (slotNumber < 1 || slotNumber > kSlotCount) {
-    Fail(QStringLiteral("slot %1").arg(slotNumber), QStringLiteral("slots are numbered 1 to %1").arg(kSlotCount));
+    Fail(Tr(QT_TRANSLATE_NOOP("Convert", "slot %1")).arg(slotNumber),
+         Tr(QT_TRANSLATE_NOOP("Convert", "slots are numbered 1 to %1")).arg(kSlotCount));
   }
 }
 
@@ -175,7 +184,8 @@ QSize ParseSize(const QString& text) {
   static const QRegularExpression form(QStringLiteral("^\\s*(\\d{1,9})\\s*[xX]\\s*(\\d{1,9})\\s*$"));
   const QRegularExpressionMatch match = form.match(text);
   if (!match.hasMatch()) {
-    Fail(QStringLiteral("size \"%1\"").arg(text), QStringLiteral("expected WIDTHxHEIGHT, such as 800x480"));
+    Fail(Tr(QT_TRANSLATE_NOOP("Convert", "size \"%1\"")).arg(text),
+         Tr(QT_TRANSLATE_NOOP("Convert", "expected WIDTHxHEIGHT, such as 800x480")));
   }
   const QSize size(match.captured(1).toInt(), match.captured(2).toInt());
   CheckSize(size);
@@ -187,7 +197,8 @@ Fit ParseFit(const QString& text) {
   if (value == QLatin1String("cover")) return Fit::kCover;
   if (value == QLatin1String("contain")) return Fit::kContain;
   if (value == QLatin1String("stretch")) return Fit::kStretch;
-  Fail(QStringLiteral("fit \"%1\"").arg(text), QStringLiteral("expected cover, contain or stretch"));
+  Fail(Tr(QT_TRANSLATE_NOOP("Convert", "fit \"%1\"")).arg(text),
+       Tr(QT_TRANSLATE_NOOP("Convert", "expected cover, contain or stretch")));
 }
 
 Dither ParseDither(const QString& text) {
@@ -195,7 +206,8 @@ Dither ParseDither(const QString& text) {
   if (value == QLatin1String("none")) return Dither::kNone;
   if (value == QLatin1String("ordered")) return Dither::kOrdered;
   if (value == QLatin1String("diffusion")) return Dither::kDiffusion;
-  Fail(QStringLiteral("dither \"%1\"").arg(text), QStringLiteral("expected none, ordered or diffusion"));
+  Fail(Tr(QT_TRANSLATE_NOOP("Convert", "dither \"%1\"")).arg(text),
+       Tr(QT_TRANSLATE_NOOP("Convert", "expected none, ordered or diffusion")));
 }
 
 // QColor's own parser: the SVG colour names and #rgb, #rrggbb and longer
@@ -203,16 +215,16 @@ Dither ParseDither(const QString& text) {
 QColor ParseColour(const QString& text) {
   const QColor colour = QColor::fromString(text.trimmed());
   if (!colour.isValid()) {
-    Fail(QStringLiteral("colour \"%1\"").arg(text),
-         QStringLiteral("expected a colour name such as black or navy, or #rrggbb"));
+    Fail(Tr(QT_TRANSLATE_NOOP("Convert", "colour \"%1\"")).arg(text),
+         Tr(QT_TRANSLATE_NOOP("Convert", "expected a colour name such as black or navy, or #rrggbb")));
   }
   return colour;
 }
 
 QSize SizeOfEntry(const QString& containerPath, int slotNumber, FileSystem& files) {
   CheckSlotNumber(slotNumber);
-  const QString slot = QStringLiteral("slot %1").arg(slotNumber);
-  const QString about = containerPath + QStringLiteral(": ") + slot;
+  const QString slot = Tr(QT_TRANSLATE_NOOP("Convert", "slot %1")).arg(slotNumber);
+  const QString about = Tr("%1: %2").arg(containerPath, slot);
   try {
     const std::unique_ptr<ByteSource> file = files.OpenForReading(ToPath(containerPath));
     BufferedReader in(*file);
@@ -220,15 +232,18 @@ QSize SizeOfEntry(const QString& containerPath, int slotNumber, FileSystem& file
     reader.ReadFileHeader();
     while (const std::optional<EntryHeader> entry = reader.NextEntry()) {
       if (reader.entriesRead() < slotNumber) continue;
-      if (!entry->HasImage()) Fail(about, QStringLiteral("the entry holds no picture"));
+      if (!entry->HasImage()) Fail(about, Tr(QT_TRANSLATE_NOOP("Convert", "the entry holds no picture")));
       const QSize size(entry->width, entry->height);
       if (entry->width < 1 || entry->height < 1 || !ImageSizeFits(entry->width, entry->height)) {
-        Fail(about, QStringLiteral("the entry's size %1 x %2 is not a picture's").arg(size.width()).arg(size.height()));
+        Fail(about, Tr(QT_TRANSLATE_NOOP("Convert", "the entry's size %1 x %2 is not a picture's"))
+                        .arg(size.width())
+                        .arg(size.height()));
       }
       return size;
     }
     const int held = reader.entriesRead();
-    Fail(about, QStringLiteral("the file holds only %1 %2").arg(held).arg(held == 1 ? "entry" : "entries"));
+    Fail(about, held == 1 ? Tr(QT_TRANSLATE_NOOP("Convert", "the file holds only 1 entry"))
+                          : Tr(QT_TRANSLATE_NOOP("Convert", "the file holds only %1 entries")).arg(held));
   } catch (const IoError& e) {
     FailIo(containerPath, e);
   }

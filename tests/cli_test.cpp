@@ -1205,8 +1205,9 @@ TEST_F(CliTest, WritesTheTerminalsEncoding) {
   ASSERT_TRUE(process.waitForFinished(120000));
   EXPECT_EQ(
       process.readAllStandardError(),
-      QByteArray("bootpane-cli: missing.dll\xa3\xba\xce\xc4\xbc\xfe\xb2\xbb\xb4\xe6\xd4\xda\xa3\xa8\xc3\xbb\xd3\xd0\xc4\xc7"
-                 "\xb8\xf6\xce\xc4\xbc\xfe\xbb\xf2\xc4\xbf\xc2\xbc\xa3\xa9\n"));  // ：文件不存在（没有那个文件或目录）
+      QByteArray(
+          "bootpane-cli: missing.dll\xa3\xba\xce\xc4\xbc\xfe\xb2\xbb\xb4\xe6\xd4\xda\xa3\xa8\xc3\xbb\xd3\xd0\xc4\xc7"
+          "\xb8\xf6\xce\xc4\xbc\xfe\xbb\xf2\xc4\xbf\xc2\xbc\xa3\xa9\n"));  // ：文件不存在（没有那个文件或目录）
 }
 
 // --- what goes wrong -----------------------------------------------------------
@@ -1280,6 +1281,8 @@ TEST_F(CliTest, BadArgumentsAndMissingFilesAreReported) {
        "bootpane-cli: slot 3: pics/3.bmp: Bitmap image is not valid", "out.dll"},
       {"pack of a slot given as a file that is no BMP", {"pack", "-o", "out.dll", "1=pics/1.bmp", "6=pics/3.bmp"}, 1,
        "bootpane-cli: slot 6: pics/3.bmp: Bitmap image is not valid", "out.dll"},
+      {"unpack into a folder where no file can be made", {"unpack", "good.dll", "-C", "/proc"}, 1,
+       "bootpane-cli: slot 1: Cannot create file \"/proc/1.bmp\". No such file or directory", ""},
       {"pack into a missing folder", {"pack", "-o", "nowhere/out.dll", "1=pics/1.bmp"}, 1,
        "bootpane-cli: nowhere/out.dll: File not found (No such file or directory)", ""},
   };

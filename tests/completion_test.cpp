@@ -46,17 +46,19 @@ std::set<QString> Words(const QString& program, const QStringList& arguments) {
 }
 
 std::set<QString> Bash(const QStringList& words) {
-  const QString script = QStringLiteral(
-                             "source %1; source %2/bootpane-cli.bash; COMP_WORDS=(%3); COMP_CWORD=%4;"
-                             " COMP_LINE='%3'; COMP_POINT=${#COMP_LINE}; _bootpane_cli; printf '%s\\n' \"${COMPREPLY[@]}\"")
-                             .arg(QString::fromUtf8(kBashCompletionLibrary), kCompletions, words.join(u' '))
-                             .arg(words.size() - 1);
+  const QString script =
+      QStringLiteral(
+          "source %1; source %2/bootpane-cli.bash; COMP_WORDS=(%3); COMP_CWORD=%4;"
+          " COMP_LINE='%3'; COMP_POINT=${#COMP_LINE}; _bootpane_cli; printf '%s\\n' \"${COMPREPLY[@]}\"")
+          .arg(QString::fromUtf8(kBashCompletionLibrary), kCompletions, words.join(u' '))
+          .arg(words.size() - 1);
   return Words(QStringLiteral("bash"), {"-c", script});
 }
 
 std::set<QString> Fish(const QString& line) {
-  return Words(QStringLiteral("fish"), {"--no-config", "-c",
-                                        QStringLiteral("source %1/bootpane-cli.fish; complete -C '%2'").arg(kCompletions, line)});
+  return Words(
+      QStringLiteral("fish"),
+      {"--no-config", "-c", QStringLiteral("source %1/bootpane-cli.fish; complete -C '%2'").arg(kCompletions, line)});
 }
 
 bool Installed(const char* path) { return QFile::exists(QString::fromUtf8(path)); }
@@ -95,7 +97,8 @@ TEST(CompletionTest, ZshNamesWhatTheParserTakes) {
     ASSERT_GE(start, 0) << c.name;
     const QString block = script.mid(start, script.indexOf(QStringLiteral(";;"), start) - start);
     std::set<QString> named;
-    for (qsizetype at = block.indexOf(QStringLiteral("--")); at >= 0; at = block.indexOf(QStringLiteral("--"), at + 2)) {
+    for (qsizetype at = block.indexOf(QStringLiteral("--")); at >= 0;
+         at = block.indexOf(QStringLiteral("--"), at + 2)) {
       qsizetype end = at + 2;
       while (end < block.size() && (block[end].isLetterOrNumber() || block[end] == u'-')) ++end;
       named.insert(block.mid(at, end - at));
@@ -112,7 +115,8 @@ TEST(CompletionTest, TheManualPageNamesEveryOption) {
   for (const CommandSpec& c : Commands()) {
     EXPECT_TRUE(text.contains(QStringLiteral(".B bootpane-cli %1").arg(QString::fromUtf8(c.name)))) << c.name;
     for (const OptionSpec& o : c.options) {
-      const QString name = QStringLiteral("\\-\\-") + QString::fromUtf8(o.longName).replace(u'-', QStringLiteral("\\-"));
+      const QString name =
+          QStringLiteral("\\-\\-") + QString::fromUtf8(o.longName).replace(u'-', QStringLiteral("\\-"));
       EXPECT_TRUE(text.contains(name)) << c.name << " --" << o.longName;
     }
   }

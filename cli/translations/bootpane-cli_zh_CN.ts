@@ -467,6 +467,89 @@ Exit status: 0 done, 1 failed (the reason on stderr), 2 usage error.
         <source>%1: %2</source>
         <translation>%1：%2</translation>
     </message>
+    <message>
+        <source>not a picture container: it is %1</source>
+        <translation>不是开机图片文件：它是%1</translation>
+    </message>
+    <message>
+        <source>Cannot open file %1. %2</source>
+        <translation>无法打开文件 %1。%2</translation>
+    </message>
+    <message>
+        <source>Cannot create file %1. %2</source>
+        <translation>无法创建文件 %1。%2</translation>
+    </message>
+</context>
+<context>
+    <name>Convert</name>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1：%2</translation>
+    </message>
+    <message>
+        <source>%1 (%2)</source>
+        <translation>%1（%2）</translation>
+    </message>
+    <message>
+        <source>size %1 x %2: each side must be at least 1 and the picture at most %3 pixels</source>
+        <translation>尺寸 %1 x %2：每边至少为 1，整张图片至多 %3 个像素</translation>
+    </message>
+    <message>
+        <source>slot %1</source>
+        <translation>槽位 %1</translation>
+    </message>
+    <message>
+        <source>slots are numbered 1 to %1</source>
+        <translation>槽位编号为 1 到 %1</translation>
+    </message>
+    <message>
+        <source>size "%1"</source>
+        <translation>尺寸“%1”</translation>
+    </message>
+    <message>
+        <source>expected WIDTHxHEIGHT, such as 800x480</source>
+        <translation>应为 宽x高，例如 800x480</translation>
+    </message>
+    <message>
+        <source>fit "%1"</source>
+        <translation>适配方式“%1”</translation>
+    </message>
+    <message>
+        <source>expected cover, contain or stretch</source>
+        <translation>应为 cover、contain 或 stretch</translation>
+    </message>
+    <message>
+        <source>dither "%1"</source>
+        <translation>抖动方式“%1”</translation>
+    </message>
+    <message>
+        <source>expected none, ordered or diffusion</source>
+        <translation>应为 none、ordered 或 diffusion</translation>
+    </message>
+    <message>
+        <source>colour "%1"</source>
+        <translation>颜色“%1”</translation>
+    </message>
+    <message>
+        <source>expected a colour name such as black or navy, or #rrggbb</source>
+        <translation>应为 black、navy 这样的颜色名，或 #rrggbb</translation>
+    </message>
+    <message>
+        <source>the entry holds no picture</source>
+        <translation>这一项没有图片</translation>
+    </message>
+    <message>
+        <source>the entry's size %1 x %2 is not a picture's</source>
+        <translation>这一项的尺寸 %1 x %2 不是图片的尺寸</translation>
+    </message>
+    <message>
+        <source>the file holds only 1 entry</source>
+        <translation>文件中只有 1 项</translation>
+    </message>
+    <message>
+        <source>the file holds only %1 entries</source>
+        <translation>文件中只有 %1 项</translation>
+    </message>
 </context>
 <context>
     <name>Design</name>
@@ -517,6 +600,45 @@ Exit status: 0 done, 1 failed (the reason on stderr), 2 usage error.
     <message>
         <source>Out of memory</source>
         <translation>内存不足</translation>
+    </message>
+</context>
+<context>
+    <name>Kind</name>
+    <message>
+        <source>a Windows program file</source>
+        <translation> Windows 程序文件</translation>
+    </message>
+    <message>
+        <source>a PNG picture</source>
+        <translation> PNG 图片</translation>
+    </message>
+    <message>
+        <source>a JPEG picture</source>
+        <translation> JPEG 图片</translation>
+    </message>
+    <message>
+        <source>a GIF picture</source>
+        <translation> GIF 图片</translation>
+    </message>
+    <message>
+        <source>a BMP picture</source>
+        <translation> BMP 图片</translation>
+    </message>
+    <message>
+        <source>a ZIP archive</source>
+        <translation> ZIP 压缩包</translation>
+    </message>
+    <message>
+        <source>a RAR archive</source>
+        <translation> RAR 压缩包</translation>
+    </message>
+    <message>
+        <source>a 7z archive</source>
+        <translation> 7z 压缩包</translation>
+    </message>
+    <message>
+        <source>a gzip file</source>
+        <translation> gzip 文件</translation>
     </message>
 </context>
 </TS>
