@@ -140,6 +140,8 @@ ContainerInfo Inspect(const QString& path, CommandLineFiles& files) {
 
 int RunInfo(const Invocation& invocation, CommandLineFiles& files, std::ostream& out) {
   const ContainerInfo info = Inspect(invocation.file, files);
+  // -q: the exit status alone says whether the unpack would read the file.
+  if (invocation.quiet) return info.unpackError.isEmpty() ? 0 : kExitFailed;
   if (invocation.json) {
     out << ContainerInfoJson(invocation.file, info).toStdString();
   } else {

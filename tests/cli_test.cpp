@@ -314,6 +314,10 @@ TEST_F(CliTest, InfoShowsEntriesAndWhatIsOdd) {
     }
     // The exit status promises what the window's own unpack makes of the file.
     EXPECT_EQ(run.exitCode == 0, UnpackSucceeds(c.bytes)) << c.name;
+    // Quiet, the status alone says it.
+    const CliRun quiet = Run({"info", "-q", "case.dll"});
+    EXPECT_EQ(quiet.exitCode, c.exitCode) << c.name;
+    EXPECT_EQ(quiet.out, QByteArray()) << c.name;
   }
 }
 
