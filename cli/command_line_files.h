@@ -35,6 +35,8 @@ class CommandLineFiles final : public FileSystem {
   // so a failure part-way leaves what was written.
   std::unique_ptr<ReplacementFile> CreateReplacement(const std::filesystem::path& target) override;
   bool Delete(const std::filesystem::path& path) override;
+  void DeferFolderFlushes() override { system_.DeferFolderFlushes(); }
+  void FlushFolders() override { system_.FlushFolders(); }
 
   // Every file removed, in order.
   const QStringList& removed() const { return removed_; }

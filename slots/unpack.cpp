@@ -74,6 +74,7 @@ CommandReport Unpack(SlotSet& slotSet, Failing failing) {
     ContainerReader reader(in);
     const QString directory = window.MakeSlotFolder();
     report.output = directory;
+    DeferredFolderFlushes flushes(files);
     reader.ReadFileHeader();
     for (int i = 0; i < kSlotCount; ++i) {
       QString& slotFile = slotSet.SlotFiles[i];
@@ -97,6 +98,7 @@ CommandReport Unpack(SlotSet& slotSet, Failing failing) {
       report.perSlot[i] = {entry->HasImage() ? SlotResult::kWritten : SlotResult::kRemoved, written,
                            shown ? std::optional(QSize(image.Width(), image.Height())) : std::nullopt};
     }
+    flushes.Finish();
     report.completion = QString::fromUtf16(kUnpackDoneText);
     window.ShowMessage(report.completion);
   });

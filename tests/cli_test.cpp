@@ -84,9 +84,12 @@ QStringList LinesOf(const QByteArray& bytes) {
   return lines;
 }
 
-CliRun RunCli(const QStringList& arguments, const QString& workingDirectory, const Streams& streams = {}) {
+// bootpane-cli, or `program` (a tracer, say) given bootpane-cli's path among
+// `arguments`.
+CliRun RunCli(const QStringList& arguments, const QString& workingDirectory, const Streams& streams = {},
+              const QString& program = QStringLiteral(BOOTPANE_CLI)) {
   QProcess process;
-  process.setProgram(QStringLiteral(BOOTPANE_CLI));
+  process.setProgram(program);
   process.setArguments(arguments);
   process.setProcessEnvironment(streams.locale.empty() ? Headless() : Headless(streams.locale));
   process.setWorkingDirectory(workingDirectory);
@@ -472,6 +475,33 @@ TEST_F(CliTest, UnpackWritesThePicturesOfTheContainer) {
     for (int slot : c.removed) EXPECT_FALSE(QFile::exists(slotFile.arg(slot))) << c.name << ", " << slot;
     for (int slot : c.kept) EXPECT_EQ(ReadBytes(slotFile.arg(slot)), oldFile) << c.name << ", " << slot;
   }
+}
+
+// The system calls that make the unpack durable, as strace sees them: each
+// slot file's bytes reach the disk before its name points at them, and the
+// folder, whose flush makes the new names last, is flushed once, after the
+// last name and before the line that says the unpack is done.
+TEST_F(CliTest, UnpackFlushesEachFileThenTheFolderOnceBeforeItSaysDone) {
+  if (QProcess::execute("strace", {"-o", "/dev/null", "true"}) != 0) GTEST_SKIP() << "strace cannot trace here";
+  WriteBytes(Path("StartUpRes.dll"), Container({{0, kF}, {2, kDot}, {3, kF}}).bytes);
+  MakeFolder("out");
+  const CliRun run =
+      RunCli({"-f", "-s", "4096", "-o", Path("calls.log"), "-e", "trace=fdatasync,fsync,linkat,rename,renameat2,write",
+              QStringLiteral(BOOTPANE_CLI), "unpack", "StartUpRes.dll", "-C", "out"},
+             dir.path(), {}, QStringLiteral("strace"));
+  ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+  // Each call reduced to what it did: "data" (a file's bytes flushed),
+  // "name N.bmp", "folder" (a flush of a folder), "done" (the completion line).
+  QStringList calls;
+  static const QRegularExpression named(R"re(^\d+ (?:linkat|rename|renameat2)\(.*"out/(\d\.bmp)".*= 0$)re");
+  for (const QString& line : QString::fromUtf8(ReadBytes(Path("calls.log"))).split(u'\n')) {
+    if (line.contains(" fdatasync(")) calls << "data";
+    if (const QRegularExpressionMatch m = named.match(line); m.hasMatch()) calls << "name " + m.captured(1);
+    if (line.contains(" fsync(")) calls << "folder";
+    if (line.contains(" write(1, ") && line.contains("\\345\\256\\214\\346\\210\\220")) calls << "done";  // 完成
+  }
+  const QStringList expected = {"data", "name 1.bmp", "data", "name 3.bmp", "data", "name 4.bmp", "folder", "done"};
+  EXPECT_EQ(calls, expected) << Show(calls);
 }
 
 // A file the unpack cannot read to its end, or one that is plainly something

@@ -232,6 +232,74 @@ TEST_F(SlotsTest, UnpackOfAFileThatEndsEarlyStopsQuietly) {
   EXPECT_EQ(window.messages.size(), 2);
 }
 
+// The files a command commits and the folder flushes it asks for, in order,
+// each event with the number of messages the window had shown by then.
+class CommitLog final : public FileSystem {
+ public:
+  CommitLog(FileSystem& real, const FakeWindow& window) : real_(real), window_(window) {}
+
+  bool Exists(const std::filesystem::path& path) override { return real_.Exists(path); }
+  std::unique_ptr<ByteSource> OpenForReading(const std::filesystem::path& path) override {
+    return real_.OpenForReading(path);
+  }
+  std::unique_ptr<RandomAccessFile> OpenForRandomAccess(const std::filesystem::path& path) override {
+    return real_.OpenForRandomAccess(path);
+  }
+  std::unique_ptr<ReplacementFile> CreateReplacement(const std::filesystem::path& target) override {
+    return std::make_unique<Logged>(real_.CreateReplacement(target), target.filename().string(), *this);
+  }
+  bool Delete(const std::filesystem::path& path) override { return real_.Delete(path); }
+  void DeferFolderFlushes() override {
+    Note("defer");
+    real_.DeferFolderFlushes();
+  }
+  void FlushFolders() override {
+    Note("flush");
+    real_.FlushFolders();
+  }
+
+  std::vector<std::string> events;
+
+ private:
+  class Logged final : public ReplacementFile {
+   public:
+    Logged(std::unique_ptr<ReplacementFile> file, std::string name, CommitLog& log)
+        : file_(std::move(file)), name_(std::move(name)), log_(log) {}
+    void Write(const std::uint8_t* src, std::size_t size) override { file_->Write(src, size); }
+    void Commit() override {
+      file_->Commit();
+      log_.Note("commit " + name_);
+    }
+
+   private:
+    std::unique_ptr<ReplacementFile> file_;
+    std::string name_;
+    CommitLog& log_;
+  };
+
+  void Note(const std::string& what) {
+    events.push_back(what + " (" + std::to_string(window_.messages.size()) + " shown)");
+  }
+
+  FileSystem& real_;
+  const FakeWindow& window_;
+};
+
+// The slot files' folder is flushed once, after the last of them is in
+// place and before the unpack says it is done: a power cut before then may
+// lose new names, after it none.
+TEST_F(SlotsTest, UnpackFlushesTheFolderOnceAfterTheLastSlotFile) {
+  CommitLog log(files, window);
+  SlotSet logged{window, image, log};
+  WriteBytes(File("in/StartUpRes.dll"), SlotsOneAndFour().bytes);
+  window.dialogAnswers.push_back(File("in/StartUpRes.dll"));
+  UnpackCommand(logged);
+  const std::vector<std::string> expected = {"defer (0 shown)", "commit 1.bmp (0 shown)", "commit 4.bmp (0 shown)",
+                                             "flush (0 shown)"};
+  EXPECT_EQ(log.events, expected);
+  EXPECT_EQ(window.messages, QStringList{"StartUpRes.dll文件分解完成"});
+}
+
 // A file the unpack cannot read to its end changes nothing: not a slot file,
 // not a slot's path, not a label, and no folder is asked for.
 TEST_F(SlotsTest, UnpackOfAFileItCannotReadThroughChangesNothing) {

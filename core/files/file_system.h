@@ -52,6 +52,42 @@ class FileSystem {
   // Removes a regular file or a link (not what it points at); false when it
   // could not or when something else stands there. Callers may ignore it.
   virtual bool Delete(const std::filesystem::path& path) = 0;
+
+  // A committed file's folder is flushed too, or a power cut could lose its
+  // new name. Between these two calls the folders are flushed once, at the
+  // end, rather than after each file: an unpack writes eight files into one
+  // folder, and one flush makes all eight names as durable as eight did. Each
+  // file's bytes are still on disk before its name points at them, so a power
+  // cut before the end can lose new names, never a whole file. FlushFolders
+  // throws IoError when the system refuses.
+  virtual void DeferFolderFlushes() {}
+  virtual void FlushFolders() {}
+};
+
+// Folder flushes deferred for as long as it lives; Finish() flushes them and
+// reports a refusal, and a scope left by an exception still flushes what it
+// can.
+class DeferredFolderFlushes {
+ public:
+  explicit DeferredFolderFlushes(FileSystem& files) : files_(files) { files_.DeferFolderFlushes(); }
+  ~DeferredFolderFlushes() {
+    if (finished_) return;
+    try {
+      files_.FlushFolders();
+    } catch (...) {  // the error that left the scope is the one to report
+    }
+  }
+  DeferredFolderFlushes(const DeferredFolderFlushes&) = delete;
+  DeferredFolderFlushes& operator=(const DeferredFolderFlushes&) = delete;
+
+  void Finish() {
+    finished_ = true;
+    files_.FlushFolders();
+  }
+
+ private:
+  FileSystem& files_;
+  bool finished_ = false;
 };
 
 // A random-access file read forwards from its start, as often as wanted:

@@ -11,6 +11,7 @@
 #include <string>
 #include <cstdlib>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "core/error.h"
@@ -64,7 +65,7 @@ std::unique_ptr<RandomAccessFile> PosixFileSystem::OpenForRandomAccess(const std
 }
 
 std::unique_ptr<ReplacementFile> PosixFileSystem::CreateReplacement(const std::filesystem::path& target) {
-  return std::make_unique<AtomicOutputFile>(target);
+  return std::make_unique<AtomicOutputFile>(target, &flushes_);
 }
 
 // Only a regular file or a link is removed: a FIFO, socket or device that
@@ -256,7 +257,36 @@ std::size_t RandomAccessInputFile::ReadAt(std::uint64_t offset, std::uint8_t* ds
   return done;
 }
 
-AtomicOutputFile::AtomicOutputFile(const std::filesystem::path& target) {
+FolderFlushes::~FolderFlushes() {
+  for (const int fd : folders_) ::close(fd);
+}
+
+void FolderFlushes::Add(int fd) {
+  struct stat added;
+  if (::fstat(fd, &added) == 0) {
+    for (const int held : folders_) {
+      struct stat st;
+      if (::fstat(held, &st) == 0 && st.st_dev == added.st_dev && st.st_ino == added.st_ino) {
+        ::close(fd);
+        return;
+      }
+    }
+  }
+  folders_.push_back(fd);
+}
+
+void FolderFlushes::FlushAll() {
+  deferring_ = false;
+  int firstError = 0;
+  for (const int fd : folders_) {
+    if (::fsync(fd) != 0 && errno != EINVAL && firstError == 0) firstError = errno;
+    ::close(fd);
+  }
+  folders_.clear();
+  if (firstError != 0) ThrowIoErrorForErrno(firstError);
+}
+
+AtomicOutputFile::AtomicOutputFile(const std::filesystem::path& target, FolderFlushes* deferred) : deferred_(deferred) {
   struct stat existing;
   bool exists = false;
   target_ = FollowLinks(target, existing, exists);
@@ -364,7 +394,12 @@ void AtomicOutputFile::Commit() {
   }
   temporary_.clear();
   listed_.Forget();
-  // And the folder too, or a power cut could lose the new name.
+  // And the folder too, or a power cut could lose the new name: now, or
+  // once for many files where the file system defers it.
+  if (deferred_ && deferred_->deferring()) {
+    deferred_->Add(std::exchange(directory_, -1));
+    return;
+  }
   if (::fsync(directory_) != 0 && errno != EINVAL) ThrowIoErrorForErrno(errno);
 }
 

@@ -20,6 +20,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "core/files/file_system.h"
 #include "system/posix/process_signals.h"
@@ -37,6 +38,28 @@ std::string SystemReason(int err);
 // IoError carries the system's error otherwise.
 int OpenRegularFileForReading(const std::filesystem::path& path);
 
+// The folders of committed files whose flush waits: each held open, once,
+// until FlushAll().
+class FolderFlushes {
+ public:
+  FolderFlushes() = default;
+  ~FolderFlushes();
+  FolderFlushes(const FolderFlushes&) = delete;
+  FolderFlushes& operator=(const FolderFlushes&) = delete;
+
+  bool deferring() const { return deferring_; }
+  void Defer() { deferring_ = true; }
+  // Takes over the open folder `fd`; one held already is closed at once.
+  void Add(int fd);
+  // Flushes and closes every folder held and stops deferring; throws
+  // IoError for the first refusal, after the rest are flushed.
+  void FlushAll();
+
+ private:
+  std::vector<int> folders_;
+  bool deferring_ = false;
+};
+
 class PosixFileSystem final : public FileSystem {
  public:
   bool Exists(const std::filesystem::path& path) override;
@@ -44,6 +67,11 @@ class PosixFileSystem final : public FileSystem {
   std::unique_ptr<RandomAccessFile> OpenForRandomAccess(const std::filesystem::path& path) override;
   std::unique_ptr<ReplacementFile> CreateReplacement(const std::filesystem::path& target) override;
   bool Delete(const std::filesystem::path& path) override;
+  void DeferFolderFlushes() override { flushes_.Defer(); }
+  void FlushFolders() override { flushes_.FlushAll(); }
+
+ private:
+  FolderFlushes flushes_;
 };
 
 class InputFile : public ByteSource {
@@ -99,7 +127,8 @@ std::unique_ptr<RandomAccessFile> SpoolToTemporaryFile(ByteSource& source);
 // (process_signals.h) and only a SIGKILL can leave.
 class AtomicOutputFile : public ReplacementFile {
  public:
-  explicit AtomicOutputFile(const std::filesystem::path& target);
+  // With `deferred` deferring, Commit hands the folder's flush to it.
+  explicit AtomicOutputFile(const std::filesystem::path& target, FolderFlushes* deferred = nullptr);
   ~AtomicOutputFile() override;
   AtomicOutputFile(const AtomicOutputFile&) = delete;
   AtomicOutputFile& operator=(const AtomicOutputFile&) = delete;
@@ -115,6 +144,7 @@ class AtomicOutputFile : public ReplacementFile {
   std::filesystem::path target_;     // the file that is replaced: links followed
   std::filesystem::path temporary_;  // the name the new version has, while it has one
   ListedTemporary listed_;
+  FolderFlushes* deferred_;
   int directory_ = -1;
   int fd_ = -1;
   bool unnamed_ = false;

@@ -33,6 +33,8 @@ class FaultyFileSystem : public FileSystem {
   std::unique_ptr<RandomAccessFile> OpenForRandomAccess(const std::filesystem::path& path) override;
   std::unique_ptr<ReplacementFile> CreateReplacement(const std::filesystem::path& target) override;
   bool Delete(const std::filesystem::path& path) override { return real_.Delete(path); }
+  void DeferFolderFlushes() override { real_.DeferFolderFlushes(); }
+  void FlushFolders() override { real_.FlushFolders(); }
 
  private:
   FileSystem& real_;
