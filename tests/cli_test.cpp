@@ -493,12 +493,13 @@ TEST_F(CliTest, UnpackFlushesEachFileThenTheFolderOnceBeforeItSaysDone) {
   // Each call reduced to what it did: "data" (a file's bytes flushed),
   // "name N.bmp", "folder" (a flush of a folder), "done" (the completion line).
   QStringList calls;
-  static const QRegularExpression named(R"re(^\d+ (?:linkat|rename|renameat2)\(.*"out/(\d\.bmp)".*= 0$)re");
+  // strace pads the process id to five places: one space or more follow it.
+  static const QRegularExpression named(R"re(^\d+\s+(?:linkat|rename|renameat2)\(.*"out/(\d\.bmp)".*= 0$)re");
   for (const QString& line : QString::fromUtf8(ReadBytes(Path("calls.log"))).split(u'\n')) {
     if (line.contains(" fdatasync(")) calls << "data";
     if (const QRegularExpressionMatch m = named.match(line); m.hasMatch()) calls << "name " + m.captured(1);
     if (line.contains(" fsync(")) calls << "folder";
-    if (line.contains(" write(1, ") && line.contains("\\345\\256\\214\\346\\210\\220")) calls << "done";  // 完成
+    if (line.contains(" write(1, ") && line.contains("unpacked StartUpRes.dll into out/")) calls << "done";
   }
   const QStringList expected = {"data", "name 1.bmp", "data", "name 3.bmp", "data", "name 4.bmp", "folder", "done"};
   EXPECT_EQ(calls, expected) << Show(calls);
