@@ -85,10 +85,13 @@ struct Invocation {
 class UsageError : public std::runtime_error {
  public:
   explicit UsageError(const QString& what, Command command = Command::Help)
-      : std::runtime_error(what.toStdString()), command_(command) {}
+      : std::runtime_error(what.toStdString()), text_(what), command_(command) {}
   Command command() const { return command_; }
+  // The text as it is, with the bytes of the names it quotes.
+  const QString& text() const { return text_; }
 
  private:
+  QString text_;
   Command command_;
 };
 

@@ -59,7 +59,7 @@ Format FormatOf(const QString& output) {
   const QString suffix = QFileInfo(FileNamePart(output)).suffix().toLower();
   if (suffix == u"bmp") return Format::kBmp;
   if (suffix == u"png") return Format::kPng;
-  throw UsageError(Cli::tr("%1: the output must end in .bmp or .png").arg(output), Command::Convert);
+  throw UsageError(Cli::tr("%1: the output must end in .bmp or .png").arg(Name(output)), Command::Convert);
 }
 
 // "-o DIR/" (or a folder that exists): each picture as DIR/NAME.bmp.
@@ -74,7 +74,7 @@ std::vector<Job> JobsIntoFolder(const Invocation& invocation) {
     }
     const QString output = folder + QFileInfo(FileNamePart(picture)).completeBaseName() + QStringLiteral(".bmp");
     if (outputs.contains(output)) {
-      throw UsageError(Cli::tr("%1: two pictures would both be written there").arg(output), Command::Convert);
+      throw UsageError(Cli::tr("%1: two pictures would both be written there").arg(Name(output)), Command::Convert);
     }
     outputs.insert(output);
     jobs.push_back({picture, output, Format::kBmp});

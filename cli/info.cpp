@@ -261,8 +261,8 @@ ContainerInfo InspectContainer(ByteSource& file) { return Inspector(file).Run();
 
 void PrintContainerInfo(const QString& path, const ContainerInfo& info, std::ostream& out) {
   QString head = info.fileHeaderRead
-                     ? Cli::tr("%1: %2 bytes, entryCount %3").arg(path).arg(info.fileSize).arg(info.entryCount)
-                     : Cli::tr("%1: %2 bytes").arg(path).arg(info.fileSize);
+                     ? Cli::tr("%1: %2 bytes, entryCount %3").arg(Name(path)).arg(info.fileSize).arg(info.entryCount)
+                     : Cli::tr("%1: %2 bytes").arg(Name(path)).arg(info.fileSize);
   PrintLine(out, head);
   // The columns are the fields' own names, as --json names them, in either language.
   std::vector<QStringList> rows{{"slot", "offset", "kind", "width", "height", "dataSize", "present", "words"}};

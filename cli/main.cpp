@@ -62,7 +62,7 @@ QString SlotLine(int index, const SlotReport& slot, bool salvaged) {
   if (!slot.picture) return Cli::tr("slot %1: empty").arg(number);
   return Cli::tr("slot %1: %2, %3 x %4")
       .arg(number)
-      .arg(FileNamePart(slot.file))
+      .arg(Name(FileNamePart(slot.file)))
       .arg(slot.picture->width())
       .arg(slot.picture->height());
 }
@@ -77,7 +77,7 @@ void PrintSlots(const CommandReport& report, bool unreached, bool salvaged, cons
     const bool reached = slot.result != SlotResult::kNotReached;
     if (unreached || reached) PrintLine(print.lines, SlotLine(i, slot, salvaged));
     if (slot.result == SlotResult::kRemoved && files.removed().contains(slot.file)) {
-      PrintLine(print.lines, Cli::tr("removed %1").arg(slot.file));
+      PrintLine(print.lines, Cli::tr("removed %1").arg(Name(slot.file)));
     }
   }
 }
@@ -88,8 +88,9 @@ void PrintSlots(const CommandReport& report, bool unreached, bool salvaged, cons
 QString DescribeFailure(const FailureCause& cause) {
   // A text that names its file says the system's reason already.
   const QString reason = WithReason(QString::fromStdString(cause.text), cause.textNamesFile ? 0 : cause.systemError);
-  const QString text =
-      cause.place.file.isEmpty() || cause.textNamesFile ? reason : Cli::tr("%1: %2").arg(cause.place.file, reason);
+  const QString text = cause.place.file.isEmpty() || cause.textNamesFile
+                           ? reason
+                           : Cli::tr("%1: %2").arg(Name(cause.place.file), reason);
   if (cause.place.slot < 0 || cause.textNamesSlot) return text;
   return Cli::tr("slot %1: %2").arg(cause.place.slot + 1).arg(text);
 }
@@ -102,7 +103,7 @@ QString CompletionLine(Command command, const QString& container, const QString&
   if (command == Command::Pack) return Cli::tr("wrote %1").arg(StreamOrPath(container, true));
   const QString text = Cli::tr("unpacked %1 into %2");
   const QString named = StreamOrPath(container, false);
-  return text.contains(QStringLiteral("%2")) ? text.arg(named, folder) : text.arg(named);
+  return text.contains(QStringLiteral("%2")) ? text.arg(named, Name(folder)) : text.arg(named);
 }
 
 using SlotCommand = CommandReport (*)(SlotSet&);
@@ -182,8 +183,8 @@ UnpackTarget UnpackFolder(const Invocation& invocation) {
 void MakeFolder(const QString& folder) {
   std::error_code error;
   if (!std::filesystem::create_directory(ToPath(folder), error)) {
-    throw Failure(
-        Cli::tr("%1: cannot make the folder (%2)").arg(folder, QString::fromStdString(SystemReason(error.value()))));
+    throw Failure(Cli::tr("%1: cannot make the folder (%2)")
+                      .arg(Name(folder), QString::fromStdString(SystemReason(error.value()))));
   }
 }
 
@@ -197,14 +198,14 @@ int RunDryRun(const Invocation& invocation, CommandLineFiles& files, const Print
   const ContainerInfo info = Inspect(invocation.file, files);
   const bool failed = !info.unpackError.isEmpty();
   if (failed && (!invocation.salvage || info.unpackErrorSlot == 0)) {
-    const QString text = Cli::tr("%1: %2").arg(invocation.file, DesignText(info.unpackError));
+    const QString text = Cli::tr("%1: %2").arg(Name(invocation.file), DesignText(info.unpackError));
     throw Failure(info.unpackErrorSlot > 0 ? Cli::tr("slot %1: %2").arg(info.unpackErrorSlot).arg(text) : text);
   }
   // The slots the unpack would pass: those before the error, or every entry.
   const int reached = failed ? info.unpackErrorSlot - 1 : int(info.entries.size());
   if (print.quiet) return 0;
   const QString folder = WithSlash(target.folder);
-  if (!target.exists) PrintLine(print.lines, Cli::tr("would make the folder %1").arg(folder));
+  if (!target.exists) PrintLine(print.lines, Cli::tr("would make the folder %1").arg(Name(folder)));
   for (int i = 0; i < kSlotCount; ++i) {
     const QString file = folder + SlotFileName(i);
     if (i >= reached) {
@@ -214,16 +215,17 @@ int RunDryRun(const Invocation& invocation, CommandLineFiles& files, const Print
     }
     const EntryHeader& entry = info.entries[std::size_t(i)].header;
     if (entry.HasImage()) {
-      PrintLine(print.lines, Cli::tr("would write %1, %2 x %3").arg(file).arg(entry.width).arg(entry.height));
+      PrintLine(print.lines, Cli::tr("would write %1, %2 x %3").arg(Name(file)).arg(entry.width).arg(entry.height));
     } else if (target.exists && files.Exists(ToPath(file))) {
-      PrintLine(print.lines, Cli::tr("would remove %1").arg(file));
+      PrintLine(print.lines, Cli::tr("would remove %1").arg(Name(file)));
     } else {
       PrintLine(print.lines, Cli::tr("slot %1: empty").arg(i + 1));
     }
   }
   if (failed) {
-    PrintLine(print.lines,
-              Cli::tr("slot %1: %2: %3").arg(info.unpackErrorSlot).arg(invocation.file, DesignText(info.unpackError)));
+    PrintLine(
+        print.lines,
+        Cli::tr("slot %1: %2: %3").arg(info.unpackErrorSlot).arg(Name(invocation.file), DesignText(info.unpackError)));
   }
   return 0;
 }
@@ -260,7 +262,7 @@ std::array<QString, kSlotCount> SlotFilesIn(FileSystem& files, const QString& fo
   // A folder with none of them is a typing error, and packing it would
   // blank every picture of the device.
   if (std::all_of(slotFiles.begin(), slotFiles.end(), [](const QString& file) { return file.isEmpty(); })) {
-    throw Failure(Cli::tr("%1: holds none of the slot files 1.bmp to 8.bmp").arg(folder));
+    throw Failure(Cli::tr("%1: holds none of the slot files 1.bmp to 8.bmp").arg(Name(folder)));
   }
   return slotFiles;
 }
@@ -337,7 +339,7 @@ int Run(const QStringList& arguments, std::ostream& out, std::ostream& err) {
     return Dispatch(ParseArguments(arguments), out, err);
   } catch (const UsageError& e) {
     // One line and where to read more, as GNU tools do.
-    PrintLine(err, QStringLiteral("bootpane-cli: ") + QString::fromStdString(e.what()));
+    PrintLine(err, QStringLiteral("bootpane-cli: ") + e.text());
     PrintLine(err, TryHelpLine(e.command()));
     return kExitUsage;
   } catch (const Failure& e) {

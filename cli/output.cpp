@@ -6,6 +6,7 @@
 
 #include "cli/arguments.h"
 #include "cli/language.h"
+#include "cli/terminal.h"
 #include "qt/paths.h"
 #include "system/posix/file_io.h"
 
@@ -19,7 +20,7 @@ QString WithReason(const QString& text, int systemError) {
 }
 
 void FailAbout(const QString& path, const IoError& e) {
-  throw Failure(Cli::tr("%1: %2").arg(path, WithReason(QString::fromStdString(e.what()), e.systemError())));
+  throw Failure(Cli::tr("%1: %2").arg(Name(path), WithReason(QString::fromStdString(e.what()), e.systemError())));
 }
 
 // The longest tail after a ": " that is a text of the design's, so that a
@@ -39,7 +40,7 @@ QString LineOfError(const QString& text) {
 void RefuseSpecialFile(const QString& path) {
   struct stat st;
   if (path == kStandardStream || ::stat(ToPath(path).c_str(), &st) != 0) return;
-  if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) throw Failure(Cli::tr("%1: not a regular file").arg(path));
+  if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) throw Failure(Cli::tr("%1: not a regular file").arg(Name(path)));
 }
 
 bool IsFolder(const QString& path) {
@@ -48,18 +49,18 @@ bool IsFolder(const QString& path) {
 }
 
 void RequireFolder(const QString& path) {
-  if (!IsFolder(path)) throw Failure(Cli::tr("%1: no such folder").arg(path));
+  if (!IsFolder(path)) throw Failure(Cli::tr("%1: no such folder").arg(Name(path)));
 }
 
 void RefuseToReplace(const QString& output, FileSystem& files) {
   if (output == kStandardStream) return;
   if (files.Exists(ToPath(output)) || IsFolder(output)) {
-    throw Failure(Cli::tr("%1: exists, not replaced (--no-clobber)").arg(output));
+    throw Failure(Cli::tr("%1: exists, not replaced (--no-clobber)").arg(Name(output)));
   }
 }
 
 QString StreamOrPath(const QString& path, bool output) {
-  if (path != kStandardStream) return path;
+  if (path != kStandardStream) return Name(path);
   return output ? Cli::tr("standard output") : Cli::tr("standard input");
 }
 

@@ -6,12 +6,19 @@
 #include <memory>
 
 #include <cerrno>
+#include <exception>
+
+#include "qt/paths.h"
 
 namespace bootpane::cli {
 
 namespace {
 
 bool IsEscapedByte(char16_t c) { return c >= 0xDC80 && c <= 0xDCFF; }
+
+// Private-use characters around a name, which no text of ours holds.
+constexpr char16_t kNameStart = 0xE000;
+constexpr char16_t kNameEnd = 0xE001;
 
 // One conversion through glibc's iconv, which knows every encoding a locale
 // can name (GBK, GB18030, BIG5, ...): no table of our own. Unconvertible
@@ -67,6 +74,19 @@ std::string Terminal::Bytes(const QString& text) const {
   };
   for (qsizetype i = 0; i < text.size(); ++i) {
     const char16_t c = text[i].unicode();
+    if (c == kNameStart) {
+      flush(i);
+      const qsizetype end = text.indexOf(QChar(kNameEnd), i + 1);
+      const QString name = text.mid(i + 1, (end < 0 ? text.size() : end) - i - 1);
+      try {
+        out += FileNameToBytes(name).toStdString();
+      } catch (const std::exception&) {
+        out += Convert("UTF-8", codeset_, name.toStdString());
+      }
+      i = end < 0 ? text.size() : end;
+      start = i + 1;
+      continue;
+    }
     if (!IsEscapedByte(c)) continue;
     flush(i);
     out += char(c - 0xDC00);
@@ -80,6 +100,8 @@ QString Terminal::Text(const std::string& bytes) const {
   if (IsUtf8()) return QString::fromStdString(bytes);
   return QString::fromStdString(Convert(codeset_, "UTF-8", bytes));
 }
+
+QString Name(const QString& path) { return QChar(kNameStart) + path + QChar(kNameEnd); }
 
 Terminal& ProcessTerminal() {
   static Terminal terminal("UTF-8");

@@ -31,6 +31,10 @@ class Terminal {
   std::string codeset_;
 };
 
+// A file name within a line: written as the bytes it stands for, whatever
+// the terminal's encoding, as ls does.
+QString Name(const QString& path);
+
 // The one terminal of the process, set once at start-up.
 Terminal& ProcessTerminal();
 

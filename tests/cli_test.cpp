@@ -1233,6 +1233,11 @@ TEST_F(CliTest, WritesTheTerminalsEncoding) {
   const QList<QByteArray> lines = shell.readAllStandardOutput().split('\n');
   EXPECT_EQ(lines.value(1), QByteArray("2:\xb2\xbb\xb4\xe6\xd4\xda"));  // 2:不存在
   EXPECT_EQ(lines.value(8), QByteArray("\xbf\xaa\xbb\xfa.dll\xce\xc4\xbc\xfe\xba\xcf\xb3\xc9\xcd\xea\xb3\xc9"));
+  // A name in UTF-8 is written as its UTF-8 bytes, not made GBK: as ls shows it.
+  const CliRun utf8 = Run({"pack", "-o", "启动.dll", "1=one.bmp"}, {}, gbk);
+  ASSERT_EQ(utf8.exitCode, 0) << utf8.err.toStdString();
+  EXPECT_EQ(utf8.out.split('\n').value(8),
+            QByteArray("启动.dll") + "\xce\xc4\xbc\xfe\xba\xcf\xb3\xc9\xcd\xea\xb3\xc9");  // 文件合成完成
   QProcess process;
   process.setProcessEnvironment(Headless(gbk.locale));
   process.setWorkingDirectory(dir.path());
