@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "core/error.h"
+#include "core/image_limits.h"
 #include "qt/paths.h"
 #include "system/posix/file_io.h"
 #include "slots/working_image.h"
@@ -1073,6 +1074,20 @@ TEST_F(CliTest, ConvertReadsHeicAndAvifUpright) {
           << c.file << " at " << x << "," << y << ": " << std::hex << image.Pixel(x, y);
     }
   }
+  // A picture that declares more pixels than the program holds is refused
+  // for its size before anything is decoded: here every ispe box of the
+  // file says 9000 x 9000, and its coded picture is still 32 x 16.
+  QByteArray huge = ReadBytes(Path("turned.heic"));
+  for (qsizetype at = huge.indexOf("ispe"); at >= 0; at = huge.indexOf("ispe", at + 4)) {
+    for (int side = 0; side < 2; ++side) {
+      for (int k = 0; k < 4; ++k) huge[at + 8 + side * 4 + k] = char((9000 >> (24 - 8 * k)) & 0xFF);
+    }
+  }
+  WriteBytes(Path("huge.heic"), huge);
+  const CliRun refused = Run({"convert", "huge.heic", "--size", "8x8", "-o", "huge.bmp"});
+  EXPECT_EQ(refused.exitCode, 1);
+  EXPECT_EQ(refused.err, QStringLiteral("bootpane-cli: huge.heic: %1\n")
+                             .arg(QString::fromStdString(ImageSizeRefusal(9000, 9000).value_or(""))));
   // A file that says HEIC and holds nothing more is refused with libheif's reason.
   WriteBytes(Path("cut.heic"), ReadBytes(Path("turned.heic")).left(40));
   const CliRun cut = Run({"convert", "cut.heic", "--size", "8x8", "-o", "cut.bmp"});
