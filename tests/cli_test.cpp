@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <QColorSpace>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -1019,7 +1020,8 @@ TEST_F(CliTest, ConvertReadsStandardInput) {
 // them and a box that says how to turn them (irot) or mirror them (imir).
 // Made through libheif's own encoder: Debian's heif-enc turns the pixels
 // themselves and writes no such box.
-void WriteHeif(const QString& path, heif_compression_format format, heif_orientation orientation) {
+void WriteHeif(const QString& path, heif_compression_format format, heif_orientation orientation,
+               const QByteArray& iccProfile = {}) {
   heif_context* context = heif_context_alloc();
   heif_image* image = nullptr;
   ASSERT_EQ(heif_image_create(32, 16, heif_colorspace_RGB, heif_chroma_interleaved_RGB, &image).code, heif_error_Ok);
@@ -1033,6 +1035,11 @@ void WriteHeif(const QString& path, heif_compression_format format, heif_orienta
       p[1] = 0;
       p[2] = x < 16 ? 0 : 255;
     }
+  }
+  if (!iccProfile.isEmpty()) {
+    ASSERT_EQ(
+        heif_image_set_raw_color_profile(image, "prof", iccProfile.constData(), std::size_t(iccProfile.size())).code,
+        heif_error_Ok);
   }
   heif_encoder* encoder = nullptr;
   ASSERT_EQ(heif_context_get_encoder_for_format(context, format, &encoder).code, heif_error_Ok)
@@ -1074,6 +1081,17 @@ TEST_F(CliTest, ConvertReadsHeicAndAvifUpright) {
           << c.file << " at " << x << "," << y << ": " << std::hex << image.Pixel(x, y);
     }
   }
+  // Colours mean what the file's profile says: in a space whose red and
+  // green primaries are swapped, the stored left half is sRGB's green.
+  const QColorSpace swapped(QPointF(0.3127, 0.3290), QPointF(0.30, 0.60), QPointF(0.64, 0.33), QPointF(0.15, 0.06),
+                            QColorSpace::TransferFunction::SRgb);
+  WriteHeif(Path("profiled.heic"), heif_compression_HEVC, heif_orientation_normal, swapped.iccProfile());
+  const CliRun profiled = Run({"convert", "profiled.heic", "--size", "32x16", "--fit", "stretch", "-o", "out.bmp"});
+  ASSERT_EQ(profiled.exitCode, 0) << profiled.err.toStdString();
+  WorkingImage inSrgb;
+  inSrgb.LoadFromFile(Path("out.bmp"), SystemFiles());
+  EXPECT_TRUE(Near(inSrgb.Pixel(4, 8), kGreen)) << std::hex << inSrgb.Pixel(4, 8);
+
   // A picture that declares more pixels than the program holds is refused
   // for its size before anything is decoded: here every ispe box of the
   // file says 9000 x 9000, and its coded picture is still 32 x 16.
