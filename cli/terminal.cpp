@@ -23,8 +23,8 @@ constexpr char16_t kNameEnd = 0xE001;
 // One conversion through glibc's iconv, which knows every encoding a locale
 // can name (GBK, GB18030, BIG5, ...): no table of our own. Unconvertible
 // characters become '?', as a terminal would otherwise show garbage for them.
-std::string Convert(const std::string& from, const std::string& to, const std::string& bytes) {
-  iconv_t cd = ::iconv_open(to.c_str(), from.c_str());
+std::string FromUtf8(const std::string& to, const std::string& bytes) {
+  iconv_t cd = ::iconv_open(to.c_str(), "UTF-8");
   if (cd == iconv_t(-1)) return bytes;
   const std::unique_ptr<void, int (*)(iconv_t)> close(cd, ::iconv_close);
   std::string out;
@@ -38,12 +38,10 @@ std::string Convert(const std::string& from, const std::string& to, const std::s
     out.append(buffer, std::size_t(dst - buffer));
     if (done != std::size_t(-1) || errno == E2BIG) continue;
     // A character the other side has not (EILSEQ), or a cut one (EINVAL):
-    // skip the one UTF-8 sequence, or the one byte, and go on.
+    // skip its UTF-8 sequence and go on.
     out += '?';
     std::size_t skip = 1;
-    if (from == "UTF-8") {
-      while (skip < inLeft && (static_cast<unsigned char>(in[skip]) & 0xC0) == 0x80) ++skip;
-    }
+    while (skip < inLeft && (static_cast<unsigned char>(in[skip]) & 0xC0) == 0x80) ++skip;
     in += skip;
     inLeft -= skip;
   }
@@ -70,7 +68,7 @@ std::string Terminal::Bytes(const QString& text) const {
   auto flush = [&](qsizetype end) {
     if (end <= start) return;
     const std::string run = text.mid(start, end - start).toStdString();
-    out += IsUtf8() ? run : Convert("UTF-8", codeset_, run);
+    out += IsUtf8() ? run : FromUtf8(codeset_, run);
   };
   for (qsizetype i = 0; i < text.size(); ++i) {
     const char16_t c = text[i].unicode();
@@ -81,7 +79,7 @@ std::string Terminal::Bytes(const QString& text) const {
       try {
         out += FileNameToBytes(name).toStdString();
       } catch (const std::exception&) {
-        out += Convert("UTF-8", codeset_, name.toStdString());
+        out += FromUtf8(codeset_, name.toStdString());
       }
       i = end < 0 ? text.size() : end;
       start = i + 1;
@@ -94,11 +92,6 @@ std::string Terminal::Bytes(const QString& text) const {
   }
   flush(text.size());
   return out;
-}
-
-QString Terminal::Text(const std::string& bytes) const {
-  if (IsUtf8()) return QString::fromStdString(bytes);
-  return QString::fromStdString(Convert(codeset_, "UTF-8", bytes));
 }
 
 QString Name(const QString& path) { return QChar(kNameStart) + path + QChar(kNameEnd); }

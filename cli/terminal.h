@@ -21,10 +21,6 @@ class Terminal {
   // The bytes of `text` in the terminal's encoding; a character it cannot
   // show becomes '?'.
   std::string Bytes(const QString& text) const;
-  // Bytes of the terminal's encoding (the C library's messages) as text.
-  QString Text(const std::string& bytes) const;
-
-  const std::string& codeset() const { return codeset_; }
 
  private:
   bool IsUtf8() const;
