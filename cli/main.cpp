@@ -6,7 +6,6 @@
 // the user's language (cli/language.h) and the terminal's encoding
 // (cli/terminal.h).
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
