@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <iterator>
 #include <optional>
+#include <string>
 
 #include "cli/language.h"
 #include "cli/terminal.h"
@@ -19,13 +20,17 @@ namespace bootpane::cli {
 namespace {
 
 // Counts what the file gave. Once the reader has met the end of the file this
-// is its size, whatever kind of file it is.
+// is its size, whatever kind of file it is. One byte past kMostContainerBytes
+// is read, no more, and ends the walk.
 class CountingSource : public ByteSource {
  public:
   explicit CountingSource(ByteSource& inner) : inner_(inner) {}
   std::size_t ReadSome(std::uint8_t* dst, std::size_t size) override {
-    const std::size_t count = inner_.ReadSome(dst, size);
+    const std::size_t allowed =
+        std::size_t(std::min<std::int64_t>(std::int64_t(size), kMostContainerBytes + 1 - total_));
+    const std::size_t count = inner_.ReadSome(dst, allowed);
     total_ += std::int64_t(count);
+    if (total_ > kMostContainerBytes) throw ContainerTooLarge();
     return count;
   }
   std::int64_t total() const { return total_; }
@@ -256,6 +261,14 @@ QStringList EntryRow(const EntryInfo& e) {
 }
 
 }  // namespace
+
+ContainerTooLarge::ContainerTooLarge() : Error(StoppedAfterText().toStdString()) {}
+
+QString StoppedAfterText() {
+  return Cli::tr("stopped after %1 bytes: no container holds more than %2 (eight pictures at the size limit)")
+      .arg(kMostContainerBytes + 1)
+      .arg(kMostContainerBytes);
+}
 
 ContainerInfo InspectContainer(ByteSource& file) { return Inspector(file).Run(); }
 

@@ -12,6 +12,8 @@
 
 #include "core/files/byte_stream.h"
 #include "core/container/startupres.h"
+#include "core/error.h"
+#include "core/image_limits.h"
 
 namespace bootpane::cli {
 
@@ -40,8 +42,28 @@ struct ContainerInfo {
   int unpackErrorSlot = 0;
 };
 
+// The most bytes any container holds: the file header and eight entries,
+// each with the pixels of a picture at the size limit, 1 GiB and 164 bytes.
+// The writer puts width x height words after each header and no picture
+// holds more than kMaxImagePixels, so no file the writer makes, nor one the
+// unpack turns into eight whole pictures, is longer; what a longer file holds
+// beyond is words outside every picture or bytes after the eighth entry.
+// A stream that never ends (`yes`, /dev/zero) is read this far and no further.
+inline constexpr std::int64_t kMostContainerBytes =
+    std::int64_t(kFileHeaderSize) +
+    kSlotCount * (std::int64_t(kEntryHeaderSize) + std::int64_t(kPixelWordSize) * kMaxImagePixels);
+
+// A file longer than kMostContainerBytes, noticed once one byte more was read.
+class ContainerTooLarge : public Error {
+ public:
+  ContainerTooLarge();
+};
+// Its text, in the line's language.
+QString StoppedAfterText();
+
 // Walks the whole file with the container reader. Only a read past the end
-// is the file's own fault and becomes a note; other I/O errors are thrown.
+// is the file's own fault and becomes a note; other I/O errors are thrown,
+// and ContainerTooLarge past kMostContainerBytes.
 ContainerInfo InspectContainer(ByteSource& file);
 
 // The table and the notes, for reading.

@@ -6,11 +6,14 @@
 // the user's language (cli/language.h) and the terminal's encoding
 // (cli/terminal.h).
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -135,6 +138,8 @@ ContainerInfo Inspect(const QString& path, CommandLineFiles& files) {
     return InspectContainer(*file);
   } catch (const IoError& e) {
     FailAbout(path, e);
+  } catch (const ContainerTooLarge& e) {
+    throw Failure(Cli::tr("%1: %2").arg(Name(path), StoppedAfterText()));
   }
 }
 
@@ -280,11 +285,15 @@ int RunPack(const Invocation& invocation, CommandLineFiles& files, const Printin
   return RunAndPrint(PackCommand, slotSet, files, print, CompletionLine(Command::Pack, invocation.output, {}));
 }
 
-// Binary bytes on a terminal help nobody and can upset it, as gzip knows.
+// Binary bytes on a terminal help nobody and can upset it, as gzip knows;
+// a closed standard output (`>&-`) could take none of them.
 void RefuseTerminalOutput(const QString& output) {
-  if (output == kStandardStream && ::isatty(STDOUT_FILENO)) {
+  if (output != kStandardStream) return;
+  if (::isatty(STDOUT_FILENO)) {
     throw Failure(Cli::tr("-: standard output is a terminal; redirect it to a file or a pipe"));
   }
+  const int flags = ::fcntl(STDOUT_FILENO, F_GETFL);
+  if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY) throw Failure(Cli::tr("-: standard output is closed"));
 }
 
 int Dispatch(const Invocation& invocation, std::ostream& out, std::ostream& err) {
@@ -330,6 +339,34 @@ Language LanguageFor(const QStringList& arguments, Language language) {
   }
 }
 
+// A standard stream the caller closed (`>&-`) is taken by /dev/null, opened
+// the way that stream is not used, so that its uses fail as on a closed one
+// (EBADF) and no file the program opens can take its number: else the slot
+// lines could land in a slot file, or `info -` read the container as stdin.
+void HoldClosedStandardStreams() {
+  for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+    if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    const int held = ::open("/dev/null", fd == STDIN_FILENO ? O_WRONLY : O_RDONLY);
+    if (held >= 0 && held != fd) {
+      ::dup2(held, fd);
+      ::close(held);
+    }
+  }
+}
+
+// As coreutils' close_stdout: output that did not all reach standard output
+// is a failure, said on standard error with the system's reason.
+int CheckStandardOutput(int status) {
+  errno = 0;  // std::cout writes through stdout, whose failing flush sets it
+  std::cout.flush();
+  const bool flushed = std::fflush(stdout) == 0;
+  const int error = errno;
+  if (flushed && !std::ferror(stdout) && std::cout.good()) return status;
+  const QString text = Cli::tr("-: cannot write standard output");
+  PrintLine(std::cerr, QStringLiteral("bootpane-cli: ") + (error != 0 ? WithReason(text, error) : text));
+  return kExitFailed;
+}
+
 }  // namespace
 
 // The one place where errors meet the user: the program's text on stderr.
@@ -355,6 +392,7 @@ int Run(const QStringList& arguments, std::ostream& out, std::ostream& err) {
 }  // namespace bootpane::cli
 
 int main(int argc, char** argv) {
+  bootpane::cli::HoldClosedStandardStreams();
   bootpane::PrepareProcessSignals();
   using namespace bootpane::cli;
   // The locale's encoding is read before the program's texts are set to UTF-8.
@@ -369,5 +407,5 @@ int main(int argc, char** argv) {
   if (NeedsApplication(arguments, language)) app.emplace(argc, argv);
   // After the application object, which sets the locale of its own.
   SpeakLanguage(language, app ? &*app : nullptr);
-  return Run(arguments, std::cout, std::cerr);
+  return CheckStandardOutput(Run(arguments, std::cout, std::cerr));
 }

@@ -10,11 +10,14 @@ bool ImageSizeFits(std::int64_t width, std::int64_t height) {
 
 std::optional<std::string> ImageSizeClause(std::int64_t width, std::int64_t height) {
   if (ImageSizeFits(width, height)) return std::nullopt;
+  const std::string size = std::to_string(width) + " x " + std::to_string(height);
+  // A side below zero is no size at all, whatever the limit: saying it
+  // "cannot be held" would send the user looking for a smaller picture.
+  if (width < 0 || height < 0) return "a negative size, " + size;
   // Only the row's width is wrong when the pixels alone would fit.
   const bool rowTooWide = height == 1 && width <= kMaxImagePixels;
   const std::string limit =
       rowTooWide ? std::to_string(kMaxImageWidth) + " pixels in a row" : std::to_string(kMaxImagePixels) + " pixels";
-  const std::string size = std::to_string(width) + " x " + std::to_string(height);
   return "an image of " + size + " pixels cannot be held (at most " + limit + ")";
 }
 

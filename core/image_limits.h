@@ -44,7 +44,8 @@ std::string SlotPrefix(int index);
 
 // Nothing when the picture fits; else the words that say why, without a
 // subject's capital, for a sentence that names the slot its own way:
-// "an image of 100000 x 100000 pixels cannot be held (at most 67108864 pixels)".
+// "an image of 100000 x 100000 pixels cannot be held (at most 67108864 pixels)",
+// or "a negative size, 2 x -1" for a side below zero.
 std::optional<std::string> ImageSizeClause(std::int64_t width, std::int64_t height);
 
 // Nothing when the picture fits; else why not, naming the slot when one is

@@ -42,6 +42,36 @@ int Utf8SequenceAt(const QByteArray& bytes, qsizetype i, char32_t& code) {
   return length;
 }
 
+// By hand, not through QString::fromUcs4 or toUtf8: Qt's UTF-32 decoder
+// takes a leading U+FEFF for a byte-order mark and drops it, and a name is
+// bytes, every code point of it the user's.
+void AppendCodePoint(QString& name, char32_t code) {
+  if (QChar::requiresSurrogates(code)) {
+    name += QChar(QChar::highSurrogate(code));
+    name += QChar(QChar::lowSurrogate(code));
+  } else {
+    name += QChar(char16_t(code));
+  }
+}
+
+void AppendUtf8(QByteArray& bytes, char32_t code) {
+  if (code < 0x80) {
+    bytes += char(code);
+  } else if (code < 0x800) {
+    bytes += char(0xC0 | (code >> 6));
+    bytes += char(0x80 | (code & 0x3F));
+  } else if (code < 0x10000) {
+    bytes += char(0xE0 | (code >> 12));
+    bytes += char(0x80 | ((code >> 6) & 0x3F));
+    bytes += char(0x80 | (code & 0x3F));
+  } else {
+    bytes += char(0xF0 | (code >> 18));
+    bytes += char(0x80 | ((code >> 12) & 0x3F));
+    bytes += char(0x80 | ((code >> 6) & 0x3F));
+    bytes += char(0x80 | (code & 0x3F));
+  }
+}
+
 }  // namespace
 
 QString FileNameFromBytes(const QByteArray& bytes) {
@@ -55,10 +85,7 @@ QString FileNameFromBytes(const QByteArray& bytes) {
       ++i;
       continue;
     }
-    if (code < 0x80)
-      name += QChar(char16_t(code));
-    else
-      name += QString::fromUcs4(&code, 1);
+    AppendCodePoint(name, code);
     i += length;
   }
   return name;
@@ -70,7 +97,7 @@ QByteArray FileNameToBytes(const QString& name) {
   for (qsizetype i = 0; i < name.size(); ++i) {
     const char16_t unit = name[i].unicode();
     if (QChar::isHighSurrogate(unit) && i + 1 < name.size() && name[i + 1].isLowSurrogate()) {
-      bytes += QString(name.mid(i, 2)).toUtf8();
+      AppendUtf8(bytes, QChar::surrogateToUcs4(unit, name[i + 1].unicode()));
       ++i;
     } else if (unit < 0x80 && unit != 0) {
       bytes += char(unit);
@@ -79,7 +106,7 @@ QByteArray FileNameToBytes(const QString& name) {
     } else if (QChar::isSurrogate(unit) || unit == kReplacement || unit == 0) {
       throw IoError(kIoInvalidFilename);
     } else {
-      bytes += QString(QChar(unit)).toUtf8();
+      AppendUtf8(bytes, unit);
     }
   }
   return bytes;

@@ -294,11 +294,11 @@ std::vector<InfoCase> InfoCases() {
        {"1 4 1 100000 100000 4 1 2",
         "unpack: fails at slot 1: an image of 100000 x 100000 pixels cannot be held (at most 67108864 pixels)"}},
       {"a negative height", ContainerBytes().Header().Entry(1, 2, -1, 4, 1).Words({1, 2}).bytes, 1,
-       {"1 4 1 2 -1 4 1 2", "unpack: fails at slot 1: an image of 2 x -1 pixels cannot be held (at most 67108864 pixels)"}},
+       {"1 4 1 2 -1 4 1 2", "unpack: fails at slot 1: a negative size, 2 x -1"}},
       {"the smallest sides there are", ContainerBytes().Header().Entry(1, INT32_MIN, INT32_MIN, 4, 1).Words({1, 2}).bytes, 1,
        {"1 4 1 -2147483648 -2147483648 4 1 2",
         "odd: slot 1: dataSize 4 is not width x height x 2 = 9223372036854775808; 4611686018427387902 pixels left white",
-        "unpack: fails at slot 1: an image of -2147483648 x -2147483648 pixels cannot be held (at most 67108864 pixels)"}},
+        "unpack: fails at slot 1: a negative size, -2147483648 x -2147483648"}},
       {"the first failure is where the unpack stops",
        ContainerBytes().Header().Entry(1, 0, 1, 2, 1).Word(7).Entry(2, 1, 1, 2, 1).Byte(1).bytes, 1,
        {"odd: the file is cut short at offset 46: a single byte where word 1 of slot 2 should be",
@@ -656,8 +656,10 @@ TEST_F(CliTest, PackPutsSlotEightIntoEntryEight) {
 TEST_F(CliTest, ArgumentFormsMeanTheSame) {
   MakeFolder("pics");
   MakeFolder("-pics");
+  MakeFolder("=pics");
   WriteBmp(Path("pics/1.bmp"), 6, 5, LetterF);
   WriteBmp(Path("-pics/1.bmp"), 6, 5, LetterF);
+  WriteBmp(Path("=pics/1.bmp"), 6, 5, LetterF);
   WriteBytes(Path("-x.dll"), Container({{0, kF}}).bytes);
   ASSERT_EQ(Run({"pack", "-o", "reference.dll", "1=pics/1.bmp"}).exitCode, 0);
   const QByteArray reference = ReadBytes(Path("reference.dll"));
@@ -668,7 +670,7 @@ TEST_F(CliTest, ArgumentFormsMeanTheSame) {
       {"pack", "-oout.dll", "1=pics/1.bmp"},           {"pack", "--output", "out.dll", "1=pics/1.bmp"},
       {"pack", "--output=out.dll", "1=pics/1.bmp"},     {"pack", "1=pics/1.bmp", "-o", "out.dll"},
       {"pack", "-o", "out.dll", "--", "-pics"},         {"pack", "-q", "-o", "out.dll", "pics"},
-      {"pack", "--quiet", "--output=out.dll", "pics"},
+      {"pack", "--quiet", "--output=out.dll", "pics"}, {"pack", "-o", "out.dll", "=pics"},  // no slot number: a folder
   };
   // clang-format on
   for (const QStringList& arguments : packs) {
@@ -738,11 +740,78 @@ TEST_F(CliTest, DashIsStandardInputAndOutput) {
   EXPECT_TRUE(pack.err.contains("slot 8: two.bmp, 3 x 2\n")) << pack.err.toStdString();  // the lines go to stderr
   EXPECT_TRUE(pack.err.endsWith("wrote standard output\n")) << pack.err.toStdString();
 
+  // Only a bare "-" is a stream: "d/-" is the file "-" in d, as "./-" is here.
+  MakeFolder("d");
+  const CliRun intoFile = Run({"pack", "-o", "d/-", "1=one.bmp", "8=two.bmp"});
+  EXPECT_EQ(intoFile.exitCode, 0) << intoFile.err.toStdString();
+  EXPECT_EQ(ReadBytes(Path("d/-")), ReadBytes(Path("file.dll")));
+  EXPECT_TRUE(intoFile.out.endsWith("wrote d/-\n")) << "the lines, not the container, on stdout";
+  const CliRun namedDash = Run({"info", "d/-"}, {}, fromGood);
+  EXPECT_EQ(namedDash.lines.value(0),
+            QStringLiteral("d/-: %1 bytes, entryCount 8").arg(ReadBytes(Path("file.dll")).size()));
+
   ASSERT_EQ(Run({"convert", "one.bmp", "-o", "file.bmp", "--size", "4x3"}).exitCode, 0);
   const CliRun convert = Run({"convert", "one.bmp", "-o", "-", "--size", "4x3", "-q"});
   EXPECT_EQ(convert.exitCode, 0) << convert.err.toStdString();
   EXPECT_EQ(convert.out, ReadBytes(Path("file.bmp")));
   EXPECT_EQ(convert.err, "");
+}
+
+// A run through the shell, for what QProcess cannot arrange: a closed
+// standard output, a pipe from a program that never ends.
+CliRun RunShell(const QString& script, const QString& workingDirectory) {
+  QProcess shell;
+  shell.setWorkingDirectory(workingDirectory);
+  shell.setProcessEnvironment(Headless());
+  shell.start(QStringLiteral("/bin/sh"),
+              {QStringLiteral("-c"), script, QStringLiteral("sh"), QStringLiteral(BOOTPANE_CLI)});
+  CliRun run;
+  if (!shell.waitForFinished(120000)) {  // a guard against a run that never ends, not a time goal
+    shell.kill();
+    shell.waitForFinished(-1);
+    ADD_FAILURE() << "did not end: " << script.toStdString();
+    return run;
+  }
+  run.exitCode = shell.exitCode();
+  run.out = shell.readAllStandardOutput();
+  run.err = QString::fromUtf8(shell.readAllStandardError());
+  return run;
+}
+
+// Output that cannot be written is a failure, as coreutils have it: a
+// closed standard output is noticed, for the lines and for a file sent there.
+TEST_F(CliTest, AClosedStandardOutputIsAFailure) {
+  WriteBytes(Path("good.dll"), GoodFile().bytes);
+  WriteBmp(Path("one.bmp"), 6, 5, LetterF);
+  const struct {
+    const char* script;
+    const char* err;
+  } cases[] = {
+      {"\"$1\" info good.dll >&-", "bootpane-cli: -: cannot write standard output (Bad file descriptor)\n"},
+      {"\"$1\" pack -o - 1=one.bmp >&-", "bootpane-cli: -: standard output is closed\n"},
+      {"\"$1\" convert one.bmp --size 4x3 -o - >&-", "bootpane-cli: -: standard output is closed\n"},
+  };
+  for (const auto& c : cases) {
+    const CliRun run = RunShell(QString::fromUtf8(c.script), dir.path());
+    EXPECT_EQ(run.exitCode, 1) << c.script;
+    EXPECT_EQ(run.err.toStdString(), c.err) << c.script;
+  }
+}
+
+// A stream that never ends is read as far as the largest container goes,
+// and no further: `info -` stops and says how much it read.
+TEST_F(CliTest, InfoOfAStreamThatNeverEndsStops) {
+  const char* const stopped =
+      "bootpane-cli: -: stopped after 1073741989 bytes: no container holds more than 1073741988 (eight pictures at "
+      "the size limit)\n";
+  Streams zeros;
+  zeros.inputFile = QStringLiteral("/dev/zero");
+  const CliRun fromZeros = Run({"info", "-"}, {}, zeros);
+  EXPECT_EQ(fromZeros.exitCode, 1);
+  EXPECT_EQ(fromZeros.err.toStdString(), stopped);
+  const CliRun fromYes = RunShell(QStringLiteral("yes | \"$1\" info -"), dir.path());
+  EXPECT_EQ(fromYes.exitCode, 1);
+  EXPECT_EQ(fromYes.err.toStdString(), stopped);
 }
 
 // An I/O error names its file and adds the system's own reason to the text
@@ -1283,6 +1352,22 @@ TEST_F(CliTest, WritesTheTerminalsEncoding) {
           "\xb8\xf6\xce\xc4\xbc\xfe\xbb\xf2\xc4\xbf\xc2\xbc\xa3\xa9\n"));  // ：文件不存在（没有那个文件或目录）
 }
 
+// A name is its bytes, every code point kept: U+FEFF, which Qt's decoders
+// drop as a byte-order mark, names another file than the name without it.
+TEST_F(CliTest, ANameKeepsEveryCodePoint) {
+  const QString withMark = QString::fromUtf8("a\xef\xbb\xbf.bmp");
+  WriteBmp(Path("a.bmp"), 3, 2, Busy);
+  const QByteArray withoutMark = ReadBytes(Path("a.bmp"));
+  WriteBmp(Path("in.bmp"), 6, 5, LetterF);
+  const CliRun convert = Run({"convert", "in.bmp", "--size", "6x5", "--fit", "stretch", "-o", withMark});
+  ASSERT_EQ(convert.exitCode, 0) << convert.err.toStdString();
+  EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(dir.path().toStdString()) / "a\xef\xbb\xbf.bmp"));
+  EXPECT_EQ(ReadBytes(Path("a.bmp")), withoutMark) << "the file without the mark, untouched";
+  const CliRun pack = Run({"pack", "-o", "out.dll", "1=" + withMark});
+  ASSERT_EQ(pack.exitCode, 0) << pack.err.toStdString();
+  EXPECT_TRUE(pack.lines.contains("slot 1: " + withMark + ", 6 x 5")) << Show(pack.lines);
+}
+
 // --- what goes wrong -----------------------------------------------------------
 
 struct FailureCase {
@@ -1302,6 +1387,7 @@ TEST_F(CliTest, BadArgumentsAndMissingFilesAreReported) {
   WriteBmp(Path("pics/1.bmp"), 2, 2, Busy);
   WriteBytes(Path("pics/3.bmp"), QByteArray(20, 'x'));  // exists, but is no BMP
   WriteBytes(Path("good.dll"), GoodFile().bytes);
+  WriteBytes(Path("negative.dll"), ContainerBytes().Header().Entry(1, 2, -1, 4, 1).Words({1, 2}).bytes);
 
   // clang-format off
   const FailureCase cases[] = {
@@ -1333,6 +1419,11 @@ TEST_F(CliTest, BadArgumentsAndMissingFilesAreReported) {
       {"slot 0", {"pack", "-o", "out.dll", "0=pics/1.bmp"}, 2, "bootpane-cli: 0=pics/1.bmp: slots are 1 to 8", "out.dll"},
       {"a slot twice", {"pack", "-o", "out.dll", "1=pics/1.bmp", "1=pics/1.bmp"}, 2, "bootpane-cli: slot 1 given twice",
        "out.dll"},
+      {"a slot without a file", {"pack", "-o", "out.dll", "3="}, 2, "bootpane-cli: 3=: no file given", "out.dll"},
+      {"convert with --size and --like", {"convert", "pics/1.bmp", "-o", "c.bmp", "--size", "4x4", "--like", "good.dll"},
+       2, "bootpane-cli: convert needs one of --size WxH and --like CONTAINER[:SLOT]", "c.bmp"},
+      {"unpack of a negative size", {"unpack", "negative.dll", "-C", "pics"}, 1,
+       "bootpane-cli: negative.dll: Slot 1: a negative size, 2 x -1", ""},
       {"a folder and slots", {"pack", "-o", "out.dll", "pics", "2=pics/1.bmp"}, 2,
        "bootpane-cli: pack takes a folder or N=FILE, not both ('pics')", "out.dll"},
       {"info on a missing file", {"info", "missing.dll"}, 1, "bootpane-cli: missing.dll: File not found (No such file or directory)", ""},

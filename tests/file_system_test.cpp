@@ -22,6 +22,7 @@
 #include "system/posix/file_io.h"
 #include "qt/paths.h"
 #include "tests/support/child_process.h"
+#include "tests/support/system_faults.h"
 #include "tests/support/test_files.h"
 
 namespace bootpane {
@@ -109,6 +110,8 @@ TEST(FileNames, EveryByteStringComesBackExactly) {
       Bytes("cut\xe5\xae"),                // a sequence cut short
       Bytes("\xf4\x90\x80\x80"),           // past U+10FFFF
       Bytes("\xf0\x9f\x98\x80 \xff\x80"),  // a character outside the BMP, then stray bytes
+      Bytes("a\xef\xbb\xbf.bmp"),          // U+FEFF, which Qt's decoders drop as a byte-order mark
+      Bytes("\xef\xbb\xbf\xef\xbb\xbf"),   // and twice, at the start
   };
   for (const QByteArray& name : names) {
     EXPECT_EQ(FileNameToBytes(FileNameFromBytes(name)), name) << name.toHex().toStdString();
@@ -118,6 +121,9 @@ TEST(FileNames, EveryByteStringComesBackExactly) {
   EXPECT_EQ(FileNameFromBytes(Bytes("\u5b8b\u4f53.bmp")), QString::fromUtf8("\u5b8b\u4f53.bmp"));
   EXPECT_EQ(FileNameFromBytes(Bytes("o\xc6\xf4")), Units(u"o\xdcc6\xdcf4"));
   EXPECT_EQ(FileNameFromBytes(Bytes("\xef\xbf\xbd")), Units(u"\xdcef\xdcbf\xdcbd"));
+  EXPECT_EQ(FileNameFromBytes(Bytes("\xef\xbb\xbf"
+                                    "a")),
+            QString(QChar(0xFEFF)) + u'a');
 }
 
 TEST(FileNames, AStringNoBytesGiveIsRefused) {
@@ -268,6 +274,75 @@ TEST_F(PosixFileSystemTest, ALinkIsFollowedAndItsTargetReplaced) {
   EXPECT_TRUE(QFileInfo(File("dangling.dll")).isSymLink());
 }
 
+// Any name the folder can hold can be replaced and made: the hidden name
+// beside it, used to replace a file that exists and wherever unnamed files
+// cannot be made, stays within the file system's 255 bytes.
+TEST_F(PosixFileSystemTest, TheLongestNameCanBeReplacedAndMade) {
+  const QString name = QString(251, u'n') + QStringLiteral(".bmp");  // 255 bytes
+  WriteBytes(File(name), QByteArray("old"));
+  Replace(name, "new", true);
+  EXPECT_EQ(ReadBytes(File(name)), "new");
+  const QString fresh = QString(251, u'f') + QStringLiteral(".bmp");
+  const testing::ChildRun run = testing::RunInChild([&] {
+    if (!testing::RefuseUnnamedFiles()) return QByteArray("no seccomp filter here");
+    try {
+      Replace(name, "named", true);
+      Replace(fresh, "fresh", true);
+    } catch (const IoError& e) {
+      return QByteArray(e.what());
+    }
+    return QByteArray();
+  });
+  EXPECT_EQ(run.failed.toStdString(), "");
+  EXPECT_EQ(run.output.toStdString(), "");
+  EXPECT_EQ(ReadBytes(File(name)), "named");
+  EXPECT_EQ(ReadBytes(File(fresh)), "fresh");
+  EXPECT_EQ(Names().size(), 2) << Names().join(' ').toStdString();
+}
+
+// A link another user put in a folder others may write is not followed,
+// as fs.protected_symlinks has it: root's unpack into /tmp must not replace
+// whatever file a planted 1.bmp points at.
+TEST_F(PosixFileSystemTest, ALinkAnotherUserPlantedInASharedFolderIsNotFollowed) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can make a link of another user's";
+  constexpr uid_t kNobody = 65534;
+  const struct {
+    const char* name;
+    mode_t folderMode;
+    uid_t folderOwner, linkOwner;
+    bool followed;
+  } cases[] = {
+      {"sticky, writable by all, another's link", 01777, 0, kNobody, false},
+      {"writable by the group, another's link", 0775, 0, kNobody, false},
+      {"writable by all, another's link", 0777, 0, kNobody, false},
+      {"sticky, writable by all, the follower's link", 01777, 0, 0, true},
+      {"sticky, writable by all, the folder owner's link", 01777, kNobody, kNobody, true},
+      {"only its owner may write, another's link", 0755, 0, kNobody, true},
+  };
+  WriteBytes(File("target.dll"), QByteArray("old"));
+  const QByteArray target = QFile::encodeName(File("target.dll"));
+  for (const auto& c : cases) {
+    ASSERT_TRUE(QDir(dir.path()).mkdir("shared")) << c.name;
+    const QByteArray folder = QFile::encodeName(File("shared"));
+    const QByteArray link = folder + "/1.bmp";
+    ASSERT_EQ(::chown(folder.constData(), c.folderOwner, 0), 0);
+    ASSERT_EQ(::chmod(folder.constData(), c.folderMode), 0);
+    ASSERT_EQ(::symlink(target.constData(), link.constData()), 0);
+    ASSERT_EQ(::lchown(link.constData(), c.linkOwner, c.linkOwner), 0);
+    try {
+      Replace("shared/1.bmp", c.name, true);
+      EXPECT_TRUE(c.followed) << c.name << ": followed";
+      EXPECT_EQ(ReadBytes(File("target.dll")), c.name);
+    } catch (const IoError& e) {
+      EXPECT_FALSE(c.followed) << c.name << ": " << e.what();
+      EXPECT_EQ(std::string(e.what()), "File access denied") << c.name;
+      EXPECT_NE(ReadBytes(File("target.dll")), c.name);
+    }
+    EXPECT_TRUE(QFileInfo(File("shared/1.bmp")).isSymLink()) << c.name;
+    ASSERT_TRUE(QDir(File("shared")).removeRecursively()) << c.name;
+  }
+}
+
 TEST_F(PosixFileSystemTest, AReplacementKeepsTheOwnerGroupAndModeItMaySet) {
   if (::geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
   constexpr uid_t kNobody = 65534;
@@ -275,7 +350,15 @@ TEST_F(PosixFileSystemTest, AReplacementKeepsTheOwnerGroupAndModeItMaySet) {
     mode_t mode;
     uid_t owner;
     gid_t group;
-  } files_[] = {{0600, 0, 0}, {0640, kNobody, kNobody}, {0604, kNobody, 0}, {0755, 0, kNobody}};
+  } files_[] = {{0600, 0, 0},
+                {0640, kNobody, kNobody},
+                {0604, kNobody, 0},
+                {0755, 0, kNobody},
+                // set-user-ID, set-group-ID and sticky bits are kept with the others
+                {04755, kNobody, 0},
+                {02750, 0, kNobody},
+                {01644, 0, 0},
+                {07711, kNobody, kNobody}};
   for (const auto& f : files_) {
     WriteBytes(File("a.bmp"), QByteArray("old"));
     const QByteArray path = QFile::encodeName(File("a.bmp"));

@@ -65,7 +65,7 @@ const std::vector<Case> kCases = {
     {"1 x 100000, long and thin", {{1, 100000, 200000, 100000}}, "done"},
     {"4096 x 4096, dataSize 2^31 - 2 over 8 words", {{4096, 4096, 0x7FFFFFFE, 8}}, "done"},
     {"1 x 1, dataSize 2^31 - 2 over 8 words", {{1, 1, 0x7FFFFFFE, 8}}, "done"},
-    {"-1 x 5, a negative side", {{-1, 5, 16, 8}}, "Slot 1: an image of -1 x 5"},
+    {"-1 x 5, a negative side", {{-1, 5, 16, 8}}, "Slot 1: a negative size, -1 x 5"},
     {"two pictures at the limit, of different shapes", {{kSide, kSide, 16, 8}, {2 * kSide, kSide / 2, 16, 8}}, "done"},
     // Its slot file is reloaded at once: a row of 192 MiB in the file.
     {"(2^26 - 1) x 1, the widest row, no words", {{kLimit - 1, 1, 2 * (kLimit - 1), 0}}, "done"},

@@ -7,20 +7,24 @@
 // Where the file system cannot make them (arranged here with a seccomp
 // filter), the named temporaries are removed on SIGINT, SIGTERM and SIGHUP;
 // SIGKILL cannot be caught, so it is not asked of them.
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/ptrace.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <QCryptographicHash>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
+#include <cerrno>
+#include <cstdint>
 #include <map>
+#include <vector>
 
 #include "tests/support/system_faults.h"
 #include "tests/support/test_files.h"
@@ -38,15 +42,46 @@ struct CliRun {
   int exitCode = -1;
 };
 
-// What the process has handed to write() so far (wchar in /proc/PID/io);
-// -1 once it is gone.
-qint64 BytesWritten(qint64 pid) {
-  QFile io(QStringLiteral("/proc/%1/io").arg(pid));
-  if (!io.open(QIODevice::ReadOnly)) return -1;
-  for (const QByteArray& line : io.readAll().split('\n')) {
-    if (line.startsWith("wchar:")) return line.mid(6).trimmed().toLongLong();
+// The system calls that write and whose results count what they wrote, the
+// ones /proc/PID/io's wchar counts for files.
+bool IsWrite(std::uint64_t call) {
+  return call == SYS_write || call == SYS_pwrite64 || call == SYS_writev || call == SYS_pwritev;
+}
+
+// Runs the traced child until it has written `afterBytes`, stopped at each
+// system call, and sends `signal` while it is stopped right after the write
+// that reached them: the cut falls at that moment of its work whatever the
+// machine's load. Polling its written bytes instead let a busy machine
+// deschedule the test long enough for the command to finish first.
+// False when the child ended before.
+bool CutAfterBytes(pid_t child, int signal, qint64 afterBytes) {
+  int status = 0;
+  if (::waitpid(child, &status, 0) != child || !WIFSTOPPED(status)) return false;  // its own SIGSTOP
+  ::ptrace(PTRACE_SETOPTIONS, child, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
+  qint64 written = 0;
+  bool writing = false;  // the call the child is in writes
+  int pass = 0;          // the signal to pass on when the child goes on
+  for (;;) {
+    ::ptrace(PTRACE_SYSCALL, child, nullptr, reinterpret_cast<void*>(std::intptr_t(pass)));
+    pass = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFSTOPPED(status)) return false;
+    if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
+      // A signal of its own goes on to it; the SIGTRAP of its exec does not.
+      if (WSTOPSIG(status) != SIGTRAP) pass = WSTOPSIG(status);
+      continue;
+    }
+    __ptrace_syscall_info call{};
+    ::ptrace(PTRACE_GET_SYSCALL_INFO, child, reinterpret_cast<void*>(sizeof call), &call);
+    if (call.op == PTRACE_SYSCALL_INFO_ENTRY) {
+      writing = IsWrite(call.entry.nr);
+    } else if (call.op == PTRACE_SYSCALL_INFO_EXIT && writing && !call.exit.is_error) {
+      written += qint64(call.exit.rval);
+      if (written >= afterBytes) break;
+    }
   }
-  return -1;
+  ::kill(child, signal);  // pending while it is stopped: delivered once it goes on
+  ::ptrace(PTRACE_DETACH, child, nullptr, nullptr);
+  return true;
 }
 
 // bootpane-cli with the default action for the signals under test, whatever
@@ -55,32 +90,31 @@ qint64 BytesWritten(qint64 pid) {
 // of the clock, so a machine busier or idler than when the uncut command was
 // run moves no cut past the end.
 CliRun RunCli(const QStringList& arguments, Temporaries temporaries, int signal, qint64 afterBytes) {
-  QProcess process;
-  process.setProgram(QStringLiteral(BOOTPANE_CLI));
-  process.setArguments(arguments);
-  process.setStandardOutputFile(QProcess::nullDevice());
-  process.setStandardErrorFile(QProcess::nullDevice());
-  process.setChildProcessModifier([temporaries] {
+  std::vector<QByteArray> bytes{QByteArray(BOOTPANE_CLI)};
+  for (const QString& argument : arguments) bytes.push_back(QFile::encodeName(argument));
+  std::vector<char*> argv;
+  for (QByteArray& b : bytes) argv.push_back(b.data());
+  argv.push_back(nullptr);
+  const pid_t child = ::fork();
+  if (child < 0) return {};
+  if (child == 0) {
     for (const int s : {SIGINT, SIGTERM, SIGHUP}) ::signal(s, SIG_DFL);
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    const int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, STDOUT_FILENO);
+    ::dup2(null, STDERR_FILENO);
     if (temporaries == Temporaries::kNamed && !testing::RefuseUnnamedFiles()) ::_exit(77);
-  });
-  process.start();
-  if (!process.waitForStarted(-1)) return {};
-  if (signal != 0) {
-    const qint64 pid = process.processId();
-    QElapsedTimer waited;
-    waited.start();
-    for (qint64 written = 0; written >= 0 && written < afterBytes && waited.elapsed() < 120000;) {
-      QThread::usleep(500);
-      written = BytesWritten(pid);
-    }
-    ::kill(pid_t(pid), signal);
+    if (signal != 0 && (::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0 || ::raise(SIGSTOP) != 0)) ::_exit(78);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
   }
-  process.waitForFinished(-1);
-  return {process.exitStatus() == QProcess::CrashExit, process.exitCode()};
+  if (signal != 0 && !CutAfterBytes(child, signal, afterBytes)) ADD_FAILURE() << "the command ended before the cut";
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  return {WIFSIGNALED(status), WIFEXITED(status) ? WEXITSTATUS(status) : -1};
 }
 
 QByteArray Hash(const QString& path) {
@@ -167,9 +201,7 @@ class KillTiming : public ::testing::Test {
       const CliRun run = RunCli({"pack", "-o", out + "/StartUpRes.dll", folder->path() + "/slots"}, temporaries,
                                 cut.signal, qint64(cut.moment * double(packBytes)));
       ASSERT_NE(run.exitCode, 77) << "no seccomp filter here";
-      if (cut.moment < 1.0) {
-        EXPECT_TRUE(run.killed) << "the command ended before its last bytes: no cut was tested";
-      }
+      EXPECT_TRUE(run.killed) << "the command was not ended by the signal: no cut was tested";
       EXPECT_EQ(Names(out).join(u' ').toStdString(), "StartUpRes.dll") << "nothing beside the container";
       const QByteArray now = Hash(out + "/StartUpRes.dll");
       EXPECT_TRUE(now == earlier || now == packed) << "the container is neither the earlier one nor whole";
@@ -194,9 +226,7 @@ class KillTiming : public ::testing::Test {
       const CliRun run = RunCli({"unpack", folder->path() + "/whole/StartUpRes.dll", "-C", out}, temporaries,
                                 cut.signal, qint64(cut.moment * double(unpackBytes)));
       ASSERT_NE(run.exitCode, 77) << "no seccomp filter here";
-      if (cut.moment < 1.0) {
-        EXPECT_TRUE(run.killed) << "the command ended before its last bytes: no cut was tested";
-      }
+      EXPECT_TRUE(run.killed) << "the command was not ended by the signal: no cut was tested";
       EXPECT_EQ(Names(out).join(u' ').toStdString(), slotNames.join(u' ').toStdString())
           << "nothing beside the slot files";
       for (int i = 1; i <= kSlots; ++i) {

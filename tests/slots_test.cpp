@@ -6,7 +6,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <map>
 #include <new>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "core/bmp/bmp_format.h"
 #include "core/container/container_reader.h"
@@ -340,6 +344,48 @@ TEST_F(SlotsTest, UnpackOfAFileItCannotReadThroughChangesNothing) {
   }
 }
 
+// Every wrong file through the window's unpack: one that is plainly
+// something else, or a container cut in each of its headers and inside
+// each of its pictures. The folder of the user's files stays byte for byte
+// as it was, and nothing new appears in it.
+TEST_F(SlotsTest, AWrongFileLeavesTheUsersFolderByteIdentical) {
+  ContainerBytes whole;
+  whole.Header();
+  std::vector<std::size_t> entryStarts;
+  for (int i = 0; i < kSlotCount; ++i) {
+    entryStarts.push_back(whole.bytes.size());
+    whole.Image(i, 2, 1 + i % 2);
+  }
+  const auto bytesOf = [](const char* text, qsizetype size) { return std::vector<std::uint8_t>(text, text + size); };
+  std::vector<std::pair<std::string, std::vector<std::uint8_t>>> wrong = {
+      {"a Windows program", bytesOf("MZ\x90\x00\x03\x00\x00\x00\x04\x00\x00\x00\xff\xff", 14)},
+      {"a PNG", bytesOf("\x89PNG\r\n\x1a\n\x00\x00\x00\rIHDR", 16)},
+      {"a ZIP", bytesOf("PK\x03\x04\x14\x00\x00\x00\x08\x00", 10)},
+      {"cut in the file header", ContainerBytes(whole).Cut(3).bytes},
+  };
+  for (int i = 0; i < kSlotCount; ++i) {
+    const std::string slot = std::to_string(i + 1);
+    wrong.push_back({"cut in slot " + slot + "'s header", ContainerBytes(whole).Cut(entryStarts[i] + 9).bytes});
+    wrong.push_back(
+        {"a lone byte in slot " + slot + "'s picture", ContainerBytes(whole).Cut(entryStarts[i] + 23).bytes});
+  }
+  for (int n = 1; n <= kSlotCount; ++n) WriteBmp(Slot(n), n, 2, Busy);
+  WriteBytes(File("notes.txt"), QByteArray("the user's own"));
+  const auto folder = [&] {
+    std::map<QString, QByteArray> files;
+    for (const QString& name : QDir(dir.path()).entryList(QDir::Files | QDir::Hidden))
+      files[name] = ReadBytes(File(name));
+    return files;
+  };
+  const std::map<QString, QByteArray> before = folder();
+  for (const auto& [name, bytes] : wrong) {
+    WriteBytes(File("in/StartUpRes.dll"), bytes);
+    EXPECT_NE(Unpack(File("in/StartUpRes.dll")), "") << name;
+    EXPECT_TRUE(folder() == before) << name;
+    EXPECT_TRUE(window.messages.isEmpty()) << name;
+  }
+}
+
 // The salvage writes what it reads before the error, as it comes.
 TEST_F(SlotsTest, SalvageCutInsideAHeaderFailsAfterWhatItDid) {
   ContainerBytes b;
@@ -375,7 +421,7 @@ TEST_F(SlotsTest, UnpackEntryEdgeCases) {
       {"100000 x 100000 with a few bytes", ContainerBytes().Entry(2, 100000, 100000, 8, 1).Words({1, 2}),
        "Slot 6: an image of 100000 x 100000 pixels cannot be held (at most 67108864 pixels)", "6", {}},
       {"a negative side", ContainerBytes().Entry(2, -4, 4, 8, 1),
-       "Slot 6: an image of -4 x 4 pixels cannot be held (at most 67108864 pixels)", "6", {}},
+       "Slot 6: a negative size, -4 x 4", "6", {}},
   };
   // clang-format on
   for (const Case& c : cases) {

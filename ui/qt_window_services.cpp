@@ -6,7 +6,12 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
-#include <QStandardPaths>
+#include <filesystem>
+#include <system_error>
+
+#include "core/error.h"
+#include "qt/paths.h"
+#include "system/posix/file_io.h"
 
 namespace bootpane {
 
@@ -138,10 +143,32 @@ QString SlotFolder(const QString& programFolder, const QString& dataFolder,
   // Without a data folder (no home to put it in), the program's folder and
   // the unpack's error naming it, rather than a path from the file system's root.
   if (dataFolder.isEmpty() || canWrite(programFolder)) return withSeparator(programFolder);
-  // A folder that cannot be made shows up as the unpack's own error naming
-  // 1.bmp there, which says more than anything we could report here.
-  QDir().mkpath(dataFolder);
+  // By the name's own bytes (ToPath), which QDir would turn into others for
+  // a name that is no UTF-8. A folder that cannot be made is said with the
+  // system's reason ("Permission denied"), which the write of 1.bmp into a
+  // folder that is not there would hide behind "No such file or directory".
+  std::error_code error;
+  std::filesystem::create_directories(ToPath(dataFolder), error);
+  if (error) {
+    const std::string text = QStringLiteral("Cannot create folder %1. ").arg(QuotedFullPath(dataFolder)).toStdString() +
+                             SystemReason(error.value());
+    throw NamedFileError(text, IoCodeForErrno(error.value()), error.value());
+  }
   return withSeparator(dataFolder);
+}
+
+QString DataFolder(const QByteArray& xdgDataHome, const QByteArray& home, const QString& applicationName) {
+  // The XDG base directory rules: a relative XDG_DATA_HOME is invalid and
+  // ignored, as is an empty one, and ~/.local/share stands in for it.
+  QString base;
+  if (xdgDataHome.startsWith('/')) {
+    base = FileNameFromBytes(xdgDataHome);
+  } else if (!home.isEmpty()) {
+    base = FileNameFromBytes(home) + QStringLiteral("/.local/share");
+  } else {
+    return {};
+  }
+  return base + u'/' + applicationName;
 }
 
 bool IsInstalledCopy(const QString& programFolder) {
@@ -152,8 +179,11 @@ QString QtWindowServices::MakeSlotFolder() {
   const auto canWrite = [](const QString& folder) {
     return QFileInfo(folder).isWritable() && !IsInstalledCopy(folder);
   };
+  // Not QStandardPaths: it decodes the variable as text, so a folder whose
+  // name is no UTF-8 became another, and it took a relative one as given.
   return SlotFolder(QCoreApplication::applicationDirPath(),
-                    QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation), canWrite);
+                    DataFolder(qgetenv("XDG_DATA_HOME"), qgetenv("HOME"), QCoreApplication::applicationName()),
+                    canWrite);
 }
 
 }  // namespace bootpane

@@ -75,9 +75,16 @@ std::unique_ptr<QMessageBox> MakeErrorBox(QWidget* parent, const QString& text);
 // separator: the program's own folder when `canWrite` says the user may write
 // there (a copy run from the folder it was unpacked into), otherwise
 // `dataFolder`, the user's own, made if it does not exist yet. An installed
-// copy lives in a folder only root may write.
+// copy lives in a folder only root may write. Throws NamedFileError
+// "Cannot create folder "...". Permission denied" (the system's reason) when
+// the data folder cannot be made.
 QString SlotFolder(const QString& programFolder, const QString& dataFolder,
                    const std::function<bool(const QString&)>& canWrite);
+
+// The user's data folder for the program: `applicationName` under
+// XDG_DATA_HOME where that is an absolute path, else under ~/.local/share;
+// empty without a home. The variables are taken as the bytes they are.
+QString DataFolder(const QByteArray& xdgDataHome, const QByteArray& home, const QString& applicationName);
 
 // True for a copy installed beside its desktop entry (bin/ next to
 // share/applications/bootpane.desktop, whatever the prefix): its folder is the

@@ -104,9 +104,24 @@ std::filesystem::path TemporaryBeside(const std::filesystem::path& target, int a
   return name;
 }
 
+// Whether the link `link` (lstat in `st`) may be followed, by the rule of
+// Linux's fs.protected_symlinks, which our own following would otherwise
+// bypass: in a folder others may write (/tmp, a shared group folder) a
+// link is followed only when it is the follower's own or the folder
+// owner's. Otherwise anyone who may write there could plant a 1.bmp link
+// and have root's unpack replace whatever file it points at.
+bool MayFollow(const std::filesystem::path& link, const struct stat& st) {
+  const std::filesystem::path folder = link.has_parent_path() ? link.parent_path() : std::filesystem::path(".");
+  struct stat in;
+  if (::stat(folder.c_str(), &in) != 0) return false;
+  const bool othersMayWrite = (in.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+  return !othersMayWrite || st.st_uid == ::geteuid() || st.st_uid == in.st_uid;
+}
+
 // The file a write to `path` reaches: symbolic links in the last component
-// followed, one after another, as open() would. `existing` is filled when
-// that file exists.
+// followed, one after another, as open() would, each only where MayFollow
+// allows ("File access denied" otherwise). `existing` is filled when that
+// file exists.
 std::filesystem::path FollowLinks(std::filesystem::path path, struct stat& existing, bool& exists) {
   for (int hops = 0;; ++hops) {
     if (::lstat(path.c_str(), &existing) != 0) {
@@ -119,6 +134,7 @@ std::filesystem::path FollowLinks(std::filesystem::path path, struct stat& exist
       return path;
     }
     if (hops == kMostLinksFollowed) ThrowIoErrorForErrno(ELOOP);
+    if (!MayFollow(path, existing)) ThrowIoErrorForErrno(EACCES);
     char link[PATH_MAX];
     const ssize_t length = ::readlink(path.c_str(), link, sizeof link);
     if (length < 0 || length == ssize_t(sizeof link)) ThrowIoErrorForErrno(length < 0 ? errno : ENAMETOOLONG);

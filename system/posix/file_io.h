@@ -115,8 +115,10 @@ std::unique_ptr<RandomAccessFile> SpoolToTemporaryFile(ByteSource& source);
 // stood. Destroyed without Commit(), it leaves nothing.
 //
 // A symbolic link is followed: its target is what gets replaced, as editors
-// and QSaveFile do. A target that exists and is not a regular file (a folder,
-// a device, a FIFO, a socket) is refused before anything is written. The
+// and QSaveFile do; but not one that another user put in a folder others
+// may write, as Linux's fs.protected_symlinks has it ("File access
+// denied"). A target that exists and is not a regular file (a folder, a
+// device, a FIFO, a socket) is refused before anything is written. The
 // replacement takes the old file's mode, and its owner and group where the
 // process may set them.
 //

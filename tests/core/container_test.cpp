@@ -71,8 +71,8 @@ TEST(ImageLimits, OneRuleAndOneText) {
       {kAll, 1, "an image of 67108864 x 1 pixels cannot be held (at most 67108863 pixels in a row)"},
       {kAll + 1, 1, "an image of 67108865 x 1 pixels cannot be held (at most 67108864 pixels)"},
       {kAll, 2, "an image of 67108864 x 2 pixels cannot be held (at most 67108864 pixels)"},
-      {-1, 5, "an image of -1 x 5 pixels cannot be held (at most 67108864 pixels)"},
-      {5, -1, "an image of 5 x -1 pixels cannot be held (at most 67108864 pixels)"},
+      {-1, 5, "a negative size, -1 x 5"},
+      {5, -1, "a negative size, 5 x -1"},
       {std::int64_t{1} << 40, 1, "an image of 1099511627776 x 1 pixels cannot be held (at most 67108864 pixels)"},
   };
   // clang-format on
