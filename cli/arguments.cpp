@@ -50,7 +50,22 @@ constexpr OptionSpec kConvertOptions[] = {
     {nullptr, "background", "COLOR", QT_TRANSLATE_NOOP("Cli", "The colour behind transparency and of contain's bars (black).")},
     {nullptr, "dither", "DITHER", QT_TRANSLATE_NOOP("Cli", "none (default: plain truncation), ordered or diffusion."),
      Completion::kWords, "none ordered diffusion"},
+    {nullptr, "preview", "FILE", QT_TRANSLATE_NOOP("Cli", "Also writes each dither side by side into this PNG."),
+     Completion::kOutput},
     {nullptr, "no-clobber", nullptr, QT_TRANSLATE_NOOP("Cli", "Refuses to replace a file that exists.")},
+};
+
+constexpr OptionSpec kSheetOptions[] = {
+    {"o", "output", "OUT", QT_TRANSLATE_NOOP("Cli", "The picture to write; - is standard output."), Completion::kOutput},
+};
+
+constexpr OptionSpec kTestcardOptions[] = {
+    {"o", "output", "OUT", QT_TRANSLATE_NOOP("Cli", "The file to write; - is standard output."), Completion::kBmp},
+    {nullptr, "size", "WxH", QT_TRANSLATE_NOOP("Cli", "The card's size, such as 800x480.")},
+    {nullptr, "like", "CONTAINER[:SLOT]", QT_TRANSLATE_NOOP("Cli", "The size of that container's entry (slot 1 by default)."),
+     Completion::kContainer},
+    {nullptr, "slot", "N", QT_TRANSLATE_NOOP("Cli", "The slot number in the mark, 1 to 8 (with --size)."),
+     Completion::kWords, "1 2 3 4 5 6 7 8"},
 };
 
 constexpr CommandSpec kCommands[] = {
@@ -83,8 +98,25 @@ constexpr CommandSpec kCommands[] = {
      "and AVIF photos, each pixel already a device colour. OUT's suffix says the\n"
      "format: .bmp the device's BMP, .png the same colours as PNG. Several pictures\n"
      "go into a folder, -o DIR/, each as DIR/NAME.bmp. IMAGE - is standard input,\n"
-     "OUT - standard output (a BMP).\n"),
+     "OUT - standard output (a BMP). --preview FILE also writes the picture and each\n"
+     "dither side by side, with an enlarged crop where plain truncation bands most,\n"
+     "and prints each dither's error.\n"),
      kConvertOptions, Completion::kPicture},
+    {Command::Sheet, "sheet", "CONTAINER -o OUT.png",
+     QT_TRANSLATE_NOOP("Cli",
+     "Draws the eight slots of CONTAINER in one picture, two rows of four, each as\n"
+     "the device shows its words, with its number and size; marks an absent slot,\n"
+     "a slot of another size than the others, an odd dataSize and a file cut short.\n"
+     "PNG unless OUT names another format Qt writes (.bmp, .jpg); OUT - is\n"
+     "standard output.\n"),
+     kSheetOptions, Completion::kContainer},
+    {Command::Testcard, "testcard", "(--size WxH | --like CONTAINER[:SLOT]) -o OUT.bmp [--slot N]",
+     QT_TRANSLATE_NOOP("Cli",
+     "Makes a slot BMP to check a device with: bars of the eight pure device\n"
+     "colours, ramps over every level of red, green, blue and grey, a one-pixel\n"
+     "frame at the edge and the slot number in a mark in the top-left corner\n"
+     "(the --like slot, else --slot N, else 1). OUT - is standard output.\n"),
+     kTestcardOptions, Completion::kNothing},
 };
 // clang-format on
 
@@ -201,8 +233,9 @@ void TakePackOperands(Invocation& invocation, const QStringList& operands) {
 void TakeFileOperand(Invocation& invocation, const QStringList& operands) {
   const Command command = invocation.command;
   const QString name = QLatin1StringView(SpecOf(command).name);
-  if (operands.isEmpty()) Fail(Cli::tr("%1 takes one FILE").arg(name), command);
-  if (operands.size() > 1) Fail(Cli::tr("%1 takes one FILE, not also '%2'").arg(name, operands[1]), command);
+  const QString what = command == Command::Sheet ? QStringLiteral("CONTAINER") : QStringLiteral("FILE");
+  if (operands.isEmpty()) Fail(Cli::tr("%1 takes one %2").arg(name, what), command);
+  if (operands.size() > 1) Fail(Cli::tr("%1 takes one %2, not also '%3'").arg(name, what, operands[1]), command);
   if (operands[0].isEmpty()) Fail(Cli::tr("empty file name"), command);
   invocation.file = operands[0];
 }
@@ -215,6 +248,11 @@ void TakeConvertArguments(Invocation& invocation, const Options& options, const 
   invocation.background = options.Single("background");
   invocation.dither = options.Single("dither");
   invocation.noClobber = options.IsSet("no-clobber");
+  invocation.preview = options.Single("preview");
+  // Standard output carries the BMP or the lines that name it.
+  if (invocation.preview == kStandardStream) {
+    Fail(Cli::tr("--preview writes a file, not standard output"), Command::Convert);
+  }
   if (invocation.output.isNull()) Fail(Cli::tr("convert needs -o OUT"), Command::Convert);
   if (invocation.size.isNull() == invocation.like.isNull()) {
     Fail(Cli::tr("convert needs one of --size WxH and --like CONTAINER[:SLOT]"), Command::Convert);
@@ -223,6 +261,21 @@ void TakeConvertArguments(Invocation& invocation, const Options& options, const 
   if (operands.contains(QString())) Fail(Cli::tr("empty file name"), Command::Convert);
   if (operands.count(kStandardStream) > 1) Fail(Cli::tr("standard input (-) can be read once"), Command::Convert);
   invocation.pictures = operands;
+}
+
+void TakeTestcardArguments(Invocation& invocation, const Options& options, const QStringList& operands) {
+  invocation.output = options.Single("output");
+  invocation.size = options.Single("size");
+  invocation.like = options.Single("like");
+  invocation.slot = options.Single("slot");
+  if (invocation.output.isNull()) Fail(Cli::tr("testcard needs -o OUT.bmp"), Command::Testcard);
+  if (invocation.size.isNull() == invocation.like.isNull()) {
+    Fail(Cli::tr("testcard needs one of --size WxH and --like CONTAINER[:SLOT]"), Command::Testcard);
+  }
+  if (!invocation.slot.isNull() && !invocation.like.isNull()) {
+    Fail(Cli::tr("testcard takes --slot with --size; --like names its slot as CONTAINER:SLOT"), Command::Testcard);
+  }
+  if (!operands.isEmpty()) Fail(Cli::tr("testcard takes no operand, not '%1'").arg(operands[0]), Command::Testcard);
 }
 
 // Qt's own texts name the argument ("Missing value after '-o'."); unknown
@@ -266,6 +319,12 @@ Invocation ParseCommand(const CommandSpec& spec, const QStringList& rest) {
       TakePackOperands(invocation, operands);
       break;
     case Command::Convert: TakeConvertArguments(invocation, options, operands); break;
+    case Command::Sheet:
+      invocation.output = options.Single("output");
+      if (invocation.output.isNull()) Fail(Cli::tr("sheet needs -o OUT.png"), Command::Sheet);
+      TakeFileOperand(invocation, operands);
+      break;
+    case Command::Testcard: TakeTestcardArguments(invocation, options, operands); break;
     default: break;
   }
   return invocation;

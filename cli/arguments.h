@@ -17,7 +17,7 @@
 
 namespace bootpane::cli {
 
-enum class Command { Help, Version, Info, Unpack, Pack, Convert };
+enum class Command { Help, Version, Info, Unpack, Pack, Convert, Sheet, Testcard };
 
 // "-": standard input for info, unpack and convert, standard output for pack and convert.
 inline const QString kStandardStream = QStringLiteral("-");
@@ -63,10 +63,10 @@ std::span<const OptionSpec> ProgramOptions();
 struct Invocation {
   Command command = Command::Help;
   Command helpTopic = Command::Help;  // help: the command to explain; Help for all of them
-  QString file;                       // info, unpack: the container
+  QString file;                       // info, unpack, sheet: the container
   QStringList pictures;               // convert: the pictures, in order
   QString directory;                  // unpack: -C DIR, empty without; pack: the folder of 1.bmp ... 8.bmp
-  QString output;                     // pack, convert: -o OUT
+  QString output;                     // pack, convert, sheet, testcard: -o OUT
   bool quiet = false;
   bool json = false;       // info --json
   bool salvage = false;    // unpack --salvage
@@ -77,7 +77,10 @@ struct Invocation {
   std::array<QString, kSlotCount> slotFiles;
   bool slotsGiven = false;
   // convert: the values as given; the convert library parses and checks them.
+  // testcard takes --size and --like too.
   QString size, like, fit, background, dither;
+  QString preview;  // convert --preview FILE: the dithers side by side
+  QString slot;     // testcard --slot N: the number in the card's mark
 };
 
 // A command line that does not fit the usage; what() says what is wrong (in

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/language.h"
+#include "cli/preview_output.h"
 #include "cli/terminal.h"
 #include "convert/convert.h"
 #include "core/error.h"
@@ -84,6 +85,9 @@ std::vector<Job> JobsIntoFolder(const Invocation& invocation) {
 
 std::vector<Job> JobsOf(const Invocation& invocation) {
   const QString& output = invocation.output;
+  if (!invocation.preview.isNull() && invocation.pictures.size() > 1) {
+    throw UsageError(Cli::tr("--preview shows one picture, not several"), Command::Convert);
+  }
   if (output != kStandardStream && (output.endsWith(u'/') || IsFolder(output))) return JobsIntoFolder(invocation);
   if (invocation.pictures.size() > 1) {
     throw UsageError(Cli::tr("several pictures go into a folder: -o DIR/"), Command::Convert);
@@ -103,9 +107,14 @@ void SavePng(const WorkingImage& image, const QString& path, FileSystem& files) 
   file->Commit();
 }
 
-void Convert(const Job& job, const ConvertOptions& options, CommandLineFiles& files, const Printing& print) {
+void Convert(const Job& job, const ConvertOptions& options, const QString& preview, CommandLineFiles& files,
+             const Printing& print) {
+  SizedPictureHook previewHook;
+  if (!preview.isNull()) {
+    previewHook = [&](const QImage& sized) { WriteDitherPreview(sized, preview, files, print.lines, print.quiet); };
+  }
   WorkingImage image(SystemPictureMemory());
-  ConvertPicture(job.picture, options, files, image);
+  ConvertPicture(job.picture, options, files, image, previewHook);
   try {
     if (job.format == Format::kPng) {
       SavePng(image, job.output, files);
@@ -134,7 +143,7 @@ int RunConvert(const Invocation& invocation, CommandLineFiles& files, const Prin
   for (const Job& job : jobs) {
     try {
       if (invocation.noClobber) RefuseToReplace(job.output, files);
-      Convert(job, options, files, print);
+      Convert(job, options, invocation.preview, files, print);
     } catch (const Failure& e) {
       if (jobs.size() == 1) throw;
       PrintLine(std::cerr, QStringLiteral("bootpane-cli: ") + e.text());

@@ -12,7 +12,9 @@
 #include "cli/terminal.h"
 #include "core/container/container_reader.h"
 #include "core/container/file_kind.h"
+#include "core/container/slot_sizes.h"
 #include "core/error.h"
+#include "core/image_limits.h"
 #include "slots/commands.h"
 
 namespace bootpane::cli {
@@ -86,6 +88,7 @@ class Inspector {
   bool ReadPixels(EntryInfo& entry);
   void NoteHeader(const EntryInfo& entry);
   void NoteEnd();
+  void NoteOddSizes();
   void Note(std::int64_t offset, const QString& text) { info_.odd.push_back({offset, text}); }
   void CutShort(int slot, std::int64_t offset, const IoError& e, const QString& where);
   void UnpackStops(int slot, const QString& text);
@@ -116,6 +119,7 @@ ContainerInfo Inspector::Run() {
     while (ReadEntry()) {
     }
   }
+  NoteOddSizes();
   info_.fileSize = source_.total();
   return info_;
 }
@@ -225,6 +229,22 @@ void Inspector::NoteEnd() {
   for (std::span<const std::uint8_t> bytes = in_.Peek(); !bytes.empty(); bytes = in_.Peek()) in_.Consume(bytes.size());
   if (Left() > 0) {
     Note(consumed_, Cli::tr("%1 after the eighth entry, from offset %2, never read").arg(Bytes(Left())).arg(consumed_));
+  }
+}
+
+// Among the entries with a picture the unpack can hold; told at the odd
+// entry's header, once every header is known.
+void Inspector::NoteOddSizes() {
+  std::array<std::optional<Size>, kSlotCount> sizes;
+  for (const EntryInfo& entry : info_.entries) {
+    const EntryHeader& h = entry.header;
+    if (h.HasImage() && h.width > 0 && h.height > 0 && !ImageSizeClause(h.width, h.height)) {
+      sizes[std::size_t(entry.slot - 1)] = Size{h.width, h.height};
+    }
+  }
+  const SlotSizes survey = SurveySlotSizes(sizes);
+  for (const OddSizedSlot& odd : survey.odd) {
+    Note(info_.entries[std::size_t(odd.index)].offset, QString::fromStdString(OddSizeText(survey, odd)));
   }
 }
 

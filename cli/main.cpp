@@ -27,6 +27,9 @@
 #include "cli/language.h"
 #include "cli/output.h"
 #include "cli/terminal.h"
+#include "cli/preview_output.h"
+#include "cli/sheet_command.h"
+#include "core/container/slot_sizes.h"
 #include "core/error.h"
 #include "qt/paths.h"
 #include "slots/commands.h"
@@ -52,6 +55,26 @@ void RequireFile(FileSystem& files, const QString& path) {
 }
 
 // --- what a command did ----------------------------------------------------------
+
+// "slot 3 is 640 x 480, the others 800 x 480": a picture made for another
+// device, most likely. Told, never refused: a device may take it.
+QString OddSizeLine(const SlotSizes& survey, const OddSizedSlot& slot) {
+  const Size common = survey.common.value_or(Size{});
+  const QString text = survey.oneOtherSize ? Cli::tr("slot %1 is %2 x %3, the others %4 x %5")
+                                           : Cli::tr("slot %1 is %2 x %3, most others %4 x %5");
+  return text.arg(slot.index + 1).arg(slot.size.width).arg(slot.size.height).arg(common.width).arg(common.height);
+}
+
+void PrintOddSizes(const CommandReport& report, std::ostream& notes) {
+  std::array<std::optional<Size>, kSlotCount> sizes;
+  for (int i = 0; i < kSlotCount; ++i) {
+    const std::optional<QSize>& picture = report.perSlot[std::size_t(i)].picture;
+    if (picture) sizes[std::size_t(i)] = Size{picture->width(), picture->height()};
+  }
+  const SlotSizes survey = SurveySlotSizes(sizes);
+  for (const OddSizedSlot& slot : survey.odd)
+    PrintLine(notes, QStringLiteral("bootpane-cli: ") + OddSizeLine(survey, slot));
+}
 
 // "slot 1: 1.bmp, 800 x 480" / "1:1.bmp，800 x 480": the slot once, then what
 // it shows once the command has passed it.
@@ -126,6 +149,7 @@ int RunAndPrint(SlotCommand command, SlotSet& slotSet, const CommandLineFiles& f
   }
   PrintSlots(report, true, false, files, print);
   if (!report.completion.isEmpty() && !print.quiet) PrintLine(print.lines, completion);
+  if (print.notes && !print.quiet) PrintOddSizes(report, *print.notes);
   return 0;
 }
 
@@ -309,8 +333,10 @@ int Dispatch(const Invocation& invocation, std::ostream& out, std::ostream& err)
     case Command::Version: out << "bootpane-cli " BOOTPANE_VERSION "\n"; return 0;
     case Command::Info: return RunInfo(invocation, files, out);
     case Command::Unpack: return RunUnpack(invocation, files, print);
-    case Command::Pack: return RunPack(invocation, files, print);
+    case Command::Pack: return RunPack(invocation, files, {print.lines, print.quiet, &err});
     case Command::Convert: return RunConvert(invocation, files, print);
+    case Command::Sheet: return RunSheet(invocation, files, print.lines);
+    case Command::Testcard: return RunTestcard(invocation, files, print.lines);
   }
   return kExitFailed;
 }

@@ -26,8 +26,9 @@ class Failure : public Error {
 };
 
 struct Printing {
-  std::ostream& lines;  // the command's lines: stdout, or stderr when stdout carries a file
-  bool quiet = false;   // -q: nothing but errors
+  std::ostream& lines;            // the command's lines: stdout, or stderr when stdout carries a file
+  bool quiet = false;             // -q: nothing but errors
+  std::ostream* notes = nullptr;  // where a slot of another size is told, if anywhere
 };
 
 // "I/O error 112 (No space left on device)": the program's text in the

@@ -171,8 +171,10 @@ void ToDeviceColours(const QImage& sized, Dither dither, WorkingImage& out) {
   ToDeviceColours(ViewOf(rgb), dither, out.view());
 }
 
-void ConvertPicture(const QString& inputPath, const ConvertOptions& options, FileSystem& files, WorkingImage& out) {
+void ConvertPicture(const QString& inputPath, const ConvertOptions& options, FileSystem& files, WorkingImage& out,
+                    const SizedPictureHook& sizedPicture) {
   const QImage sized = SizePicture(inputPath, options, files);
+  if (sizedPicture) sizedPicture(sized);
   try {
     ToDeviceColours(sized, options.dither, out);
   } catch (const std::bad_alloc&) {

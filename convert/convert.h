@@ -17,6 +17,7 @@
 #include <QImage>
 #include <QSize>
 #include <QString>
+#include <functional>
 
 #include "core/files/file_system.h"
 #include "core/pixels/dithers.h"
@@ -32,10 +33,15 @@ struct ConvertOptions {
   Dither dither = Dither::kNone;
 };
 
+// Handed the sized picture before it becomes device colours, for a caller
+// that shows what each dither would make of it.
+using SizedPictureHook = std::function<void(const QImage& sized)>;
+
 // Reads `inputPath` through `files` and fills `out` with the converted
 // picture; out.SaveToFile writes the 24-bit BMP. Errors are Error exceptions whose text begins with the
 // file's path: "photo.heic: Unsupported image format", "a.png: Out of memory".
-void ConvertPicture(const QString& inputPath, const ConvertOptions& options, FileSystem& files, WorkingImage& out);
+void ConvertPicture(const QString& inputPath, const ConvertOptions& options, FileSystem& files, WorkingImage& out,
+                    const SizedPictureHook& sizedPicture = {});
 
 // The two halves of ConvertPicture. The sized picture (Format_RGB32, opaque)
 // is what plain truncation packs from and what dithering is measured against;

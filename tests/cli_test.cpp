@@ -31,6 +31,8 @@
 
 #include "core/error.h"
 #include "core/image_limits.h"
+#include "core/sheets/container_sheet.h"
+#include "core/sheets/dither_preview.h"
 #include "qt/paths.h"
 #include "system/posix/file_io.h"
 #include "slots/working_image.h"
@@ -284,6 +286,9 @@ std::vector<InfoCase> InfoCases() {
       {"bytes after the eighth entry", GoodFile().Int(99).Byte(1).bytes, 0,
        {"case.dll: 183 bytes, entryCount 8", "odd: 5 bytes after the eighth entry, from offset 178, never read",
         "unpack: reads the file without error"}},
+      {"slot 3 of another size than the others",
+       Container({{0, PictureOf(3, 2, Busy)}, {1, PictureOf(3, 2, Busy)}, {2, PictureOf(1, 1, LetterF)}}).bytes, 0,
+       {"odd: slot 3 is 1 x 1, the others 3 x 2", "unpack: reads the file without error"}},
       {"seven entries", Container({}, 7).bytes, 0,
        {"odd: the file holds 7 of 8 entries; the unpack leaves slot 8 as it was"}},
       {"width 0 with a word", ContainerBytes().Header().Entry(1, 0, 1, 2, 1).Word(7).bytes, 1,
@@ -1498,6 +1503,175 @@ TEST_F(CliTest, HelpGoesToStdout) {
   }
   EXPECT_EQ(Run({"help", "pack"}).out, Run({"pack", "--help"}).out);
   EXPECT_EQ(Run({"--version"}).out, "bootpane-cli " BOOTPANE_VERSION "\n");
+}
+
+// --- pictures to look at before flashing ----------------------------------------
+
+// The card packed as a slot: its words at known places. The first pixel is
+// the frame's corner under the mark, (1, 1) the mark, its mirror images the
+// black inside the frame; a red bar pixel is the bytes 00 F8.
+TEST_F(CliTest, TestcardPacksToExactWords) {
+  struct Place {
+    int x, y;
+    std::uint16_t word;
+  };
+  const struct {
+    int width, height;
+  } sizes[] = {{1, 1}, {2, 2}, {3, 5}, {16, 9}, {17, 13}, {64, 48}, {320, 240}, {800, 480}, {1024, 600}, {1280, 720}};
+  for (const auto& size : sizes) {
+    const int w = size.width, h = size.height;
+    const QString name = QStringLiteral("%1x%2").arg(w).arg(h);
+    QFile::remove(Path("card.bmp"));
+    const CliRun card = Run({"testcard", "--size", name, "-o", "card.bmp"});
+    ASSERT_EQ(card.exitCode, 0) << card.err.toStdString();
+    EXPECT_EQ(card.lines, QStringList{QStringLiteral("wrote card.bmp, %1 x %2").arg(w).arg(h)});
+    const QByteArray bmp = ReadBytes(Path("card.bmp"));
+    ASSERT_GE(bmp.size(), 54);
+    EXPECT_EQ(std::uint8_t(bmp[28]), 24) << "the 24-bit BMP convert writes";
+    ASSERT_EQ(Run({"pack", "-o", "card.dll", "1=card.bmp"}).exitCode, 0);
+    const QByteArray dll = ReadBytes(Path("card.dll"));
+    ASSERT_EQ(dll.size(), 4 + 8 * 20 + w * h * 2) << name.toStdString();
+    const auto bytesAt = [&](int x, int y) {
+      const qsizetype offset = 4 + 20 + 2 * (qsizetype(y) * w + x);
+      return std::pair{std::uint8_t(dll[offset]), std::uint8_t(dll[offset + 1])};
+    };
+    std::vector<Place> places{{0, 0, 0xFFFF}, {w - 1, h - 1, 0xFFFF}};
+    if (w >= 17 && h >= 13) places.insert(places.end(), {{1, 1, 0xFFFF}, {w - 2, 1, 0}, {1, h - 2, 0}});
+    // The red bar: the sixth eighth of the width, in the upper half.
+    if (w >= 64) places.push_back({2 + 11 * (w - 4) / 16, 2 + (h - 4) / 4, 0xF800});
+    for (const Place& p : places) {
+      const auto [low, high] = bytesAt(p.x, p.y);
+      EXPECT_EQ(low, std::uint8_t(p.word)) << name.toStdString() << " at " << p.x << "," << p.y;
+      EXPECT_EQ(high, std::uint8_t(p.word >> 8)) << name.toStdString() << " at " << p.x << "," << p.y;
+    }
+  }
+}
+
+TEST_F(CliTest, TestcardTakesItsSizeAndSlotFromAContainer) {
+  WriteBytes(Path("device.dll"), Container({{0, PictureOf(3, 2, Busy)}, {1, PictureOf(40, 30, Busy)}}).bytes);
+  const CliRun like = Run({"testcard", "--like", "device.dll:2", "-o", "like.bmp"});
+  ASSERT_EQ(like.exitCode, 0) << like.err.toStdString();
+  EXPECT_EQ(like.lines, QStringList{"wrote like.bmp, 40 x 30"});
+  const CliRun two = Run({"testcard", "--size", "40x30", "--slot", "2", "-o", "two.bmp"});
+  ASSERT_EQ(two.exitCode, 0) << two.err.toStdString();
+  EXPECT_EQ(ReadBytes(Path("like.bmp")), ReadBytes(Path("two.bmp")));
+  ASSERT_EQ(Run({"testcard", "--size", "40x30", "-o", "one.bmp"}).exitCode, 0);
+  EXPECT_NE(ReadBytes(Path("one.bmp")), ReadBytes(Path("two.bmp"))) << "the slot number is drawn";
+
+  for (const auto& [arguments, error] : std::vector<std::pair<QStringList, const char*>>{
+           {{"testcard", "-o", "x.bmp"}, "bootpane-cli: testcard needs one of --size WxH and --like CONTAINER[:SLOT]"},
+           {{"testcard", "--size", "4x4"}, "bootpane-cli: testcard needs -o OUT.bmp"},
+           {{"testcard", "--size", "4x4", "--slot", "9", "-o", "x.bmp"},
+            "bootpane-cli: slot \"9\": slots are numbered 1 to 8"},
+           {{"testcard", "--size", "0x4", "-o", "x.bmp"},
+            "bootpane-cli: size 0 x 4: each side must be at least 1 and the picture at most 67108864 pixels"},
+       }) {
+    const CliRun run = Run(arguments);
+    EXPECT_EQ(run.exitCode, 2) << error;
+    EXPECT_EQ(run.err.section(u'\n', 0, 0), QString::fromUtf8(error));
+    EXPECT_FALSE(QFileInfo::exists(Path("x.bmp")));
+  }
+}
+
+// The sheet as a PNG is the core's drawing of the container, whether
+// written to a file or to standard output; a slot's colours, the absent
+// mark and the odd one's mark are where the layout puts them.
+TEST_F(CliTest, SheetDrawsTheContainer) {
+  const ColorValue red = MakeColor(0xF8, 0, 0), blue = MakeColor(0, 0, 0xF8);
+  const auto half = [](int, int y) { return y < 6 ? MakeColor(0xF8, 0, 0) : MakeColor(0, 0, 0xF8); };
+  std::map<int, Picture> pictures;
+  for (int i : {0, 1, 3, 4, 5, 7}) pictures[i] = PictureOf(20, 12, half);
+  pictures[5] = PictureOf(10, 6, half);  // another size
+  const ContainerBytes bytes = Container(pictures);
+  WriteBytes(Path("sheet.dll"), bytes.bytes);
+  const CliRun run = Run({"sheet", "sheet.dll", "-o", "sheet.png"});
+  ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+  const QImage png(Path("sheet.png"), "PNG");
+  ASSERT_FALSE(png.isNull());
+  const SheetLayout layout = LayOutSheet();
+  EXPECT_EQ(run.lines,
+            QStringList{QStringLiteral("wrote sheet.png, %1 x %2").arg(layout.size.width).arg(layout.size.height)});
+  ASSERT_EQ(png.size(), QSize(layout.size.width, layout.size.height));
+
+  MemorySource source(bytes.bytes);
+  BufferedReader in(source);
+  const bootpane::Picture drawn = DrawSheet(ReadSheetContents(in, HeapPictureMemory()), HeapPictureMemory());
+  const QImage rgb = png.convertToFormat(QImage::Format_RGB32);
+  for (int y = 0; y < drawn.height(); ++y) {
+    ASSERT_EQ(std::memcmp(rgb.constScanLine(y), drawn.Row(y), std::size_t(drawn.width()) * 4), 0) << "row " << y;
+  }
+  const auto at = [&](int slot, int dx, int dy) {
+    const Rect box = layout.thumbnails[std::size_t(slot)];
+    return ColorValue(ColorFromRgb32(rgb.pixel(box.x + dx, box.y + dy)));
+  };
+  EXPECT_EQ(at(0, 100, 20), red);
+  EXPECT_EQ(at(0, 100, 100), blue);
+  EXPECT_EQ(QColor(rgb.pixel(layout.cells[5].x + 1, layout.cells[5].y + 1)).rgb(), QColor::fromRgb(kSheetMark).rgb())
+      << "slot 6 is marked";
+  EXPECT_NE(QColor(rgb.pixel(layout.cells[4].x + 1, layout.cells[4].y + 1)).rgb(), QColor::fromRgb(kSheetMark).rgb());
+  EXPECT_EQ(rgb.pixel(layout.thumbnails[2].x + 12, layout.thumbnails[2].y + 12 * 120 / 200), kSheetAbsentCross);
+
+  ASSERT_TRUE(png.save(Path("picture.png")));
+  const CliRun picture = Run({"sheet", "picture.png", "-o", "wrong.png"});
+  EXPECT_EQ(picture.exitCode, 1);
+  EXPECT_EQ(picture.err, "bootpane-cli: picture.png: not a picture container: it is a PNG picture\n");
+  EXPECT_FALSE(QFileInfo::exists(Path("wrong.png")));
+
+  const CliRun piped = Run({"sheet", "sheet.dll", "-o", "-"});
+  ASSERT_EQ(piped.exitCode, 0) << piped.err.toStdString();
+  EXPECT_EQ(piped.out, ReadBytes(Path("sheet.png")));
+  EXPECT_EQ(piped.err,
+            QStringLiteral("wrote standard output, %1 x %2\n").arg(layout.size.width).arg(layout.size.height));
+}
+
+// pack names the slot of another size on standard error and packs it all
+// the same.
+TEST_F(CliTest, PackTellsOfASlotOfAnotherSize) {
+  WriteBmp(Path("a.bmp"), 8, 6, Busy);
+  WriteBmp(Path("b.bmp"), 4, 6, Busy);
+  const CliRun run = Run({"pack", "-o", "out.dll", "1=a.bmp", "2=a.bmp", "3=b.bmp", "4=a.bmp"});
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.err, "bootpane-cli: slot 3 is 4 x 6, the others 8 x 6\n");
+  EXPECT_TRUE(run.lines.contains("wrote out.dll"));
+}
+
+// convert --preview writes the four columns and prints each dither's figure,
+// the one the picture carries.
+TEST_F(CliTest, ConvertPreviewShowsEachDither) {
+  QImage gradient(160, 90, QImage::Format_RGB32);
+  for (int y = 0; y < 90; ++y) {
+    for (int x = 0; x < 160; ++x) gradient.setPixel(x, y, qRgb(30 + x / 4, 60 + x / 5, 90 + y / 6));
+  }
+  ASSERT_TRUE(gradient.save(Path("gradient.png")));
+  const CliRun run = Run({"convert", "gradient.png", "--size", "160x90", "-o", "out.bmp", "--preview", "preview.png"});
+  ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+  static const QRegularExpression figure(
+      QStringLiteral("^dither (none|ordered|diffusion): blurred error (\\d+\\.\\d\\d)$"));
+  std::map<QString, double> figures;
+  for (const QString& line : run.lines) {
+    const QRegularExpressionMatch match = figure.match(line);
+    if (match.hasMatch()) figures[match.captured(1)] = match.captured(2).toDouble();
+  }
+  ASSERT_EQ(figures.size(), 3u) << Show(run.lines);
+  EXPECT_GT(figures["none"], figures["ordered"]);
+  EXPECT_GT(figures["none"], figures["diffusion"]);
+  EXPECT_TRUE(run.lines.contains("gradient.png -> out.bmp, 160 x 90"));
+
+  const QImage preview(Path("preview.png"), "PNG");
+  ASSERT_FALSE(preview.isNull());
+  const DitherPreviewLayout layout = LayOutDitherPreview({160, 90}, {100, 75});
+  EXPECT_EQ(preview.size(), QSize(layout.size.width, layout.size.height));
+  // The "none" column holds what convert wrote with plain truncation.
+  WorkingImage bmp;
+  ASSERT_NO_THROW(bmp.LoadFromFile(Path("out.bmp"), SystemFiles()));
+  const Rect none = layout.panels[1];
+  for (const auto& [x, y] : {std::pair{0, 0}, std::pair{80, 45}, std::pair{159, 89}}) {
+    EXPECT_EQ(ColorFromRgb32(preview.pixel(none.x + x, none.y + y)), bmp.Pixel(x, y)) << x << "," << y;
+  }
+
+  const CliRun dash = Run({"convert", "gradient.png", "--size", "160x90", "-o", "o.bmp", "--preview", "-"});
+  EXPECT_EQ(dash.exitCode, 2);
+  EXPECT_EQ(dash.err.section(u'\n', 0, 0), "bootpane-cli: --preview writes a file, not standard output");
 }
 
 }  // namespace

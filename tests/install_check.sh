@@ -88,13 +88,15 @@ check_completion() {  # check_completion EXPECTED WORDS...
   got=$(cd "$prefix" && complete_words "$@")
   [ "$got" = "$expected" ] && ok "completion of '$*': $got" || fail "completion of '$*': '$got', not '$expected'"
 }
-check_completion "convert help info pack unpack" bootpane-cli ""
+check_completion "convert help info pack sheet testcard unpack" bootpane-cli ""
 check_completion "--help --version" bootpane-cli --
 check_completion "contain cover stretch" bootpane-cli convert photo.jpg --fit ""
 check_completion "diffusion none ordered" bootpane-cli convert --dither ""
 check_completion "--directory --dry-run --help --quiet --salvage -C -h -n -q" bootpane-cli unpack -
 check_completion "--help --json --quiet -h -q" bootpane-cli info -
 check_completion "unpack" bootpane-cli help un
+check_completion "--help --like --output --quiet --size --slot -h -o -q" bootpane-cli testcard -
+check_completion "1 2 3 4 5 6 7 8" bootpane-cli testcard --size 800x480 --slot ""
 mkdir -p "$prefix/pics" && touch "$prefix/pics/boot.bmp" "$prefix/pics/notes.txt"
 check_completion "4=pics/boot.bmp" bootpane-cli pack -o out.dll 4=pics/
 check_completion "bin" bootpane-cli unpack -C bi

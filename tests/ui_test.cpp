@@ -511,7 +511,8 @@ class UiTest : public QObject {
     WriteBmp(File("large1600x1200.bmp"), 1600, 1200, [](int, int) { return kBlue; });
     Choose(fMain->BitBtn2, File("large1600x1200.bmp"));
     QCOMPARE(fMain->Label1->text(), QStringLiteral("large1600x1200.bmp -> W:1600 x H:1200"));
-    QVERIFY(fMain->Label1->geometry().intersects(fMain->btSave->geometry()));
+    // The label stops short of the button, and would lie beneath it anyway.
+    QVERIFY(!fMain->Label1->geometry().intersects(fMain->btSave->geometry()));
     // Through the window, as the mouse sends it: the widget under the point
     // takes the click.
     services->answers.push_back(File("out.dll"));
@@ -524,7 +525,8 @@ class UiTest : public QObject {
     const QString text = QStringLiteral("big1.bmp -> W:4096 x H:4096 and a name longer still");
     services->SetSlotLabel(0, text);
     QCOMPARE(fMain->Label2->text(), text);
-    QCOMPARE(fMain->Label2->geometry().right(), fMain->Label1->x() - 1);
+    // Two pixels short of it, so that the two never run together.
+    QCOMPARE(fMain->Label2->geometry().right(), fMain->Label1->x() - 1 - 2);
     QCOMPARE(AccessibleText(fMain->Label2, QAccessible::Name), text);
     // Nothing of label 1 is painted in the second column: right of slot 5's
     // own "5" its row is the panel's white.
@@ -535,9 +537,9 @@ class UiTest : public QObject {
         QVERIFY2(panel.pixelColor(x, y) == QColor(Qt::white), qPrintable(QStringLiteral("ink at %1,%2").arg(x).arg(y)));
       }
     }
-    // A second-column label is not held back: it may run under the buttons.
+    // A second-column label stops where the command buttons begin.
     services->SetSlotLabel(4, text);
-    QCOMPARE(fMain->Label1->size(), fMain->Label1->sizeHint());
+    QCOMPARE(fMain->Label1->geometry().right(), fMain->btSave->x() - 1 - 2);
   }
 
   void songFaceMetrics() {
@@ -549,9 +551,10 @@ class UiTest : public QObject {
     QVERIFY2(family == QStringLiteral("宋体") || family == QStringLiteral("SimSun") ||
                  family == QStringLiteral("AR PL UMing CN"),
              qPrintable(family));
-    QCOMPARE(fMain->Label2->size(), QSize(6, 12));  // "1"
+    // 12-pixel lines and a row more, where the face draws its underscore.
+    QCOMPARE(fMain->Label2->size(), QSize(6, 13));  // "1"
     services->SetSlotLabel(0, QStringLiteral("boot.bmp -> W:800 x H:480"));
-    QCOMPARE(fMain->Label2->size(), QSize(150, 12));
+    QCOMPARE(fMain->Label2->size(), QSize(150, 13));
     const QFontMetrics metrics(fMain->btOpen->font());
     QCOMPARE(metrics.horizontalAdvance(fMain->btOpen->text()), 48);
     QCOMPARE(metrics.height(), 12);
@@ -559,6 +562,66 @@ class UiTest : public QObject {
       QVERIFY2(metrics.horizontalAdvance(c) == 6,
                qPrintable(QStringLiteral("%1 is %2 wide").arg(c).arg(metrics.horizontalAdvance(c))));
     }
+  }
+
+  // A label too long for its room keeps its size part whole and shortens
+  // the file name in its middle; its text, accessible name and tool tip
+  // stay whole.
+  void longLabelsKeepTheirSize_data() {
+    QTest::addColumn<int>("slot");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("size");
+    QTest::newRow("first column, short") << 0 << "boot.bmp"
+                                         << " -> W:800 x H:480";
+    QTest::newRow("first column, long") << 0 << "astronaut_on_the_launch_pad.bmp"
+                                        << " -> W:800 x H:480";
+    QTest::newRow("second column, long") << 4 << "coffee_with_a_long_name.bmp"
+                                         << " -> W:800 x H:480";
+    QTest::newRow("second column, wide size") << 7 << "a_b_c_d_e_f_g.bmp"
+                                              << " -> W:16384 x H:4096";
+    QTest::newRow("a name with arrows") << 5 << "a -> b -> c.bmp"
+                                        << " -> W:1 x H:1";
+  }
+  void longLabelsKeepTheirSize() {
+    QFETCH(int, slot);
+    QFETCH(QString, name);
+    QFETCH(QString, size);
+    const QString text = name + size;
+    services->SetSlotLabel(slot, text);
+    auto* label = qobject_cast<ClickLabel*>(fMain->SlotLabels[std::size_t(slot)]);
+    QVERIFY(label);
+    QCOMPARE(label->text(), text);
+    QCOMPARE(AccessibleText(label, QAccessible::Name), text);
+    const QString shown = label->ShownText();
+    QVERIFY2(shown.endsWith(size), qPrintable(shown));
+    QVERIFY2(label->fontMetrics().horizontalAdvance(shown) <= label->width(), qPrintable(shown));
+    const int next = slot < 4 ? fMain->Label1->x() : fMain->btSave->x();
+    QVERIFY2(label->geometry().right() < next - 2, qPrintable(QString::number(label->width())));
+    const QString hint = QStringLiteral("点击:显示此bmp文件");
+    if (shown == text) {
+      QCOMPARE(label->ToolTipText(), hint);
+    } else {
+      // The name's start, "…", the name's end: its middle is what is left out.
+      const qsizetype ellipsis = shown.indexOf(QChar(0x2026));
+      QVERIFY2(ellipsis > 0, qPrintable(shown));
+      QVERIFY2(name.startsWith(shown.left(ellipsis)), qPrintable(shown));
+      const QString end = shown.mid(ellipsis + 1, shown.size() - ellipsis - 1 - size.size());
+      QVERIFY2(!end.isEmpty() && name.endsWith(end), qPrintable(shown));
+      QCOMPARE(label->ToolTipText(), text + u'\n' + hint);
+    }
+  }
+
+  // The Song face draws "_" a row below its descent; the label is tall
+  // enough to show it.
+  void underscoresAreDrawn() {
+    services->SetSlotLabel(0, QStringLiteral("____.bmp -> W:8 x H:6"));
+    const QImage image = fMain->Label2->grab().toImage();
+    const int ink = fMain->Label2->fontMetrics().ascent() + fMain->Label2->fontMetrics().tightBoundingRect("_").top();
+    QVERIFY2(ink < image.height(),
+             qPrintable(QStringLiteral("the underscore's row %1 of %2").arg(ink).arg(image.height())));
+    int dark = 0;
+    for (int x = 0; x < 24; ++x) dark += image.pixelColor(x, ink).lightness() < 128;
+    QVERIFY2(dark >= 12, qPrintable(QStringLiteral("%1 dark pixels in the underscores' row").arg(dark)));
   }
 
   void controlsTellAssistiveTechnology() {

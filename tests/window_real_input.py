@@ -415,15 +415,15 @@ def pixels(path, x, y, w, h):
 
 
 def case_pack_click(s, args):
-    """A long label in slot 5 runs under 合成 StartUpRes; a click on the
-    button's upper left still packs."""
+    """A long label in slot 5 stops short of 合成 StartUpRes; a click on the
+    button's upper left packs."""
     window, app = s.start_bootpane(args.program)
     picture = flat_bmp(os.path.join(s.files, "large1600x1200.bmp"), 1600, 1200, (0x30, 0x80, 0x30))
     click(*centre(extents(find(app, "push button", "指定BMP5"))))
     pick_in_dialog(app, picture)
     label = wait_for("slot 5's label", lambda: find(app, "label", "large1600x1200.bmp -> W:1600 x H:1200"))
     pack = find(app, "push button", "合成 StartUpRes")
-    check(overlaps(extents(label), extents(pack)), "slot 5's label runs under 合成 StartUpRes")
+    check(not overlaps(extents(label), extents(pack)), "slot 5's label stops short of 合成 StartUpRes")
     x, y, _, _ = extents(pack)
     click(x + 2, y + 2)
     out = os.path.join(s.files, "packed.dll")
@@ -434,17 +434,18 @@ def case_pack_click(s, args):
 
 def case_label_metrics(s, args):
     """The window's face sets Latin characters 6 pixels wide and lines 12
-    high; a long first-column label stops where the second column starts."""
+    high, and a row more for its underscore; a long first-column label stops
+    where the second column starts."""
     window, app = s.start_bootpane(args.program)
     for number in range(1, 9):
         rect = extents(slot_label(app, number))
-        check(rect[2:] == (6, 12), f"label {number} is 6 x 12, as its one digit is: {rect[2:]}")
+        check(rect[2:] == (6, 13), f"label {number} is 6 x 13, as its one digit is: {rect[2:]}")
     boot = write_bmp(os.path.join(s.files, "boot.bmp"), 8, 6)
     click(*centre(extents(find(app, "push button", "指定BMP1"))))
     pick_in_dialog(app, boot)
     # "boot.bmp -> W:8 x H:6" is 21 characters.
     label = wait_for("slot 1's label", lambda: find(app, "label", "boot.bmp -> W:8 x H:6"))
-    check(extents(label)[2:] == (21 * 6, 12), f"21 characters are 126 x 12: {extents(label)[2:]}")
+    check(extents(label)[2:] == (21 * 6, 13), f"21 characters are 126 x 13: {extents(label)[2:]}")
 
     long_name = "a_picture_whose_name_runs_on_and_on.bmp"
     text = long_name + " -> W:8 x H:6"
@@ -454,7 +455,8 @@ def case_label_metrics(s, args):
     label = wait_for("slot 1's long label", lambda: find(app, "label", text))
     check(True, "the clipped label's accessible name is its whole text")
     first, second = extents(label), extents(slot_label(app, 5))
-    check(first[0] + first[2] == second[0], f"label 1 ends where the second column begins: {first}, {second}")
+    check(first[0] + first[2] == second[0] - 2,
+          f"label 1 ends two pixels before the second column begins: {first}, {second}")
     time.sleep(0.3)
     shot = screenshot(s.workdir, "label_metrics.png")
     # Right of slot 5's "5", up to 合成 StartUpRes: the panel's white only.
@@ -462,6 +464,67 @@ def case_label_metrics(s, args):
     clear = (second[0] + second[2] + 1, second[1], pack[0] - second[0] - second[2] - 2, 12)
     ink = [p for p in pixels(shot, *clear) if p != "FFFFFF"]
     check(not ink, f"nothing of label 1 in the second column ({len(ink)} pixels of ink at {clear})")
+
+
+def ink_columns(shot, rect):
+    """The x of every column of `rect` in the screenshot that holds ink
+    (anything but the panel's white)."""
+    x, y, w, h = rect
+    colours = pixels(shot, x, y, w, h)
+    return [x + column for column in range(w) if any(colours[row * w + column] != "FFFFFF" for row in range(h))]
+
+
+def case_long_labels(s, args):
+    """Long names in all eight slots: each label keeps its whole size part
+    and shortens the name in its middle, its ink stays in its own column and
+    clear of the command buttons, and its underscores show."""
+    window, app = s.start_bootpane(args.program)
+    size = " -> W:800 x H:480"
+    tail = 13 * 6  # "W:800 x H:480" at 6 pixels a character
+    pack = extents(find(app, "push button", "合成 StartUpRes"))
+    second_column = extents(slot_label(app, 5))[0]
+
+    def pick(number, name):
+        path = flat_bmp(os.path.join(s.files, name), 800, 480, (0x1F * number, 0x80, 0x40))
+        click(*centre(extents(find(app, "push button", f"指定BMP{number}"))))
+        pick_in_dialog(app, path)
+        return wait_for(f"slot {number}'s label", lambda: find(app, "label", name + size))
+
+    # A short name first, whose label shows its size part as it should read.
+    short = pick(8, "s.bmp")
+    time.sleep(0.3)
+    shot = screenshot(s.workdir, "short_label.png")
+    rect = extents(short)
+    right = ink_columns(shot, rect)[-1]
+    reference = pixels(shot, right + 1 - tail, rect[1], tail, rect[3])
+
+    # Underscores at both ends, which the shortened labels keep.
+    names = {n: f"__{n}_a_picture_whose_name_runs_on_and_on__.bmp" for n in range(1, 9)}
+    for number, name in names.items():
+        pick(number, name)
+    check(True, "every label's accessible name is its whole text")
+    time.sleep(0.5)
+    shot = screenshot(s.workdir, "long_labels.png")
+    x, y, w, h = client_geometry(window)
+    sh("convert", shot, "-crop", f"{w}x{pack[1] + pack[3] + 20 - y}+{x}+{y}", "+repage",
+       os.path.join(s.workdir, "long_labels_panel.png"))
+    print("screenshot: " + shot)
+    for number, name in names.items():
+        label = find(app, "label", name + size)
+        rect = extents(label)
+        room_end = second_column if number <= 4 else pack[0]
+        check(rect[0] + rect[2] <= room_end - 2,
+              f"label {number} ends at {rect[0] + rect[2]}, two pixels before {room_end}")
+        # The ink in the label's rows from its column up to the next one (or
+        # to the buttons) ends two pixels short of it.
+        ink = ink_columns(shot, (rect[0], rect[1], room_end - rect[0], rect[3]))
+        check(ink and ink[-1] < room_end - 2, f"label {number}'s ink ends at {ink[-1] if ink else None}, "
+              f"clear of {'the second column' if number <= 4 else '合成 StartUpRes'} at {room_end}")
+        right = ink[-1]
+        check(pixels(shot, right + 1 - tail, rect[1], tail, rect[3]) == reference,
+              f"label {number} ends in the whole W:800 x H:480")
+        underscores = [p for p in pixels(shot, rect[0], rect[1] + rect[3] - 1, rect[2], 1) if p != "FFFFFF"]
+        check(len(underscores) >= 6, f"label {number}'s underscores show in its last row ({len(underscores)} pixels)")
 
 
 def case_scaled_screen(s, args):

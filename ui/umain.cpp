@@ -11,6 +11,7 @@
 #include <QScreen>
 #include <QShowEvent>
 #include <QStyle>
+#include <QToolTip>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -36,6 +37,10 @@ const QColor kSilver{0xC0, 0xC0, 0xC0};  // clSilver
 const QColor kWindowColour{Qt::white};   // clWindow
 const QColor kWindowText{Qt::black};     // clWindowText
 constexpr int kFontPixels = 12;
+// Two pixels between a label's room and the next column or the command
+// buttons, so that two texts never run together; no more, so that
+// "boot.bmp -> W:800 x H:480" (150 pixels) still shows whole.
+constexpr int kLabelGap = 2;
 constexpr const char* kTagProperty = "Tag";
 
 // The window's face first, then a Song (Ming) face with its metrics (Latin
@@ -81,6 +86,43 @@ void ImageView::paintEvent(QPaintEvent*) {
   const QPoint topLeft((width() - picture.width()) / 2, (height() - picture.height()) / 2);
   QPainter painter(this);
   painter.drawImage(topLeft, picture);
+}
+
+QString ElidedSlotLabel(const QString& text, const QFontMetrics& metrics, int width) {
+  if (metrics.horizontalAdvance(text) <= width) return text;
+  const qsizetype split = text.lastIndexOf(QStringLiteral(" -> "));
+  if (split <= 0) return metrics.elidedText(text, Qt::ElideRight, width);
+  const QString size = text.mid(split);
+  if (metrics.horizontalAdvance(size) > width) return metrics.elidedText(text, Qt::ElideRight, width);
+  return metrics.elidedText(text.left(split), Qt::ElideMiddle, std::max(0, width - metrics.horizontalAdvance(size))) +
+         size;
+}
+
+int LabelLineHeight(const QFontMetrics& metrics) {
+  return std::max(metrics.height(), metrics.ascent() + metrics.tightBoundingRect(QStringLiteral("_")).bottom() + 1);
+}
+
+QSize ClickLabel::sizeHint() const {
+  const QMargins margins = contentsMargins();
+  return {fontMetrics().horizontalAdvance(text()) + margins.left() + margins.right(),
+          LabelLineHeight(fontMetrics()) + margins.top() + margins.bottom()};
+}
+
+QString ClickLabel::ToolTipText() const {
+  if (ShownText() == text()) return toolTip();
+  return toolTip().isEmpty() ? text() : text() + u'\n' + toolTip();
+}
+
+void ClickLabel::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  style()->drawItemText(&painter, contentsRect(), int(Qt::AlignLeft | Qt::AlignTop), palette(), isEnabled(),
+                        ShownText(), foregroundRole());
+}
+
+bool ClickLabel::event(QEvent* event) {
+  if (event->type() != QEvent::ToolTip) return QLabel::event(event);
+  QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), ToolTipText(), this);
+  return true;
 }
 
 void ClickLabel::mouseReleaseEvent(QMouseEvent* event) {
@@ -256,15 +298,16 @@ ClickLabel* TfMain::SlotLabel(const char* name, int x, int y, int slot) {
   auto* label = new ClickLabel(QString::number(slot + 1), Panel1);
   label->setObjectName(QLatin1StringView(name));
   label->move(x, y);
-  // A long text in the first column is cut where the second begins; the
-  // label's accessible name stays the whole text.
-  if (x == kFirstLabelColumn) label->setMaximumWidth(kSecondLabelColumn - kFirstLabelColumn);
+  // A long text is shortened to the label's room, up to the next column or
+  // the command buttons (ClickLabel); its accessible name stays the whole text.
+  const int next = x == kFirstLabelColumn ? kSecondLabelColumn : kCommandButtonLeft;
+  label->setMaximumWidth(next - x - kLabelGap);
   label->adjustSize();
   label->setProperty(kTagProperty, slot);
   label->setToolTip(SlotLabelHint());
   label->setAccessibleDescription(SlotLabelHint());
-  // Labels lie on the panel beneath the buttons, so a long one never covers
-  // a button or takes its clicks.
+  // Beneath the buttons all the same, so that nothing of a label ever takes
+  // a button's clicks.
   label->lower();
   return label;
 }

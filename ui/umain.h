@@ -47,18 +47,38 @@ class ImageView : public QWidget {
   const WorkingImage& image_;
 };
 
-// A label that reports a click of the left mouse button.
+// A slot label's text as it fits `width`: whole when it fits, else with
+// the file name elided in its middle and the size part (" -> W:800 x
+// H:480") kept whole, so that a label never shows a wrong size.
+QString ElidedSlotLabel(const QString& text, const QFontMetrics& metrics, int width);
+
+// The height a line of `metrics`' font needs to show all of its ink: the
+// underscore of a 12-pixel Song face lies a row below its descent.
+int LabelLineHeight(const QFontMetrics& metrics);
+
+// A label that reports a click of the left mouse button. Its text() and
+// accessible name are always the whole text; it draws ElidedSlotLabel of
+// it in its width, and while that is shortened its tool tip shows the
+// whole text above the tool tip it was given.
 class ClickLabel : public QLabel {
   Q_OBJECT
 
  public:
   using QLabel::QLabel;
 
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override { return sizeHint(); }
+  QString ShownText() const { return ElidedSlotLabel(text(), fontMetrics(), contentsRect().width()); }
+  // What a tool tip shows now: the whole text too, when it is shortened.
+  QString ToolTipText() const;
+
  signals:
   void clicked();
 
  protected:
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+  bool event(QEvent* event) override;
 };
 
 // A control's Tag, its slot index; -1 for a control that has none.

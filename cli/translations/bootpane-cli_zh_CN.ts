@@ -98,21 +98,6 @@ OUT 为 - 时写到标准输出（各槽位的行则写到标准错误）。
 </translation>
     </message>
     <message>
-        <source>Makes a picture of exactly the size given, or of the size of a container's
-entry (slot 1 unless :SLOT is given), from any picture Qt reads and from HEIC
-and AVIF photos, each pixel already a device colour. OUT's suffix says the
-format: .bmp the device's BMP, .png the same colours as PNG. Several pictures
-go into a folder, -o DIR/, each as DIR/NAME.bmp. IMAGE - is standard input,
-OUT - standard output (a BMP).
-</source>
-        <translation>把 Qt 能读的任何图片以及 HEIC、AVIF 照片做成给定尺寸的图片，或做成开机文件中
-某一项的尺寸（默认第 1 个槽位，可用 :SLOT 指定），每个像素都已是设备的颜色。
-OUT 的后缀决定格式：.bmp 为设备用的 BMP，.png 为同样颜色的 PNG。多张图片写入
-文件夹 -o DIR/，每张为 DIR/名称.bmp。IMAGE 为 - 时读标准输入，
-OUT 为 - 时写到标准输出（BMP）。
-</translation>
-    </message>
-    <message>
         <source>%1 given twice</source>
         <translation>%1 给了两次</translation>
     </message>
@@ -147,14 +132,6 @@ OUT 为 - 时写到标准输出（BMP）。
     <message>
         <source>empty folder name</source>
         <translation>文件夹名为空</translation>
-    </message>
-    <message>
-        <source>%1 takes one FILE</source>
-        <translation>%1 需要一个 FILE</translation>
-    </message>
-    <message>
-        <source>%1 takes one FILE, not also '%2'</source>
-        <translation>%1 只接受一个 FILE，多出了 '%2'</translation>
     </message>
     <message>
         <source>empty file name</source>
@@ -490,6 +467,123 @@ Exit status: 0 done, 1 failed (the reason on stderr), 2 usage error.
     <message>
         <source>-: cannot write standard output</source>
         <translation>-：无法写入标准输出</translation>
+    </message>
+    <message>
+        <source>Also writes each dither side by side into this PNG.</source>
+        <translation>另把各种抖动方式并排写入这个 PNG。</translation>
+    </message>
+    <message>
+        <source>The picture to write; - is standard output.</source>
+        <translation>要写入的图片；- 为标准输出。</translation>
+    </message>
+    <message>
+        <source>The card's size, such as 800x480.</source>
+        <translation>测试卡的尺寸，例如 800x480。</translation>
+    </message>
+    <message>
+        <source>The slot number in the mark, 1 to 8 (with --size).</source>
+        <translation>标记中的槽位编号，1 到 8（与 --size 一起用）。</translation>
+    </message>
+    <message>
+        <source>Makes a picture of exactly the size given, or of the size of a container's
+entry (slot 1 unless :SLOT is given), from any picture Qt reads and from HEIC
+and AVIF photos, each pixel already a device colour. OUT's suffix says the
+format: .bmp the device's BMP, .png the same colours as PNG. Several pictures
+go into a folder, -o DIR/, each as DIR/NAME.bmp. IMAGE - is standard input,
+OUT - standard output (a BMP). --preview FILE also writes the picture and each
+dither side by side, with an enlarged crop where plain truncation bands most,
+and prints each dither's error.
+</source>
+        <translation>把 Qt 能读的任何图片以及 HEIC、AVIF 照片做成给定尺寸的图片，或做成开机文件中
+某一项的尺寸（默认第 1 个槽位，可用 :SLOT 指定），每个像素都已是设备的颜色。
+OUT 的后缀决定格式：.bmp 为设备用的 BMP，.png 为同样颜色的 PNG。多张图片写入
+文件夹 -o DIR/，每张为 DIR/名称.bmp。IMAGE 为 - 时读标准输入，
+OUT 为 - 时写到标准输出（BMP）。--preview FILE 另把图片和各种抖动方式并排写入，
+附上直接截断色带最明显处的放大图，并列出每种抖动的误差。
+</translation>
+    </message>
+    <message>
+        <source>Draws the eight slots of CONTAINER in one picture, two rows of four, each as
+the device shows its words, with its number and size; marks an absent slot,
+a slot of another size than the others, an odd dataSize and a file cut short.
+PNG unless OUT names another format Qt writes (.bmp, .jpg); OUT - is
+standard output.
+</source>
+        <translation>把 CONTAINER 的八个槽位画在一张图里，两行各四个，每个都按设备显示其数据的样子，
+附上编号和尺寸；标出空槽位、尺寸与其他不同的槽位、异常的 dataSize 和不完整的文件。
+默认 PNG，OUT 可以是 Qt 能写的其他格式（.bmp、.jpg）；OUT 为 - 时写到标准输出。
+</translation>
+    </message>
+    <message>
+        <source>Makes a slot BMP to check a device with: bars of the eight pure device
+colours, ramps over every level of red, green, blue and grey, a one-pixel
+frame at the edge and the slot number in a mark in the top-left corner
+(the --like slot, else --slot N, else 1). OUT - is standard output.
+</source>
+        <translation>做一张检查设备用的槽位 BMP：八种纯设备颜色的色条、红绿蓝和灰的全部色阶、
+边缘一像素的边框，以及左上角标记中的槽位编号（--like 的槽位，否则 --slot N，
+否则 1）。OUT 为 - 时写到标准输出。
+</translation>
+    </message>
+    <message>
+        <source>%1 takes one %2</source>
+        <translation>%1 需要一个 %2</translation>
+    </message>
+    <message>
+        <source>%1 takes one %2, not also '%3'</source>
+        <translation>%1 只接受一个 %2，多出了 '%3'</translation>
+    </message>
+    <message>
+        <source>--preview writes a file, not standard output</source>
+        <translation>--preview 写入文件，不能是标准输出</translation>
+    </message>
+    <message>
+        <source>testcard needs -o OUT.bmp</source>
+        <translation>testcard 需要 -o OUT.bmp</translation>
+    </message>
+    <message>
+        <source>testcard needs one of --size WxH and --like CONTAINER[:SLOT]</source>
+        <translation>testcard 需要 --size WxH 或 --like CONTAINER[:SLOT] 之一</translation>
+    </message>
+    <message>
+        <source>testcard takes --slot with --size; --like names its slot as CONTAINER:SLOT</source>
+        <translation>testcard 的 --slot 与 --size 一起用；--like 以 CONTAINER:SLOT 指定槽位</translation>
+    </message>
+    <message>
+        <source>testcard takes no operand, not '%1'</source>
+        <translation>testcard 不接受操作数，多出了 '%1'</translation>
+    </message>
+    <message>
+        <source>sheet needs -o OUT.png</source>
+        <translation>sheet 需要 -o OUT.png</translation>
+    </message>
+    <message>
+        <source>--preview shows one picture, not several</source>
+        <translation>--preview 只能显示一张图片</translation>
+    </message>
+    <message>
+        <source>slot %1 is %2 x %3, the others %4 x %5</source>
+        <translation>槽位 %1 为 %2 x %3，其他槽位为 %4 x %5</translation>
+    </message>
+    <message>
+        <source>slot %1 is %2 x %3, most others %4 x %5</source>
+        <translation>槽位 %1 为 %2 x %3，多数其他槽位为 %4 x %5</translation>
+    </message>
+    <message>
+        <source>wrote %1, %2 x %3</source>
+        <translation>已写入 %1，%2 x %3</translation>
+    </message>
+    <message>
+        <source>slot "%1": slots are numbered 1 to 8</source>
+        <translation>槽位“%1”：槽位编号为 1 到 8</translation>
+    </message>
+    <message>
+        <source>dither %1: blurred error %2</source>
+        <translation>抖动 %1：模糊后误差 %2</translation>
+    </message>
+    <message>
+        <source>%1: the crop at %2,%3, %4 x %5, where plain truncation bands most</source>
+        <translation>%1：放大图取自 %2,%3，%4 x %5，直接截断时色带最明显处</translation>
     </message>
 </context>
 <context>

@@ -32,13 +32,15 @@ std::optional<std::string> WordPlacementRefusal(const EntryHeader& entry) {
   return texts::kDivisionByZero;
 }
 
-void ReadEntryPixels(ContainerReader& reader, const EntryHeader& entry, PictureView picture) {
+std::int64_t ReadEntryPixels(ContainerReader& reader, const EntryHeader& entry, PictureView picture) {
   // Every pixel is set once: by its word, or white when the words end first
   // (or the file does, or reading fails), never whitened and then overwritten.
   std::uint16_t words[kWordChunk];
   int x = 0, y = 0;  // where the next word lands
+  std::int64_t wordsRead = 0;
   try {
     while (const std::size_t count = reader.ReadWords(words, kWordChunk)) {
+      wordsRead += std::int64_t(count);
       if (const std::optional<std::string> refusal = WordPlacementRefusal(entry)) throw Error(*refusal);
       for (std::size_t i = 0; i < count && y < picture.height;) {
         const std::size_t run = std::min<std::size_t>(count - i, std::size_t(picture.width - x));
@@ -53,6 +55,7 @@ void ReadEntryPixels(ContainerReader& reader, const EntryHeader& entry, PictureV
     throw;
   }
   WhitenFrom(picture, x, y);
+  return wordsRead;
 }
 
 void WritePictureWords(ContainerWriter& writer, ConstPictureView picture) {

@@ -24,8 +24,9 @@ std::optional<std::string> WordPlacementRefusal(const EntryHeader& entry);
 // Sets every pixel of `picture` (the entry's size) from the entry's words,
 // white where they end first, also when reading fails part-way (the error
 // goes on). Throws Error "Division by zero" once a word of a 0-wide entry
-// was read, and the reader's IoError.
-void ReadEntryPixels(ContainerReader& reader, const EntryHeader& entry, PictureView picture);
+// was read, and the reader's IoError. Returns the words read: fewer than the
+// entry's word count when the file ends first.
+std::int64_t ReadEntryPixels(ContainerReader& reader, const EntryHeader& entry, PictureView picture);
 
 // Every pixel of `picture`, row by row, as words straight into the
 // container's buffer.

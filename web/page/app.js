@@ -120,11 +120,25 @@
 
   // ---- Slots: labels, thumbnails, sizes, downloads ----
 
-  // The label's text is the window's; its tooltip holds all of it, which
-  // the window's narrow columns may cut, and the window's hint.
+  // The label's text is the window's; its tooltip holds all of it and the
+  // window's hint. A label too long for its column keeps its size part
+  // (" -> W:800 x H:480") whole and shortens the file name: two spans, the
+  // name's the one that gives way (style.css).
   function setLabel(i, text) {
-    labelOf(i).textContent = text;
-    labelOf(i).title = `${text}\n${t().labelHint}`;
+    const label = labelOf(i);
+    const split = text.lastIndexOf(' -> ');
+    if (split > 0) {
+      const name = document.createElement('span');
+      name.className = 'label-name';
+      name.textContent = text.slice(0, split);
+      const size = document.createElement('span');
+      size.className = 'label-size';
+      size.textContent = text.slice(split);
+      label.replaceChildren(name, size);
+    } else {
+      label.textContent = text;
+    }
+    label.title = `${text}\n${t().labelHint}`;
   }
 
   const sizeText = (picture) => `${picture.width} x ${picture.height}`;

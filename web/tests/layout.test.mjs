@@ -60,6 +60,29 @@ test('desktop: the panel as the window lays it out', async () => {
   await context.close();
 });
 
+// A long name: the label keeps its size part whole inside its column and
+// shortens the name; its text and tooltip stay whole.
+test('desktop: a long label keeps its size and stays in its column', async () => {
+  const { context, page, problems } = await openPage(browser, { locale: 'zh-CN', viewport: { width: 1280, height: 800 } });
+  const name = '__a_picture_whose_name_runs_on_and_on_and_on__.bmp';
+  for (const slot of [1, 5]) await pick(page, slot, { name, bytes: letterF(800, 480) });
+  const panel = await box(page, '[data-role="panel"]');
+  const pack = await box(page, '#pack');
+  const column2 = await box(page, '[data-role="label"][data-slot="5"]');
+  for (const [slot, end] of [[1, column2.x], [5, pack.x]]) {
+    const label = `[data-role="label"][data-slot="${slot}"]`;
+    assert.equal(await page.textContent(label), `${name} -> W:800 x H:480`);
+    assert.equal(await page.$eval(label, (e) => e.title.split('\n')[0]), `${name} -> W:800 x H:480`);
+    const whole = await box(page, label);
+    const size = await box(page, `${label} .label-size`);
+    assert.ok(whole.x + whole.width < end, `label ${slot} ends at ${whole.x + whole.width - panel.x}, before ${end - panel.x}`);
+    assert.ok(size.x + size.width <= whole.x + whole.width + 0.5, `label ${slot}'s size part shows whole`);
+    assert.ok(await page.$eval(`${label} .label-name`, (e) => e.scrollWidth > e.clientWidth), `label ${slot}'s name is cut`);
+  }
+  assert.deepEqual(problems, []);
+  await context.close();
+});
+
 test('phone: cards a thumb can hit, nothing wider than the screen', async () => {
   const { context, page, problems } = await openPage(browser, {
     locale: 'zh-CN', viewport: { width: 390, height: 844 },

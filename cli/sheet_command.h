@@ -1,0 +1,19 @@
+// `bootpane-cli sheet` and `bootpane-cli testcard`: pictures to look at
+// before flashing, drawn by the core (core/sheets/).
+#pragma once
+
+#include <ostream>
+
+#include "cli/arguments.h"
+#include "core/files/file_system.h"
+
+namespace bootpane::cli {
+
+// The container's eight slots in one picture. `lines` gets the line that
+// names what was written, unless quiet.
+int RunSheet(const Invocation& invocation, FileSystem& files, std::ostream& lines);
+
+// A test card of the size given, written as a slot BMP.
+int RunTestcard(const Invocation& invocation, FileSystem& files, std::ostream& lines);
+
+}  // namespace bootpane::cli
