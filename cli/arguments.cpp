@@ -12,33 +12,33 @@ namespace bootpane::cli {
 namespace {
 
 // clang-format off
-constexpr OptionSpec kProgramOptions[] = {
+constexpr OptionEntry kProgramOptions[] = {
     {"h", "help", nullptr, QT_TRANSLATE_NOOP("Cli", "Prints this help.")},
     {nullptr, "version", nullptr, QT_TRANSLATE_NOOP("Cli", "Prints the version.")},
 };
 
-constexpr OptionSpec kCommonOptions[] = {
+constexpr OptionEntry kCommonOptions[] = {
     {"h", "help", nullptr, QT_TRANSLATE_NOOP("Cli", "Prints this help.")},
     {"q", "quiet", nullptr, QT_TRANSLATE_NOOP("Cli", "Prints nothing but errors.")},
 };
 
-constexpr OptionSpec kInfoOptions[] = {
+constexpr OptionEntry kInfoOptions[] = {
     {nullptr, "json", nullptr, QT_TRANSLATE_NOOP("Cli", "Prints the same facts as one JSON document.")},
 };
 
-constexpr OptionSpec kUnpackOptions[] = {
+constexpr OptionEntry kUnpackOptions[] = {
     {"C", "directory", "DIR", QT_TRANSLATE_NOOP("Cli", "The folder to write the slot files into."), Completion::kFolder},
     {"n", "dry-run", nullptr, QT_TRANSLATE_NOOP("Cli", "Lists what would be written and removed, and changes nothing.")},
     {nullptr, "salvage", nullptr,
      QT_TRANSLATE_NOOP("Cli", "For a damaged FILE: writes the slots before the error and names those it could not reach.")},
 };
 
-constexpr OptionSpec kPackOptions[] = {
+constexpr OptionEntry kPackOptions[] = {
     {"o", "output", "OUT", QT_TRANSLATE_NOOP("Cli", "The file to write; - is standard output."), Completion::kContainer},
     {nullptr, "no-clobber", nullptr, QT_TRANSLATE_NOOP("Cli", "Refuses to replace a file that exists.")},
 };
 
-constexpr OptionSpec kConvertOptions[] = {
+constexpr OptionEntry kConvertOptions[] = {
     {"o", "output", "OUT",
      QT_TRANSLATE_NOOP("Cli", "A .bmp or .png file, or a folder ending in / for several pictures; - is standard output."),
      Completion::kOutput},
@@ -55,11 +55,11 @@ constexpr OptionSpec kConvertOptions[] = {
     {nullptr, "no-clobber", nullptr, QT_TRANSLATE_NOOP("Cli", "Refuses to replace a file that exists.")},
 };
 
-constexpr OptionSpec kSheetOptions[] = {
+constexpr OptionEntry kSheetOptions[] = {
     {"o", "output", "OUT", QT_TRANSLATE_NOOP("Cli", "The picture to write; - is standard output."), Completion::kOutput},
 };
 
-constexpr OptionSpec kTestcardOptions[] = {
+constexpr OptionEntry kTestcardOptions[] = {
     {"o", "output", "OUT", QT_TRANSLATE_NOOP("Cli", "The file to write; - is standard output."), Completion::kBmp},
     {nullptr, "size", "WxH", QT_TRANSLATE_NOOP("Cli", "The card's size, such as 800x480.")},
     {nullptr, "like", "CONTAINER[:SLOT]", QT_TRANSLATE_NOOP("Cli", "The size of that container's entry (slot 1 by default)."),
@@ -68,7 +68,7 @@ constexpr OptionSpec kTestcardOptions[] = {
      Completion::kWords, "1 2 3 4 5 6 7 8"},
 };
 
-constexpr CommandSpec kCommands[] = {
+constexpr CommandEntry kCommands[] = {
     {Command::Info, "info", "[--json] FILE",
      QT_TRANSLATE_NOOP("Cli",
      "Lists each entry of FILE as the reader sees it, then what is odd about the\n"
@@ -121,7 +121,7 @@ constexpr CommandSpec kCommands[] = {
 // clang-format on
 
 // `help` is no command of the table's: it takes no option but --help.
-constexpr CommandSpec kHelp = {Command::Help, "help", "[COMMAND]", "", {}, Completion::kCommands};
+constexpr CommandEntry kHelp = {Command::Help, "help", "[COMMAND]", "", {}, Completion::kCommands};
 
 [[noreturn]] void Fail(const QString& what, Command command = Command::Help) { throw UsageError(what, command); }
 
@@ -133,31 +133,31 @@ Invocation Only(Command command, Command helpTopic = Command::Help) {
   return invocation;
 }
 
-const CommandSpec* FindCommand(const QString& name) {
-  for (const CommandSpec& c : kCommands) {
+const CommandEntry* FindCommand(const QString& name) {
+  for (const CommandEntry& c : kCommands) {
     if (name == QLatin1StringView(c.name)) return &c;
   }
   return nullptr;
 }
 
-const CommandSpec& SpecOf(Command command) {
-  for (const CommandSpec& c : kCommands) {
+const CommandEntry& EntryOf(Command command) {
+  for (const CommandEntry& c : kCommands) {
     if (c.command == command) return c;
   }
   return kHelp;
 }
 
-QList<QCommandLineOption> ParserOptions(const CommandSpec& command) {
+QList<QCommandLineOption> ParserOptions(const CommandEntry& command) {
   QList<QCommandLineOption> options;
-  auto add = [&](const OptionSpec& spec) {
+  auto add = [&](const OptionEntry& entry) {
     QStringList names;
-    if (spec.shortName) names << QLatin1StringView(spec.shortName);
-    names << QLatin1StringView(spec.longName);
-    options << QCommandLineOption(names, Cli::tr(spec.description),
-                                  spec.valueName ? QLatin1StringView(spec.valueName) : QString());
+    if (entry.shortName) names << QLatin1StringView(entry.shortName);
+    names << QLatin1StringView(entry.longName);
+    options << QCommandLineOption(names, Cli::tr(entry.description),
+                                  entry.valueName ? QLatin1StringView(entry.valueName) : QString());
   };
-  for (const OptionSpec& spec : kCommonOptions) add(spec);
-  for (const OptionSpec& spec : command.options) add(spec);
+  for (const OptionEntry& entry : kCommonOptions) add(entry);
+  for (const OptionEntry& entry : command.options) add(entry);
   return options;
 }
 
@@ -182,9 +182,9 @@ class Options {
 
  private:
   QString ShortestName(const char* longName) const {
-    for (const OptionSpec& spec : SpecOf(command_).options) {
-      if (QLatin1StringView(spec.longName) == QLatin1StringView(longName) && spec.shortName) {
-        return QLatin1StringView(spec.shortName);
+    for (const OptionEntry& entry : EntryOf(command_).options) {
+      if (QLatin1StringView(entry.longName) == QLatin1StringView(longName) && entry.shortName) {
+        return QLatin1StringView(entry.shortName);
       }
     }
     return QLatin1StringView(longName);
@@ -232,7 +232,7 @@ void TakePackOperands(Invocation& invocation, const QStringList& operands) {
 
 void TakeFileOperand(Invocation& invocation, const QStringList& operands) {
   const Command command = invocation.command;
-  const QString name = QLatin1StringView(SpecOf(command).name);
+  const QString name = QLatin1StringView(EntryOf(command).name);
   const QString what = command == Command::Sheet ? QStringLiteral("CONTAINER") : QStringLiteral("FILE");
   if (operands.isEmpty()) Fail(Cli::tr("%1 takes one %2").arg(name, what), command);
   if (operands.size() > 1) Fail(Cli::tr("%1 takes one %2, not also '%3'").arg(name, what, operands[1]), command);
@@ -280,7 +280,7 @@ void TakeTestcardArguments(Invocation& invocation, const Options& options, const
 
 // Qt's own texts name the argument ("Missing value after '-o'."); unknown
 // options are said with their dashes, and for which command.
-[[noreturn]] void FailParse(const QCommandLineParser& parser, const CommandSpec& command) {
+[[noreturn]] void FailParse(const QCommandLineParser& parser, const CommandEntry& command) {
   const QStringList unknown = parser.unknownOptionNames();
   if (!unknown.isEmpty()) {
     Fail(Cli::tr("unknown option '%1' for %2").arg(Spelling(unknown[0]), QLatin1StringView(command.name)),
@@ -292,17 +292,17 @@ void TakeTestcardArguments(Invocation& invocation, const Options& options, const
   Fail(text, command.command);
 }
 
-Invocation ParseCommand(const CommandSpec& spec, const QStringList& rest) {
+Invocation ParseCommand(const CommandEntry& entry, const QStringList& rest) {
   Invocation invocation;
-  invocation.command = spec.command;
+  invocation.command = entry.command;
   QCommandLineParser parser;
-  parser.addOptions(ParserOptions(spec));
-  if (!parser.parse(QStringList{QStringLiteral("bootpane-cli")} + rest)) FailParse(parser, spec);
-  if (parser.isSet(QStringLiteral("help"))) return Only(Command::Help, spec.command);
-  const Options options(parser, spec.command);
+  parser.addOptions(ParserOptions(entry));
+  if (!parser.parse(QStringList{QStringLiteral("bootpane-cli")} + rest)) FailParse(parser, entry);
+  if (parser.isSet(QStringLiteral("help"))) return Only(Command::Help, entry.command);
+  const Options options(parser, entry.command);
   invocation.quiet = options.IsSet("quiet");
   const QStringList operands = parser.positionalArguments();
-  switch (spec.command) {
+  switch (entry.command) {
     case Command::Info:
       invocation.json = options.IsSet("json");
       TakeFileOperand(invocation, operands);
@@ -333,7 +333,7 @@ Invocation ParseCommand(const CommandSpec& spec, const QStringList& rest) {
 Invocation ParseHelp(const QStringList& rest) {
   if (rest.isEmpty()) return {};
   if (rest.size() > 1) Fail(Cli::tr("help takes one COMMAND, not also '%1'").arg(rest[1]));
-  const CommandSpec* command = FindCommand(rest[0]);
+  const CommandEntry* command = FindCommand(rest[0]);
   if (!command) Fail(Cli::tr("help: unknown command '%1'").arg(rest[0]));
   return Only(Command::Help, command->command);
 }
@@ -357,7 +357,7 @@ QString OptionLines(const QList<QCommandLineOption>& options) {
 
 QString UsageLines() {
   QString text;
-  for (const CommandSpec& c : kCommands) {
+  for (const CommandEntry& c : kCommands) {
     text += (text.isEmpty() ? Cli::tr("usage: ") : QStringLiteral("       ")) +
             QStringLiteral("bootpane-cli %1 %2\n").arg(QLatin1StringView(c.name), QLatin1StringView(c.synopsis));
   }
@@ -366,9 +366,9 @@ QString UsageLines() {
 
 }  // namespace
 
-std::span<const CommandSpec> Commands() { return kCommands; }
-std::span<const OptionSpec> CommonOptions() { return kCommonOptions; }
-std::span<const OptionSpec> ProgramOptions() { return kProgramOptions; }
+std::span<const CommandEntry> Commands() { return kCommands; }
+std::span<const OptionEntry> CommonOptions() { return kCommonOptions; }
+std::span<const OptionEntry> ProgramOptions() { return kProgramOptions; }
 
 QString ArgumentFromBytes(const QByteArray& bytes) { return FileNameFromBytes(bytes); }
 
@@ -381,7 +381,7 @@ Invocation ParseArguments(const QStringList& arguments) {
     return Only(Command::Version);
   }
   if (first == u"help") return ParseHelp(rest);
-  if (const CommandSpec* command = FindCommand(first)) return ParseCommand(*command, rest);
+  if (const CommandEntry* command = FindCommand(first)) return ParseCommand(*command, rest);
   if (first.isEmpty()) Fail(Cli::tr("no command given"));
   if (first.startsWith(u'-')) Fail(Cli::tr("unknown option '%1'").arg(first));
   Fail(Cli::tr("unknown command '%1'").arg(first));
@@ -393,7 +393,7 @@ QString HelpText() {
                      "Packs and unpacks StartUpRes.dll, the power-on pictures of the navigation\n"
                      "device, with the same commands as the Bootpane window, and makes any picture\n"
                      "into a BMP of the device's size.\n");
-  for (const CommandSpec& c : kCommands) {
+  for (const CommandEntry& c : kCommands) {
     text += QStringLiteral("\n%1:\n").arg(QLatin1StringView(c.name)) + Cli::tr(c.summary);
   }
   return text + u'\n' +
@@ -404,7 +404,7 @@ QString HelpText() {
 }
 
 QString CommandHelpText(Command command) {
-  const CommandSpec& c = SpecOf(command);
+  const CommandEntry& c = EntryOf(command);
   return Cli::tr("usage: ") +
          QStringLiteral("bootpane-cli %1 %2\n\n").arg(QLatin1StringView(c.name), QLatin1StringView(c.synopsis)) +
          Cli::tr(c.summary) + u'\n' + Cli::tr("Options:") + u'\n' + OptionLines(ParserOptions(c));
@@ -413,7 +413,7 @@ QString CommandHelpText(Command command) {
 QString TryHelpLine(Command command) {
   const QString call = command == Command::Help
                            ? QStringLiteral("bootpane-cli --help")
-                           : QStringLiteral("bootpane-cli %1 --help").arg(QLatin1StringView(SpecOf(command).name));
+                           : QStringLiteral("bootpane-cli %1 --help").arg(QLatin1StringView(EntryOf(command).name));
   return Cli::tr("Try '%1'.").arg(call);
 }
 

@@ -35,7 +35,7 @@ enum class Completion {
   kCommands,  // help's operand: a command's name
 };
 
-struct OptionSpec {
+struct OptionEntry {
   const char* shortName;    // "o", or nullptr
   const char* longName;     // "output"
   const char* valueName;    // "OUT", or nullptr for an option without a value
@@ -44,21 +44,21 @@ struct OptionSpec {
   const char* words = nullptr;  // for Completion::kWords: "cover contain stretch"
 };
 
-struct CommandSpec {
+struct CommandEntry {
   Command command;
   const char* name;
-  const char* synopsis;                 // after "bootpane-cli NAME"
-  const char* summary;                  // what the command does, for its help
-  std::span<const OptionSpec> options;  // its own, after the common ones
+  const char* synopsis;                  // after "bootpane-cli NAME"
+  const char* summary;                   // what the command does, for its help
+  std::span<const OptionEntry> options;  // its own, after the common ones
   Completion operands;
 };
 
 // Every command, in the order the help lists them, and the options that
 // every command takes (--help, --quiet).
-std::span<const CommandSpec> Commands();
-std::span<const OptionSpec> CommonOptions();
+std::span<const CommandEntry> Commands();
+std::span<const OptionEntry> CommonOptions();
 // The options before a command: --help and --version.
-std::span<const OptionSpec> ProgramOptions();
+std::span<const OptionEntry> ProgramOptions();
 
 struct Invocation {
   Command command = Command::Help;

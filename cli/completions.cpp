@@ -13,14 +13,14 @@ const char* const kBmpGlob = "@(bmp|BMP)";
 const char* const kOutputGlob = "@(bmp|BMP|png|PNG)";
 
 // "-h --help" for one option.
-std::string Spellings(const OptionSpec& o) {
+std::string Spellings(const OptionEntry& o) {
   std::string text = o.shortName ? std::string("-") + o.shortName + " " : "";
   return text + "--" + o.longName;
 }
 
 std::string CommandNames() {
   std::string names;
-  for (const CommandSpec& c : Commands()) names += std::string(names.empty() ? "" : " ") + c.name;
+  for (const CommandEntry& c : Commands()) names += std::string(names.empty() ? "" : " ") + c.name;
   return names;
 }
 
@@ -54,7 +54,7 @@ std::string BashFiles(Completion completion) {
   }
 }
 
-std::string BashValue(const OptionSpec& o) {
+std::string BashValue(const OptionEntry& o) {
   if (o.completion == Completion::kWords) {
     return std::string("COMPREPLY=($(compgen -W '") + o.words + "' -- \"$cur\"))";
   }
@@ -81,10 +81,10 @@ std::string BashOperands(Completion completion) {
   }
 }
 
-std::string BashOptions(const CommandSpec& c) {
+std::string BashOptions(const CommandEntry& c) {
   std::string options;
-  for (const OptionSpec& o : CommonOptions()) options += (options.empty() ? "" : " ") + Spellings(o);
-  for (const OptionSpec& o : c.options) options += " " + Spellings(o);
+  for (const OptionEntry& o : CommonOptions()) options += (options.empty() ? "" : " ") + Spellings(o);
+  for (const OptionEntry& o : c.options) options += " " + Spellings(o);
   return options;
 }
 
@@ -100,7 +100,7 @@ std::string BashCompletion() {
        "    for ((i = 1; i < cword; i++)); do\n"
        "        case ${words[i]} in\n"
        "            help";
-  for (const CommandSpec& c : Commands()) s << " | " << c.name;
+  for (const CommandEntry& c : Commands()) s << " | " << c.name;
   s << ")\n"
        "                command=${words[i]}\n"
        "                break\n"
@@ -108,8 +108,8 @@ std::string BashCompletion() {
        "        esac\n"
        "    done\n\n"
        "    case $command:$prev in\n";
-  for (const CommandSpec& c : Commands()) {
-    for (const OptionSpec& o : c.options) {
+  for (const CommandEntry& c : Commands()) {
+    for (const OptionEntry& o : c.options) {
       if (!o.valueName) continue;
       s << "        " << c.name << ":--" << o.longName;
       if (o.shortName) s << " | " << c.name << ":-" << o.shortName;
@@ -122,7 +122,7 @@ std::string BashCompletion() {
        "    if [[ -z $command ]]; then\n"
        "        if [[ $cur == -* ]]; then\n"
        "            COMPREPLY=($(compgen -W '";
-  for (const OptionSpec& o : ProgramOptions()) s << "--" << o.longName << (&o == &ProgramOptions().back() ? "" : " ");
+  for (const OptionEntry& o : ProgramOptions()) s << "--" << o.longName << (&o == &ProgramOptions().back() ? "" : " ");
   s << "' -- \"$cur\"))\n"
        "        else\n"
        "            COMPREPLY=($(compgen -W 'help "
@@ -134,7 +134,7 @@ std::string BashCompletion() {
        "    if [[ $cur == -* ]]; then\n"
        "        local options\n"
        "        case $command in\n";
-  for (const CommandSpec& c : Commands()) s << "            " << c.name << ") options='" << BashOptions(c) << "' ;;\n";
+  for (const CommandEntry& c : Commands()) s << "            " << c.name << ") options='" << BashOptions(c) << "' ;;\n";
   s << "            help) options='--help' ;;\n"
        "        esac\n"
        "        COMPREPLY=($(compgen -W \"$options\" -- \"$cur\"))\n"
@@ -143,7 +143,7 @@ std::string BashCompletion() {
        "    case $command in\n"
        "        help) "
     << BashOperands(Completion::kCommands) << " ;;\n";
-  for (const CommandSpec& c : Commands()) {
+  for (const CommandEntry& c : Commands()) {
     s << "        " << c.name << ")\n            " << BashOperands(c.operands) << "\n            ;;\n";
   }
   s << "    esac\n"
@@ -182,7 +182,7 @@ std::string ZshEscaped(const std::string& text) {
   return out;
 }
 
-std::string ZshSpec(const OptionSpec& o) {
+std::string ZshOption(const OptionEntry& o) {
   const std::string description = "[" + ZshEscaped(FirstSentence(o.description)) + "]";
   std::string value;
   if (o.valueName) value = ":" + ZshEscaped(o.valueName) + ":" + ZshAction(o.completion, o.words);
@@ -209,12 +209,12 @@ std::string ZshCompletion() {
        "    commands=(\n"
        "        "
     << Quoted("help:Prints a command's usage and options") << "\n";
-  for (const CommandSpec& c : Commands())
+  for (const CommandEntry& c : Commands())
     s << "        " << Quoted(std::string(c.name) + ":" + FirstSentence(c.summary)) << "\n";
   s << "    )\n"
        "    local curcontext=$curcontext state line\n"
        "    _arguments -C \\\n";
-  for (const OptionSpec& o : ProgramOptions()) {
+  for (const OptionEntry& o : ProgramOptions()) {
     s << "        "
       << Quoted("(- *)--" + std::string(o.longName) + "[" + ZshEscaped(FirstSentence(o.description)) + "]") << " \\\n";
   }
@@ -226,10 +226,10 @@ std::string ZshCompletion() {
        "            case $words[1] in\n"
        "                help) _arguments '--help[Prints this help]' '1:command:("
     << CommandNames() << ")' ;;\n";
-  for (const CommandSpec& c : Commands()) {
+  for (const CommandEntry& c : Commands()) {
     s << "                " << c.name << ")\n                    _arguments -s -S";
-    for (const OptionSpec& o : CommonOptions()) s << " \\\n                        " << ZshSpec(o);
-    for (const OptionSpec& o : c.options) s << " \\\n                        " << ZshSpec(o);
+    for (const OptionEntry& o : CommonOptions()) s << " \\\n                        " << ZshOption(o);
+    for (const OptionEntry& o : c.options) s << " \\\n                        " << ZshOption(o);
     s << " \\\n                        " << Quoted("*:file:" + ZshAction(c.operands, nullptr))
       << "\n                    ;;\n";
   }
@@ -245,7 +245,7 @@ namespace {
 
 // --- fish ------------------------------------------------------------------------
 
-std::string FishValue(const OptionSpec& o) {
+std::string FishValue(const OptionEntry& o) {
   switch (o.completion) {
     case Completion::kWords: return std::string(" -x -a ") + Quoted(o.words);
     case Completion::kFolder: return " -x -a '(__fish_complete_directories)'";
@@ -260,29 +260,29 @@ std::string FishCompletion() {
   std::ostringstream s;
   s << "# fish completion for bootpane-cli, written from its table of options.\n\n"
        "complete -c bootpane-cli -f\n";
-  for (const OptionSpec& o : ProgramOptions()) {
+  for (const OptionEntry& o : ProgramOptions()) {
     s << "complete -c bootpane-cli -n __fish_use_subcommand -l " << o.longName << " -d "
       << Quoted(FirstSentence(o.description)) << "\n";
   }
   s << "complete -c bootpane-cli -n __fish_use_subcommand -a help -d " << Quoted("Prints a command's usage and options")
     << "\n";
-  for (const CommandSpec& c : Commands()) {
+  for (const CommandEntry& c : Commands()) {
     s << "complete -c bootpane-cli -n __fish_use_subcommand -a " << c.name << " -d " << Quoted(FirstSentence(c.summary))
       << "\n";
   }
   s << "complete -c bootpane-cli -n '__fish_seen_subcommand_from help' -l help -d 'Prints this help'\n"
        "complete -c bootpane-cli -n '__fish_seen_subcommand_from help' -x -a "
     << Quoted(CommandNames()) << "\n";
-  for (const CommandSpec& c : Commands()) {
+  for (const CommandEntry& c : Commands()) {
     const std::string when = Quoted(std::string("__fish_seen_subcommand_from ") + c.name);
-    auto option = [&](const OptionSpec& o) {
+    auto option = [&](const OptionEntry& o) {
       s << "complete -c bootpane-cli -n " << when;
       if (o.shortName) s << " -s " << o.shortName;
       s << " -l " << o.longName << (o.valueName ? FishValue(o) : "") << " -d " << Quoted(FirstSentence(o.description))
         << "\n";
     };
-    for (const OptionSpec& o : CommonOptions()) option(o);
-    for (const OptionSpec& o : c.options) option(o);
+    for (const OptionEntry& o : CommonOptions()) option(o);
+    for (const OptionEntry& o : c.options) option(o);
     // Operands: files, and for pack folders and N=FILE alike.
     s << "complete -c bootpane-cli -n " << when << " -F\n";
   }

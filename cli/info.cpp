@@ -108,7 +108,7 @@ ContainerInfo Inspector::Run() {
   const std::span<const std::uint8_t> start = in_.Peek();
   if (const std::optional<std::string> kind = ForeignFileKind(start.first(std::min(start.size(), kFileKindBytes)))) {
     const QString refusal = QString::fromStdString(ForeignFileRefusal(*kind));
-    Note(0, Cli::tr("the file is %1").arg(DesignText(refusal)));
+    Note(0, Cli::tr("the file is %1").arg(WindowText(refusal)));
     UnpackStops(0, refusal);
     for (std::span<const std::uint8_t> bytes = in_.Peek(); !bytes.empty(); bytes = in_.Peek())
       in_.Consume(bytes.size());
@@ -306,9 +306,9 @@ void PrintContainerInfo(const QString& path, const ContainerInfo& info, std::ost
   if (info.unpackError.isEmpty()) {
     PrintLine(out, Cli::tr("unpack: reads the file without error"));
   } else if (info.unpackErrorSlot > 0) {
-    PrintLine(out, Cli::tr("unpack: fails at slot %1: %2").arg(info.unpackErrorSlot).arg(DesignText(info.unpackError)));
+    PrintLine(out, Cli::tr("unpack: fails at slot %1: %2").arg(info.unpackErrorSlot).arg(WindowText(info.unpackError)));
   } else {
-    PrintLine(out, Cli::tr("unpack: fails: %1").arg(DesignText(info.unpackError)));
+    PrintLine(out, Cli::tr("unpack: fails: %1").arg(WindowText(info.unpackError)));
   }
 }
 

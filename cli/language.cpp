@@ -106,12 +106,12 @@ QString CannotText(const QString& text) {
   static const QRegularExpression form(QStringLiteral("^Cannot (open|create) file (\".*\")\\. (.*)$"));
   const QRegularExpressionMatch match = form.match(text);
   if (!match.hasMatch()) return {};
-  const QString reason = DesignText(match.captured(3));
+  const QString reason = WindowText(match.captured(3));
   return match.captured(1) == u"open" ? Cli::tr("Cannot open file %1. %2").arg(match.captured(2), reason)
                                       : Cli::tr("Cannot create file %1. %2").arg(match.captured(2), reason);
 }
 
-QString DesignText(const QString& text) {
+QString WindowText(const QString& text) {
   if (const QString foreign = ForeignFileText(text); !foreign.isEmpty()) return foreign;
   if (const QString cannot = CannotText(text); !cannot.isEmpty()) return cannot;
   // The I/O error for a code of no name of its own: "I/O error 112".
@@ -119,25 +119,25 @@ QString DesignText(const QString& text) {
   if (text.startsWith(ioError)) {
     bool number = false;
     const int code = text.mid(ioError.size()).toInt(&number);
-    if (number) return QCoreApplication::translate("Design", "I/O error %1").arg(code);
+    if (number) return QCoreApplication::translate("Window", "I/O error %1").arg(code);
   }
-  return QCoreApplication::translate("Design", text.toUtf8().constData());
+  return QCoreApplication::translate("Window", text.toUtf8().constData());
 }
 
-// The texts of the design and the core's names of file kinds, for the
+// The window's own texts and the core's names of file kinds, for the
 // translation tools to find.
-[[maybe_unused]] static const char* const kDesignTexts[] = {
-    QT_TRANSLATE_NOOP("Design", "File not found"),
-    QT_TRANSLATE_NOOP("Design", "Invalid filename"),
-    QT_TRANSLATE_NOOP("Design", "Too many open files"),
-    QT_TRANSLATE_NOOP("Design", "File access denied"),
-    QT_TRANSLATE_NOOP("Design", "Read beyond end of file"),
-    QT_TRANSLATE_NOOP("Design", "Disk full"),
-    QT_TRANSLATE_NOOP("Design", "Invalid numeric input"),
-    QT_TRANSLATE_NOOP("Design", "Division by zero"),
-    QT_TRANSLATE_NOOP("Design", "Stream read error"),
-    QT_TRANSLATE_NOOP("Design", "Bitmap image is not valid"),
-    QT_TRANSLATE_NOOP("Design", "Out of memory"),
+[[maybe_unused]] static const char* const kWindowTexts[] = {
+    QT_TRANSLATE_NOOP("Window", "File not found"),
+    QT_TRANSLATE_NOOP("Window", "Invalid filename"),
+    QT_TRANSLATE_NOOP("Window", "Too many open files"),
+    QT_TRANSLATE_NOOP("Window", "File access denied"),
+    QT_TRANSLATE_NOOP("Window", "Read beyond end of file"),
+    QT_TRANSLATE_NOOP("Window", "Disk full"),
+    QT_TRANSLATE_NOOP("Window", "Invalid numeric input"),
+    QT_TRANSLATE_NOOP("Window", "Division by zero"),
+    QT_TRANSLATE_NOOP("Window", "Stream read error"),
+    QT_TRANSLATE_NOOP("Window", "Bitmap image is not valid"),
+    QT_TRANSLATE_NOOP("Window", "Out of memory"),
     QT_TRANSLATE_NOOP("Kind", "a Windows program file"),
     QT_TRANSLATE_NOOP("Kind", "a PNG picture"),
     QT_TRANSLATE_NOOP("Kind", "a JPEG picture"),

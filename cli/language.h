@@ -34,9 +34,9 @@ Language LanguageOfEnvironment();
 // says the system's reason in it, in UTF-8.
 bool SpeakLanguage(Language language, QCoreApplication* app);
 
-// The texts the design gives the program ("File not found", "Read beyond end
-// of file", "Bitmap image is not valid", ...), which the window shows as
-// they are; on the command line, in the line's language.
-QString DesignText(const QString& text);
+// The window's own texts ("File not found", "Read beyond end of file",
+// "Bitmap image is not valid", ...), which the window shows exactly as they
+// are; on the command line, in the line's language.
+QString WindowText(const QString& text);
 
 }  // namespace bootpane::cli

@@ -226,7 +226,7 @@ int RunDryRun(const Invocation& invocation, CommandLineFiles& files, const Print
   const ContainerInfo info = Inspect(invocation.file, files);
   const bool failed = !info.unpackError.isEmpty();
   if (failed && (!invocation.salvage || info.unpackErrorSlot == 0)) {
-    const QString text = Cli::tr("%1: %2").arg(Name(invocation.file), DesignText(info.unpackError));
+    const QString text = Cli::tr("%1: %2").arg(Name(invocation.file), WindowText(info.unpackError));
     throw Failure(info.unpackErrorSlot > 0 ? Cli::tr("slot %1: %2").arg(info.unpackErrorSlot).arg(text) : text);
   }
   // The slots the unpack would pass: those before the error, or every entry.
@@ -253,7 +253,7 @@ int RunDryRun(const Invocation& invocation, CommandLineFiles& files, const Print
   if (failed) {
     PrintLine(
         print.lines,
-        Cli::tr("slot %1: %2: %3").arg(info.unpackErrorSlot).arg(Name(invocation.file), DesignText(info.unpackError)));
+        Cli::tr("slot %1: %2: %3").arg(info.unpackErrorSlot).arg(Name(invocation.file), WindowText(info.unpackError)));
   }
   return 0;
 }

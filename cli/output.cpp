@@ -23,13 +23,13 @@ void FailAbout(const QString& path, const IoError& e) {
   throw Failure(Cli::tr("%1: %2").arg(Name(path), WithReason(QString::fromStdString(e.what()), e.systemError())));
 }
 
-// The longest tail after a ": " that is a text of the design's, so that a
+// The longest tail after a ": " that is one of the window's own texts, so that a
 // text with a colon of its own ("not a picture container: it is ...") is
 // found whole.
 QString LineOfError(const QString& text) {
   for (qsizetype start = 0;;) {
     const QString tail = text.mid(start);
-    const QString translated = DesignText(tail);
+    const QString translated = WindowText(tail);
     if (translated != tail) return text.left(start) + translated;
     const qsizetype colon = text.indexOf(QStringLiteral(": "), start);
     if (colon < 0) return text;

@@ -39,7 +39,7 @@ QString WithReason(const QString& text, int systemError);
 [[noreturn]] void FailAbout(const QString& path, const IoError& e);
 
 // An error's text from a lower layer ("photo.jpg: Out of memory"), its last
-// part, where it is one of the design's texts, in the line's language.
+// part, where it is one of the window's own texts, in the line's language.
 QString LineOfError(const QString& text);
 
 // Reading a FIFO or a device would wait for a writer or never end; such a

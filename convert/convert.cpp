@@ -37,8 +37,8 @@ QString Tr(const char* text) { return QCoreApplication::translate("Convert", tex
 
 // "photo.jpg: File not found (No such file or directory)".
 [[noreturn]] void FailIo(const QString& path, const IoError& e) {
-  // The design's I/O texts, in the language of the line.
-  QString reason = QCoreApplication::translate("Design", e.what());
+  // The window's I/O texts, in the language of the line.
+  QString reason = QCoreApplication::translate("Window", e.what());
   if (e.systemError() != 0)
     reason =
         Tr(QT_TRANSLATE_NOOP("Convert", "%1 (%2)")).arg(reason, QString::fromStdString(SystemReason(e.systemError())));

@@ -18,16 +18,16 @@ namespace {
 const QString kCompletions = QStringLiteral(BOOTPANE_COMPLETIONS_DIR);
 const char* const kBashCompletionLibrary = "/usr/share/bash-completion/bash_completion";
 
-std::set<QString> LongOptionsOf(const CommandSpec& command) {
+std::set<QString> LongOptionsOf(const CommandEntry& command) {
   std::set<QString> options;
-  for (const OptionSpec& o : CommonOptions()) options.insert(QStringLiteral("--") + o.longName);
-  for (const OptionSpec& o : command.options) options.insert(QStringLiteral("--") + o.longName);
+  for (const OptionEntry& o : CommonOptions()) options.insert(QStringLiteral("--") + o.longName);
+  for (const OptionEntry& o : command.options) options.insert(QStringLiteral("--") + o.longName);
   return options;
 }
 
 std::set<QString> CommandsAndHelp() {
   std::set<QString> names{QStringLiteral("help")};
-  for (const CommandSpec& c : Commands()) names.insert(QString::fromUtf8(c.name));
+  for (const CommandEntry& c : Commands()) names.insert(QString::fromUtf8(c.name));
   return names;
 }
 
@@ -66,7 +66,7 @@ bool Installed(const char* path) { return QFile::exists(QString::fromUtf8(path))
 TEST(CompletionTest, BashOffersWhatTheParserTakes) {
   if (!Installed(kBashCompletionLibrary)) GTEST_SKIP() << "bash-completion is not installed";
   EXPECT_EQ(Bash({"bootpane-cli", "''"}), CommandsAndHelp());
-  for (const CommandSpec& c : Commands()) {
+  for (const CommandEntry& c : Commands()) {
     EXPECT_EQ(Bash({"bootpane-cli", c.name, "--"}), LongOptionsOf(c)) << c.name;
   }
 }
@@ -74,7 +74,7 @@ TEST(CompletionTest, BashOffersWhatTheParserTakes) {
 TEST(CompletionTest, FishOffersWhatTheParserTakes) {
   if (!Installed("/usr/bin/fish")) GTEST_SKIP() << "fish is not installed";
   EXPECT_EQ(Fish(QStringLiteral("bootpane-cli ")), CommandsAndHelp());
-  for (const CommandSpec& c : Commands()) {
+  for (const CommandEntry& c : Commands()) {
     EXPECT_EQ(Fish(QStringLiteral("bootpane-cli %1 --").arg(QString::fromUtf8(c.name))), LongOptionsOf(c)) << c.name;
   }
 }
@@ -91,7 +91,7 @@ TEST(CompletionTest, ZshNamesWhatTheParserTakes) {
   QFile file(path);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   const QString script = QString::fromUtf8(file.readAll());
-  for (const CommandSpec& c : Commands()) {
+  for (const CommandEntry& c : Commands()) {
     const QString head = QStringLiteral("\n                %1)\n").arg(QString::fromUtf8(c.name));
     const qsizetype start = script.indexOf(head);
     ASSERT_GE(start, 0) << c.name;
@@ -112,9 +112,9 @@ TEST(CompletionTest, TheManualPageNamesEveryOption) {
   QFile page(QStringLiteral(BOOTPANE_MANUAL_PAGE));
   ASSERT_TRUE(page.open(QIODevice::ReadOnly));
   const QString text = QString::fromUtf8(page.readAll());
-  for (const CommandSpec& c : Commands()) {
+  for (const CommandEntry& c : Commands()) {
     EXPECT_TRUE(text.contains(QStringLiteral(".B bootpane-cli %1").arg(QString::fromUtf8(c.name)))) << c.name;
-    for (const OptionSpec& o : c.options) {
+    for (const OptionEntry& o : c.options) {
       const QString name =
           QStringLiteral("\\-\\-") + QString::fromUtf8(o.longName).replace(u'-', QStringLiteral("\\-"));
       EXPECT_TRUE(text.contains(name)) << c.name << " --" << o.longName;
