@@ -492,24 +492,29 @@ TEST_F(CliTest, UnpackFlushesEachFileThenTheFolderOnceBeforeItSaysDone) {
   if (QProcess::execute("strace", {"-o", "/dev/null", "true"}) != 0) GTEST_SKIP() << "strace cannot trace here";
   WriteBytes(Path("StartUpRes.dll"), Container({{0, kF}, {2, kDot}, {3, kF}}).bytes);
   MakeFolder("out");
+  // LeakSanitizer cannot work under a tracer; the other runs look for leaks.
+  const QByteArray sanitizerOptions = qgetenv("ASAN_OPTIONS");
+  qputenv("ASAN_OPTIONS", sanitizerOptions + (sanitizerOptions.isEmpty() ? "" : ":") + "detect_leaks=0");
   const CliRun run =
       RunCli({"-f", "-s", "4096", "-o", Path("calls.log"), "-e", "trace=fdatasync,fsync,linkat,rename,renameat2,write",
               QStringLiteral(BOOTPANE_CLI), "unpack", "StartUpRes.dll", "-C", "out"},
              dir.path(), {}, QStringLiteral("strace"));
+  qputenv("ASAN_OPTIONS", sanitizerOptions);
   ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
   // Each call reduced to what it did: "data" (a file's bytes flushed),
   // "name N.bmp", "folder" (a flush of a folder), "done" (the completion line).
   QStringList calls;
-  // strace pads the process id to five places: one space or more follow it.
+  // strace pads a short process number with spaces.
   static const QRegularExpression named(R"re(^\d+\s+(?:linkat|rename|renameat2)\(.*"out/(\d\.bmp)".*= 0$)re");
-  for (const QString& line : QString::fromUtf8(ReadBytes(Path("calls.log"))).split(u'\n')) {
+  const QString log = QString::fromUtf8(ReadBytes(Path("calls.log")));
+  for (const QString& line : log.split(u'\n')) {
     if (line.contains(" fdatasync(")) calls << "data";
     if (const QRegularExpressionMatch m = named.match(line); m.hasMatch()) calls << "name " + m.captured(1);
     if (line.contains(" fsync(")) calls << "folder";
     if (line.contains(" write(1, ") && line.contains("unpacked StartUpRes.dll into out/")) calls << "done";
   }
   const QStringList expected = {"data", "name 1.bmp", "data", "name 3.bmp", "data", "name 4.bmp", "folder", "done"};
-  EXPECT_EQ(calls, expected) << Show(calls);
+  EXPECT_EQ(calls, expected) << log.toStdString();
 }
 
 // A file the unpack cannot read to its end, or one that is plainly something
