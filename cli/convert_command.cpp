@@ -50,6 +50,12 @@ ConvertOptions ConvertOptionsOf(const Invocation& invocation, FileSystem& files)
   if (!invocation.fit.isNull()) options.fit = ParseValue(ParseFit, invocation.fit);
   if (!invocation.background.isNull()) options.background = ParseValue(ParseColour, invocation.background);
   if (!invocation.dither.isNull()) options.dither = ParseValue(ParseDither, invocation.dither);
+  // A size too large, or too wide for the dither, is a usage error too.
+  try {
+    CheckConvertOptions(options);
+  } catch (const Error& e) {
+    throw UsageError(LineOfError(QString::fromStdString(e.what())), Command::Convert);
+  }
   return options;
 }
 

@@ -112,7 +112,7 @@ QImage ReadHeif(QIODevice& file, const QString& path) {
   const std::unique_ptr<heif_image_handle, HandleFree> handle(rawHandle);
   const int width = heif_image_handle_get_width(handle.get());
   const int height = heif_image_handle_get_height(handle.get());
-  if (const std::optional<std::string> refusal = ImageSizeRefusal(width, height)) {
+  if (const std::optional<std::string> refusal = ImageSizeClause(width, height)) {
     Fail(path, QString::fromStdString(*refusal));
   }
 

@@ -3,18 +3,23 @@
 #   fuzz/run.sh BUILD_DIR SECONDS
 # The corpus each target grows is kept in BUILD_DIR/corpus/<target> and used
 # again next time; the seeds are the BMP suite, read in place, and the
-# containers fuzz_container_seeds writes. Inputs that fail are saved in
+# containers fuzz_container_seeds writes and the pictures of every format
+# fuzz_convert_seeds writes. Inputs that fail are saved in
 # BUILD_DIR/findings/ and make the run fail. At the end each target's
 # executions, rate and coverage are printed.
 set -euo pipefail
 build=$1 seconds=$2
 suite="$(cd "$(dirname "$0")/.." && pwd)/../shared/corpus/bmpsuite"
-mkdir -p "$build/seeds/container" "$build/corpus/container" "$build/corpus/bmp" "$build/corpus/differential" "$build/findings"
+mkdir -p "$build/seeds/container" "$build/seeds/convert" "$build/corpus/container" "$build/corpus/bmp" \
+  "$build/corpus/differential" "$build/corpus/convert" "$build/findings"
 "$build/fuzz/fuzz_container_seeds" "$build/seeds/container"
+"$build/fuzz/fuzz_convert_seeds" "$build/seeds/convert" >/dev/null
 
 # Each allocation is held to a few pictures at the build's limit (the fuzz
-# build's is small), so a reader that trusts a hostile header is caught. The
-# quarantine is kept small so that freed pictures do not count as resident.
+# build's is small), so a reader that trusts a hostile header is caught, Qt's
+# picture decoders too: they are not instrumented, but they allocate through
+# the sanitizer's allocator, which the limits watch. The quarantine is kept
+# small so that freed pictures do not count as resident.
 pixels=$(sed -n 's/^BOOTPANE_MAX_IMAGE_PIXELS:STRING=//p' "$build/CMakeCache.txt")
 malloc_mb=$(( ${pixels:-67108864} * 4 / 1048576 + 44 ))
 options=(-max_total_time="$seconds" -malloc_limit_mb="$malloc_mb" -rss_limit_mb=1536 -timeout=15
@@ -43,5 +48,6 @@ run() {
 run fuzz_container_unpack "$build/corpus/container" "$build/seeds/container"
 run fuzz_bmp_pack "$build/corpus/bmp" "$suite/g" "$suite/q" "$suite/b"
 run fuzz_bmp_differential "$build/corpus/differential" "$suite/g" "$suite/q" "$suite/b"
+run fuzz_convert "$build/corpus/convert" "$build/seeds/convert"
 echo "== rates"
 printf '%s\n' "${summary[@]}"

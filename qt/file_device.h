@@ -26,6 +26,11 @@ class FileDevice final : public QIODevice {
   // an error (-1).
   const std::optional<IoError>& failure() const { return failure_; }
 
+  // How often a reader asked for bytes at or past the end of the file. A
+  // reader that stops where its data stops never does; one that finds the
+  // file cut short does, though it may not say so (Qt's BMP reader).
+  int readsPastEnd() const { return readsPastEnd_; }
+
  protected:
   qint64 readData(char* data, qint64 maxSize) override;
   qint64 writeData(const char*, qint64) override { return -1; }
@@ -33,6 +38,7 @@ class FileDevice final : public QIODevice {
  private:
   std::unique_ptr<RandomAccessFile> file_;
   std::optional<IoError> failure_;
+  int readsPastEnd_ = 0;
 };
 
 }  // namespace bootpane

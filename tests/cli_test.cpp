@@ -957,6 +957,44 @@ TEST_F(CliTest, ConvertTurnsUprightAndFillsTransparency) {
   EXPECT_EQ(image.Pixel(6, 4), Device(kRed));
 }
 
+// A damaged picture ends the command with one line in the program's words,
+// the decoder's reason in brackets, and no output; what a decoder says of a
+// picture it read whole (bytes skipped before a marker, a text chunk
+// whose CRC is wrong) never shows, not even as one of Qt's log lines.
+TEST_F(CliTest, ConvertNamesADamagedPictureAndKeepsHarmlessWarningsQuiet) {
+  const QImage picture = MakeImage(40, 20, Quarters);
+  ASSERT_TRUE(picture.save(Path("whole.jpg"), "JPEG", 95));
+  ASSERT_TRUE(picture.save(Path("whole.png"), "PNG"));
+  const QByteArray jpeg = ReadBytes(Path("whole.jpg")), png = ReadBytes(Path("whole.png"));
+  const qsizetype scan = jpeg.indexOf("\xFF\xDA"), end = jpeg.lastIndexOf("\xFF\xD9");
+  ASSERT_GT(scan, 0);
+  ASSERT_GT(end, scan);
+  // After the header chunk: a text chunk "A" = "abc" whose CRC (0) is wrong.
+  const QByteArray badText("\0\0\0\x05tEXtA\0abc\0\0\0\0", 17);
+  struct Case {
+    const char* name;
+    QByteArray bytes;
+    const char* error;  // the whole of standard error
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"a JPEG cut short", jpeg.left((scan + end) / 2),
+       "bootpane-cli: photo: the picture is damaged (premature end of data segment)\n"},
+      {"a PNG cut short", png.left(png.size() - 20), "bootpane-cli: photo: the picture is damaged (premature end of data)\n"},
+      {"a JPEG with bytes before its scan", jpeg.left(scan) + QByteArray("\1\2\3") + jpeg.mid(scan), ""},
+      {"a PNG with a damaged text chunk", png.left(33) + badText + png.mid(33), ""},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    QFile::remove(Path("out.bmp"));
+    WriteBytes(Path("photo"), c.bytes);
+    const CliRun run = Run({"convert", "photo", "-o", "out.bmp", "--size", "8x8", "-q"});
+    EXPECT_EQ(run.err, QString::fromUtf8(c.error)) << c.name;
+    EXPECT_EQ(run.exitCode, *c.error ? 1 : 0) << c.name;
+    EXPECT_EQ(QFile::exists(Path("out.bmp")), !*c.error) << c.name;
+  }
+}
+
 // An unpacked file packs back to the same bytes, through names that are not ASCII.
 TEST_F(CliTest, NonAsciiPathsRoundTrip) {
   const QString folder = QStringLiteral("开机 图片");
@@ -1184,7 +1222,7 @@ TEST_F(CliTest, ConvertReadsHeicAndAvifUpright) {
   const CliRun refused = Run({"convert", "huge.heic", "--size", "8x8", "-o", "huge.bmp"});
   EXPECT_EQ(refused.exitCode, 1);
   EXPECT_EQ(refused.err, QStringLiteral("bootpane-cli: huge.heic: %1\n")
-                             .arg(QString::fromStdString(ImageSizeRefusal(9000, 9000).value_or(""))));
+                             .arg(QString::fromStdString(ImageSizeClause(9000, 9000).value_or(""))));
   // A file that says HEIC and holds nothing more is refused with libheif's reason.
   WriteBytes(Path("cut.heic"), ReadBytes(Path("turned.heic")).left(40));
   const CliRun cut = Run({"convert", "cut.heic", "--size", "8x8", "-o", "cut.bmp"});
@@ -1414,6 +1452,12 @@ TEST_F(CliTest, BadArgumentsAndMissingFilesAreReported) {
        "bootpane-cli: convert needs one of --size WxH and --like CONTAINER[:SLOT]", "c.bmp"},
       {"convert with a bad fit", {"convert", "pics/1.bmp", "-o", "c.bmp", "--size=4x4", "--fit=fill"}, 2,
        "bootpane-cli: fit \"fill\": expected cover, contain or stretch", "c.bmp"},
+      {"convert to a row too wide", {"convert", "pics/1.bmp", "-o", "c.bmp", "--size", "67108864x1"}, 2,
+       "bootpane-cli: size 67108864 x 1: an image of 67108864 x 1 pixels cannot be held (at most 67108863 pixels in a row)",
+       "c.bmp"},
+      {"convert with error diffusion to a row too wide",
+       {"convert", "pics/1.bmp", "-o", "c.bmp", "--size", "67108863x1", "--dither", "diffusion"}, 2,
+       "bootpane-cli: size 67108863 x 1: error diffusion takes at most 1048576 pixels in a row", "c.bmp"},
       {"convert like a file that holds no slot 2", {"convert", "pics/1.bmp", "-o", "c.bmp", "--like", "good.dll:2"}, 1,
        "bootpane-cli: good.dll: slot 2: the entry holds no picture", "c.bmp"},
       {"convert like slot 9", {"convert", "pics/1.bmp", "-o", "c.bmp", "--like", "good.dll:9"}, 2,
@@ -1568,8 +1612,7 @@ TEST_F(CliTest, TestcardTakesItsSizeAndSlotFromAContainer) {
            {{"testcard", "--size", "4x4"}, "bootpane-cli: testcard needs -o OUT.bmp"},
            {{"testcard", "--size", "4x4", "--slot", "9", "-o", "x.bmp"},
             "bootpane-cli: slot \"9\": slots are numbered 1 to 8"},
-           {{"testcard", "--size", "0x4", "-o", "x.bmp"},
-            "bootpane-cli: size 0 x 4: each side must be at least 1 and the picture at most 67108864 pixels"},
+           {{"testcard", "--size", "0x4", "-o", "x.bmp"}, "bootpane-cli: size 0 x 4: each side must be at least 1"},
        }) {
     const CliRun run = Run(arguments);
     EXPECT_EQ(run.exitCode, 2) << error;

@@ -2,7 +2,9 @@
 #include <sys/stat.h>
 
 #include <QBuffer>
+#include <QtEndian>
 #include <QColorSpace>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageWriter>
@@ -11,10 +13,13 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "core/error.h"
 #include "qt/picture_image.h"
 #include "convert/convert.h"
+#include "convert/placement.h"
+#include "core/pixels/smooth_scale.h"
 #include "core/pixels/dither_measure.h"
 #include "slots/working_image.h"
 #include "tests/support/container_bytes.h"
@@ -77,6 +82,51 @@ QByteArray JpegWithOrientation(const QImage& image, int orientation) {
   return jpeg.left(2) + app1 + jpeg.mid(2);
 }
 
+// What Qt's writer makes of `image` in `format`.
+QByteArray Encoded(const QImage& image, const char* format) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, format);
+  writer.setQuality(95);
+  if (!writer.write(image)) throw std::runtime_error("cannot write a test picture");
+  return bytes;
+}
+
+// A PNG chunk: length, type, data and the CRC of type and data, less
+// `crcDamage` (0: a correct CRC).
+QByteArray PngChunk(const char* type, const QByteArray& data, std::uint32_t crcDamage = 0) {
+  QByteArray chunk;
+  for (int shift = 24; shift >= 0; shift -= 8) chunk.append(char((data.size() >> shift) & 0xFF));
+  const QByteArray typed = QByteArray(type, 4) + data;
+  chunk.append(typed);
+  std::uint32_t c = 0xFFFFFFFFu;  // the CRC-32 of PNG and zlib
+  for (const char byte : typed) {
+    c ^= std::uint8_t(byte);
+    for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+  }
+  c = ~c - crcDamage;
+  for (int shift = 24; shift >= 0; shift -= 8) chunk.append(char((c >> shift) & 0xFF));
+  return chunk;
+}
+
+// A PNG with `chunk` put right after its header chunk (8 bytes of signature,
+// 25 of IHDR).
+QByteArray PngWithChunk(const QByteArray& png, const QByteArray& chunk) { return png.left(33) + chunk + png.mid(33); }
+
+// The offset of the first byte after `marker` (0xFF, then this byte) in a JPEG.
+qsizetype JpegMarker(const QByteArray& jpeg, char marker) {
+  const qsizetype at = jpeg.indexOf(QByteArray("\xFF", 1) + marker);
+  if (at < 0) throw std::runtime_error("no such marker in the test JPEG");
+  return at;
+}
+
+// One red pixel: a two-colour table, then the LZW codes clear, 0, end.
+const QByteArray kRedGif(
+    "GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\x00\x00\x00\x00\x00"
+    ",\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00;",
+    35);
+
 class ConvertTest : public ::testing::Test {
  protected:
   QString File(const QString& name) const { return dir.filePath(name); }
@@ -133,6 +183,87 @@ TEST_F(ConvertTest, EachFitPlacesThePictureWhereTheWindowWould) {
   }
 }
 
+// The output is made a tile of 2048 x 2048 at a time: across the tiles'
+// edges it is the picture the core's scaling makes of the whole at once,
+// for each fit, growing and shrinking.
+TEST_F(ConvertTest, TheOutputIsMadeInTilesWithoutASeam) {
+  struct Case {
+    QSize source, target;
+    Fit fit;
+  };
+  // clang-format off
+  const Case cases[] = {
+      {{61, 3}, {4300, 3}, Fit::kStretch},
+      {{5000, 2}, {4100, 2}, Fit::kStretch},
+      {{3, 47}, {5, 4200}, Fit::kCover},
+      {{50, 9}, {4500, 6}, Fit::kContain},
+      {{7, 5}, {2050, 2049}, Fit::kCover},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    const QImage picture = MakeImage(c.source.width(), c.source.height(), [](int x, int y) {
+      return MakeColor(std::uint8_t(x * 37 + y), std::uint8_t(y * 53 + x * 3), std::uint8_t((x ^ y) * 11));
+    });
+    const QString input = Png(QStringLiteral("noise.png"), picture);
+    const ConvertOptions options{c.target, c.fit, QColor("#204060"), Dither::kNone};
+    const QImage tiled = SizePicture(input, options, SystemFiles());
+    QImage whole(c.target, QImage::Format_RGB32);
+    PlaceOnBackground(ViewOf(picture), PlacePicture(FromQSize(c.source), FromQSize(c.target), c.fit), 0x204060u,
+                      {reinterpret_cast<std::uint32_t*>(whole.bits()), whole.width(), whole.height(),
+                       std::ptrdiff_t(whole.bytesPerLine() / 4)});
+    for (int y = 0; y < whole.height(); ++y) {
+      for (int x = 0; x < whole.width(); ++x) {
+        ASSERT_EQ(tiled.pixel(x, y), whole.pixel(x, y))
+            << c.target.width() << "x" << c.target.height() << " fit " << int(c.fit) << " at " << x << "," << y;
+      }
+    }
+  }
+}
+
+// A cover of a picture so thin that scaled whole it would be billions of
+// pixels long shows its middle: 1 x 20001 red around the middle row, blue
+// elsewhere, covering a row of 300000 pixels is red throughout; turned the
+// other way, the same.
+TEST_F(ConvertTest, TheThinnestCoverShowsTheMiddleOfThePicture) {
+  const auto middleRed = [](int along) { return along >= 9990 && along <= 10010 ? kRed : kBlue; };
+  const struct { QSize source, target; } cases[] = {{{1, 20001}, {300000, 1}}, {{20001, 1}, {1, 300000}}};
+  for (const auto& c : cases) {
+    const QString input =
+        Png(QStringLiteral("thin.png"),
+            MakeImage(c.source.width(), c.source.height(), [&](int x, int y) { return middleRed(std::max(x, y)); }));
+    WorkingImage out;
+    ConvertPicture(input, {c.target, Fit::kCover, Qt::black, Dither::kNone}, SystemFiles(), out);
+    ASSERT_EQ(QSize(out.Width(), out.Height()), c.target);
+    for (int y = 0; y < out.Height(); ++y) {
+      for (int x = 0; x < out.Width(); ++x) ASSERT_EQ(out.Pixel(x, y), Device(kRed)) << x << "," << y;
+    }
+  }
+}
+
+// A stretch that grows one side 35000-fold and shrinks the other 8192-fold
+// (2^14 / 8192 is a whole weight, so the average is exact): 2 x 8192, its
+// top half red and its bottom half blue, stretched to 70000 x 1 is their
+// average in every pixel, and so the other way round.
+TEST_F(ConvertTest, AStretchThatGrowsOneSideAndShrinksTheOtherAverages) {
+  const struct { QSize source, target; } cases[] = {{{2, 8192}, {70000, 1}}, {{8192, 2}, {1, 70000}}};
+  for (const auto& c : cases) {
+    const bool tall = c.source.height() > c.source.width();
+    const QString input = Png(QStringLiteral("halves.png"),
+                              MakeImage(c.source.width(), c.source.height(),
+                                        [&](int x, int y) { return (tall ? y : x) < 4096 ? kRed : kBlue; }));
+    const QImage sized = SizePicture(input, {c.target, Fit::kStretch, Qt::black, Dither::kNone}, SystemFiles());
+    ASSERT_EQ(sized.size(), c.target);
+    for (int y = 0; y < sized.height(); ++y) {
+      for (int x = 0; x < sized.width(); ++x) {
+        const QRgb p = sized.pixel(x, y);
+        ASSERT_NEAR(qRed(p), 128, 1) << x << "," << y;
+        ASSERT_EQ(qGreen(p), 0) << x << "," << y;
+        ASSERT_NEAR(qBlue(p), 128, 1) << x << "," << y;
+      }
+    }
+  }
+}
+
 // A picture enlarged is interpolated, not repeated in blocks: a two-pixel
 // ramp made eight times wider rises in small steps from one end to the other.
 TEST_F(ConvertTest, EnlargingInterpolates) {
@@ -172,17 +303,29 @@ TEST_F(ConvertTest, ReadsEachFormat) {
       }
     }
   }
-  // One red pixel: a two-colour table, then the LZW codes clear, 0, end.
-  const QByteArray gif(
-      "GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\x00\x00\x00\x00\x00"
-      ",\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00;",
-      35);
   const QString path = File(QStringLiteral("red.gif"));
-  WriteBytes(path, gif);
+  WriteBytes(path, kRedGif);
   WorkingImage out;
   ConvertPicture(path, {QSize(4, 2), Fit::kCover, Qt::black, Dither::kNone}, SystemFiles(), out);
   for (int y = 0; y < 2; ++y) {
     for (int x = 0; x < 4; ++x) EXPECT_EQ(out.Pixel(x, y), Device(kRed)) << "gif at " << x << "," << y;
+  }
+}
+
+// Every good file of the BMP suite converts: a BMP read whole never asks
+// for bytes past its end, which is how one cut short is told.
+TEST_F(ConvertTest, EveryGoodBmpOfTheSuiteConverts) {
+  const QDir good(QStringLiteral(BOOTPANE_CORPUS_DIR "/g"));
+  const QStringList files = good.entryList({QStringLiteral("*.bmp")}, QDir::Files);
+  ASSERT_GT(files.size(), 20);
+  for (const QString& name : files) {
+    WorkingImage out;
+    EXPECT_EQ(ErrorOf([&] {
+                ConvertPicture(good.filePath(name), {QSize(20, 10), Fit::kCover, Qt::black, Dither::kNone},
+                               SystemFiles(), out);
+              }),
+              "no error")
+        << name.toStdString();
   }
 }
 
@@ -449,6 +592,242 @@ TEST_F(ConvertTest, UnreadableInputNamesTheFileAndTheReason) {
             fifo.toStdString() + ": File access denied (Operation not permitted)");
 }
 
+// A picture the decoder could not read whole is an error that names the
+// damage, never a picture with grey where the data stopped. What a decoder
+// says of a picture it did read whole (bytes skipped before a marker, a
+// text chunk with a wrong CRC) is no error: the picture is converted.
+TEST_F(ConvertTest, ADamagedPictureIsAnErrorAndAHarmlessWarningIsNot) {
+  const QImage bands = MakeImage(64, 48, [](int x, int y) { return Bands(x, y, 64, 48); });
+  const QByteArray jpeg = Encoded(bands, "jpeg"), png = Encoded(bands, "png"), webp = Encoded(bands, "webp"),
+                   bmp = Encoded(bands, "bmp");
+  // The last byte of the pixel chunk's CRC, after its length, type and data.
+  QByteArray badCrc = png;
+  const qsizetype idat = png.indexOf("IDAT");
+  const qsizetype crcEnd = idat + 4 + qsizetype(qFromBigEndian<quint32>(png.constData() + idat - 4)) + 3;
+  badCrc[crcEnd] = char(badCrc[crcEnd] ^ 0x01);
+  const qsizetype scan = JpegMarker(jpeg, '\xDA'), end = JpegMarker(jpeg, '\xD9');
+  struct Case {
+    const char* name;
+    QByteArray bytes;
+    const char* error;  // after the path; nullptr: converted as the whole picture is
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"a JPEG cut short", jpeg.left((scan + end) / 2), "the picture is damaged (premature end of data segment)"},
+      {"a JPEG cut before its scan", jpeg.left(scan),
+       "the picture is damaged (invalid JPEG file structure: missing SOS marker)"},
+      {"a PNG whose pixels fail their CRC", badCrc, "the picture is damaged (IDAT: CRC error)"},
+      {"a PNG cut short", png.left(png.size() / 2), "the picture is damaged (premature end of data)"},
+      {"a WebP cut short", webp.left(webp.size() / 2), "the picture is damaged, or a kind of WEBP Qt does not read"},
+      {"a BMP cut short", bmp.left(bmp.size() - 30), "the picture is damaged (premature end of data)"},
+      {"a GIF cut in its pixels", kRedGif.left(30), "the picture is damaged, or a kind of GIF Qt does not read"},
+      {"a JPEG with bytes before its scan", jpeg.left(scan) + QByteArray("\1\2\3") + jpeg.mid(scan), nullptr},
+      {"a PNG with a text chunk that fails its CRC",
+       PngWithChunk(png, PngChunk("tEXt", QByteArray("Comment\0made by hand", 20), 1)), nullptr},
+  };
+  // clang-format on
+  const ConvertOptions options{QSize(32, 24), Fit::kStretch, Qt::black, Dither::kNone};
+  for (const Case& c : cases) {
+    const QString input = File(QStringLiteral("picture"));
+    WriteBytes(input, c.bytes);
+    WorkingImage out;
+    const std::string error = ErrorOf([&] { ConvertPicture(input, options, SystemFiles(), out); });
+    if (c.error) {
+      EXPECT_EQ(error, input.toStdString() + ": " + c.error) << c.name;
+      continue;
+    }
+    ASSERT_EQ(error, "no error") << c.name;
+    const QString whole = File(QStringLiteral("whole"));
+    WriteBytes(whole, QByteArray(c.bytes).startsWith("\x89PNG") ? png : jpeg);
+    WorkingImage expected;
+    ConvertPicture(whole, options, SystemFiles(), expected);
+    for (int y = 0; y < 24; ++y) {
+      for (int x = 0; x < 32; ++x)
+        ASSERT_EQ(out.Pixel(x, y), expected.Pixel(x, y)) << c.name << " at " << x << "," << y;
+    }
+  }
+}
+
+// A size the picture limit refuses, from the file's own header, is refused
+// before a pixel is decoded, with the limit's text: a 16 x 16 JPEG and PNG,
+// each claiming far more.
+TEST_F(ConvertTest, ADeclaredSizeBeyondTheLimitIsRefusedBeforeDecoding) {
+  QImage small(16, 16, QImage::Format_RGB32);
+  small.fill(qRgb(200, 100, 50));
+  QByteArray progressive;
+  {
+    QBuffer buffer(&progressive);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setProgressiveScanWrite(true);
+    ASSERT_TRUE(writer.write(small));
+  }
+  const qsizetype frame = JpegMarker(progressive, '\xC2');
+  for (const qsizetype at : {frame + 5, frame + 7}) {  // height, width: 20000 each
+    progressive[at] = char(20000 >> 8);
+    progressive[at + 1] = char(20000 & 0xFF);
+  }
+  QByteArray header("\0\0\x27\x10\0\0\x27\x10\x08\x02\0\0\0", 13);  // 10000 x 10000, 8-bit RGB
+  const QByteArray png = Encoded(small, "png");
+  const QByteArray claimingPng = png.left(8) + PngChunk("IHDR", header) + png.mid(33);
+  struct Case {
+    const char* name;
+    QByteArray bytes;
+    const char* size;
+  };
+  const Case cases[] = {
+      {"progressive JPEG", progressive, "20000 x 20000"},
+      {"PNG", claimingPng, "10000 x 10000"},
+  };
+  for (const Case& c : cases) {
+    const QString input = File(QStringLiteral("claims"));
+    WriteBytes(input, c.bytes);
+    WorkingImage out;
+    EXPECT_EQ(ErrorOf([&] {
+                ConvertPicture(input, {QSize(80, 48), Fit::kCover, Qt::black, Dither::kNone}, SystemFiles(), out);
+              }),
+              input.toStdString() + ": an image of " + c.size + " pixels cannot be held (at most 67108864 pixels)")
+        << c.name;
+  }
+  // Within the limit, but past the side libpng reads: its own refusal, not
+  // damage.
+  QByteArray wide("\0\x0F\x42\x41\0\0\0\x01\x08\x02\0\0\0", 13);  // 1000001 x 1
+  const QString input = File(QStringLiteral("wide"));
+  WriteBytes(input, png.left(8) + PngChunk("IHDR", wide) + png.mid(33));
+  WorkingImage out;
+  EXPECT_EQ(ErrorOf([&] {
+              ConvertPicture(input, {QSize(80, 48), Fit::kCover, Qt::black, Dither::kNone}, SystemFiles(), out);
+            }),
+            input.toStdString() + ": a PNG may be at most 1000000 pixels wide and high");
+}
+
+// A picture within the limit whose decoding alone would take the command
+// past its memory bound is refused when the decoder would start: a PNG of
+// 16 bits a channel claiming 6000 x 6000 (Qt decodes it at 8 bytes a pixel,
+// 275 MiB) and a progressive JPEG without chroma subsampling claiming
+// 8192 x 8192 (384 MiB of coefficients in libjpeg beside the picture).
+TEST_F(ConvertTest, ADecodeBeyondTheMemoryBoundIsRefused) {
+  QImage deep(1, 1, QImage::Format_RGBA64);
+  deep.fill(QColor(10, 20, 30));
+  const QByteArray png = Encoded(deep, "png");
+  ASSERT_EQ(png[24], char(16)) << "Qt wrote no 16-bit PNG";
+  QByteArray header = png.mid(16, 13);  // IHDR's data: width, height, depth, ...
+  for (const int at : {0, 4}) qToBigEndian<quint32>(6000, header.data() + at);
+  QImage small(16, 16, QImage::Format_RGB32);
+  small.fill(qRgb(200, 100, 50));
+  QByteArray jpeg;
+  {
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setProgressiveScanWrite(true);
+    ASSERT_TRUE(writer.write(small));
+  }
+  const qsizetype frame = JpegMarker(jpeg, '\xC2');
+  ASSERT_EQ(jpeg[frame + 9], char(3)) << "three components";
+  for (const qsizetype at : {frame + 5, frame + 7}) qToBigEndian<quint16>(8192, jpeg.data() + at);
+  for (int component = 0; component < 3; ++component) jpeg[frame + 11 + 3 * component] = char(0x11);
+  struct Case {
+    const char* name;
+    QByteArray bytes;
+  };
+  const Case cases[] = {
+      {"PNG of 16 bits a channel", png.left(8) + PngChunk("IHDR", header) + png.mid(33)},
+      {"progressive JPEG, 4:4:4", jpeg},
+  };
+  for (const Case& c : cases) {
+    const QString input = File(QStringLiteral("deep"));
+    WriteBytes(input, c.bytes);
+    WorkingImage out;
+    EXPECT_EQ(ErrorOf([&] {
+                ConvertPicture(input, {QSize(80, 48), Fit::kCover, Qt::black, Dither::kNone}, SystemFiles(), out);
+              }),
+              input.toStdString() + ": the picture takes more memory to decode than convert allows (600 MiB)")
+        << c.name;
+  }
+}
+
+// The output's size is refused before the picture is even opened: the
+// picture limit, and the widest row error diffusion may take within the
+// memory bound.
+TEST_F(ConvertTest, TheOutputsSizeIsCheckedBeforeThePictureIsRead) {
+  const QString missing = File(QStringLiteral("missing.png"));
+  struct Case {
+    QSize size;
+    Dither dither;
+    std::string error;
+  };
+  // clang-format off
+  const Case cases[] = {
+      {QSize(67108863, 1), Dither::kDiffusion, "size 67108863 x 1: error diffusion takes at most 1048576 pixels in a row"},
+      {QSize(1048577, 2), Dither::kDiffusion, "size 1048577 x 2: error diffusion takes at most 1048576 pixels in a row"},
+      {QSize(67108864, 1), Dither::kNone,
+       "size 67108864 x 1: an image of 67108864 x 1 pixels cannot be held (at most 67108863 pixels in a row)"},
+      {QSize(1048576, 64), Dither::kDiffusion, missing.toStdString() + ": File not found (No such file or directory)"},
+      {QSize(67108863, 1), Dither::kOrdered, missing.toStdString() + ": File not found (No such file or directory)"},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    WorkingImage out;
+    EXPECT_EQ(ErrorOf([&] {
+                ConvertPicture(missing, {c.size, Fit::kStretch, Qt::black, c.dither}, SystemFiles(), out);
+              }),
+              c.error);
+  }
+}
+
+// A picture turned a quarter by its EXIF orientation (5 to 8) is placed by
+// its upright size: stored 256 x 128, upright 128 x 256, contained in 64 x 64
+// it is 32 x 64 between bars left and right. Placed by its stored size it
+// would be 64 x 32 between bars above and below.
+TEST_F(ConvertTest, APictureTurnedAQuarterIsPlacedByItsUprightSize) {
+  const QImage stored = MakeImage(256, 128, [](int, int) { return MakeColor(240, 160, 0); });
+  const ColorValue navy = Device(MakeColor(0, 0, 128));
+  for (int orientation = 5; orientation <= 8; ++orientation) {
+    const QString input = File(QStringLiteral("quarter%1.jpg").arg(orientation));
+    WriteBytes(input, JpegWithOrientation(stored, orientation));
+    WorkingImage out;
+    ConvertPicture(input, {QSize(64, 64), Fit::kContain, QColor("navy"), Dither::kNone}, SystemFiles(), out);
+    for (const auto& [x, y] : {std::pair{4, 32}, std::pair{59, 32}}) {
+      EXPECT_EQ(out.Pixel(x, y), navy) << "orientation " << orientation << ": no bar at " << x << "," << y;
+    }
+    for (const auto& [x, y] : {std::pair{32, 4}, std::pair{32, 59}, std::pair{20, 32}, std::pair{43, 32}}) {
+      EXPECT_NE(out.Pixel(x, y), navy) << "orientation " << orientation << ": a bar at " << x << "," << y;
+    }
+  }
+}
+
+// The reduced JPEG decode is chosen by both sides: stripes four pixels wide,
+// across the long side of a thin output, keep their black and white. Decoded
+// at 1/8 for the short side alone, each output pixel would average two
+// stripes to grey.
+TEST_F(ConvertTest, AReducedJpegDecodeLeavesBothSidesTheirDetail) {
+  struct Case {
+    const char* name;
+    QSize size;
+    bool stripesDown;  // the stripes change along y
+  };
+  const Case cases[] = {{"tall and narrow", QSize(32, 256), true}, {"wide and low", QSize(256, 32), false}};
+  for (const Case& c : cases) {
+    const QImage stripes = MakeImage(
+        256, 256, [&](int x, int y) { return ((c.stripesDown ? y : x) / 4) % 2 ? kWhiteColor : MakeColor(0, 0, 0); });
+    const QString input = File(QStringLiteral("stripes.jpg"));
+    WriteBytes(input, Encoded(stripes, "jpeg"));
+    const QImage sized = SizePicture(input, {c.size, Fit::kStretch, Qt::black, Dither::kNone}, SystemFiles());
+    for (int along = 1; along < 256; along += 4) {
+      for (const int at : {along, along + 1}) {
+        const QPoint p = c.stripesDown ? QPoint(16, at) : QPoint(at, 16);
+        const int green = qGreen(sized.pixel(p));
+        if ((at / 4) % 2) {
+          ASSERT_GT(green, 192) << c.name << " at " << p.x() << "," << p.y();
+        } else {
+          ASSERT_LT(green, 64) << c.name << " at " << p.x() << "," << p.y();
+        }
+      }
+    }
+  }
+}
+
 // The picture is read through the file layer: a read the device refuses, in
 // the header or among the pixels, is that failure, never a picture cut short.
 TEST_F(ConvertTest, AReadRefusedPartWayIsTheDevicesError) {
@@ -468,6 +847,7 @@ TEST_F(ConvertTest, AReadRefusedPartWayIsTheDevicesError) {
 TEST(ConvertArguments, ValuesAndTheirErrors) {
   EXPECT_EQ(ParseSize("800x480"), QSize(800, 480));
   EXPECT_EQ(ParseSize(" 1X1 "), QSize(1, 1));
+  EXPECT_EQ(ParseSize("67108863x1"), QSize(67108863, 1));
   EXPECT_EQ(ParseFit("cover"), Fit::kCover);
   EXPECT_EQ(ParseFit("Contain"), Fit::kContain);
   EXPECT_EQ(ParseFit("stretch"), Fit::kStretch);
@@ -488,10 +868,11 @@ TEST(ConvertArguments, ValuesAndTheirErrors) {
       {"no height", [] { ParseSize("800"); }, "size \"800\": expected WIDTHxHEIGHT, such as 800x480"},
       {"a star", [] { ParseSize("800*480"); }, "size \"800*480\": expected WIDTHxHEIGHT, such as 800x480"},
       {"negative", [] { ParseSize("-8x4"); }, "size \"-8x4\": expected WIDTHxHEIGHT, such as 800x480"},
-      {"zero", [] { ParseSize("0x480"); },
-       "size 0 x 480: each side must be at least 1 and the picture at most 67108864 pixels"},
+      {"zero", [] { ParseSize("0x480"); }, "size 0 x 480: each side must be at least 1"},
       {"too many pixels", [] { ParseSize("100000x100000"); },
-       "size 100000 x 100000: each side must be at least 1 and the picture at most 67108864 pixels"},
+       "size 100000 x 100000: an image of 100000 x 100000 pixels cannot be held (at most 67108864 pixels)"},
+      {"a row too wide, though its pixels would fit", [] { ParseSize("67108864x1"); },
+       "size 67108864 x 1: an image of 67108864 x 1 pixels cannot be held (at most 67108863 pixels in a row)"},
       {"fit", [] { ParseFit("fill"); }, "fit \"fill\": expected cover, contain or stretch"},
       {"dither", [] { ParseDither("random"); }, "dither \"random\": expected none, ordered or diffusion"},
       {"colour", [] { ParseColour("blurple"); },

@@ -1,10 +1,12 @@
-// The core's smooth scaling (core/pixels/smooth_scale.h), which the browser
-// page sizes pictures with, against Qt's, which `bootpane-cli convert` and
-// the window size them with: the same pixels, to the bit, for pictures
-// growing, shrinking and both, with and without alpha, in every fit.
+// The core's smooth scaling (core/pixels/smooth_scale.h), which
+// `bootpane-cli convert` and the browser page size pictures with, against
+// Qt's smooth scaling and painting, which convert used before and which
+// other tools of Qt give: the same pixels, to the bit, for pictures growing,
+// shrinking and both, with and without alpha, in every fit.
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QPainter>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -17,6 +19,20 @@ namespace bootpane {
 namespace {
 
 enum class Alpha { kOpaque, kMixed };
+
+// Qt's own way: the whole picture smoothly scaled (an area average where it
+// shrinks, linear interpolation where it grows, on premultiplied alpha),
+// then painted over the background, which clips the crop.
+QImage QtPlaceOnBackground(const QImage& picture, QSize target, const Placement& placement, QRgb background) {
+  const QSize size = ToQSize(placement.scaled);
+  const QImage scaled =
+      picture.size() == size ? picture : picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  QImage result(target, QImage::Format_RGB32);
+  result.fill(background | 0xFF000000u);
+  QPainter painter(&result);
+  painter.drawImage(QPoint(placement.topLeft.x, placement.topLeft.y), scaled);
+  return result;
+}
 
 // Noise, so that every weight of the scale shows; with alpha, a third of
 // the pixels opaque, a sixth transparent (their colours must not show).
@@ -68,7 +84,7 @@ TEST(ScaleParity, TheCoreScalesAsQtDoes) {
 
         const QImage premultiplied =
             alpha == Alpha::kOpaque ? straight : straight.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        const QImage qt = PlaceOnBackground(premultiplied, ToQSize(c.target), placement, background);
+        const QImage qt = QtPlaceOnBackground(premultiplied, ToQSize(c.target), placement, background);
 
         std::vector<std::uint32_t> picture(std::size_t(c.source.width) * std::size_t(c.source.height));
         for (int y = 0; y < c.source.height; ++y) {

@@ -1,5 +1,4 @@
-<?xml version="1.0" encoding="utf-8"?>
-<!DOCTYPE TS>
+<?xml version='1.0' encoding='utf-8'?>
 <TS version="2.1" language="zh_CN" sourcelanguage="en">
 <context>
     <name>Cli</name>
@@ -44,11 +43,11 @@
         <translation>一个 .bmp 或 .png 文件，多张图片时为以 / 结尾的文件夹；- 为标准输出。</translation>
     </message>
     <message>
-        <source>The output&apos;s size, such as 800x480.</source>
+        <source>The output's size, such as 800x480.</source>
         <translation>输出的尺寸，例如 800x480。</translation>
     </message>
     <message>
-        <source>The size of that container&apos;s entry (slot 1 by default).</source>
+        <source>The size of that container's entry (slot 1 by default).</source>
         <translation>取该文件中某一项的尺寸（默认第 1 个槽位）。</translation>
     </message>
     <message>
@@ -56,7 +55,7 @@
         <translation>cover（默认：铺满，居中裁切）、contain（留边）、stretch（拉伸）。</translation>
     </message>
     <message>
-        <source>The colour behind transparency and of contain&apos;s bars (black).</source>
+        <source>The colour behind transparency and of contain's bars (black).</source>
         <translation>透明处和 contain 留边的颜色（默认黑色）。</translation>
     </message>
     <message>
@@ -123,12 +122,12 @@ OUT 为 - 时写到标准输出（各槽位的行则写到标准错误）。
         <translation>pack 需要 -o OUT</translation>
     </message>
     <message>
-        <source>pack takes one folder, not &apos;%1&apos; and &apos;%2&apos;</source>
-        <translation>pack 只接受一个文件夹，不能同时是 &apos;%1&apos; 和 &apos;%2&apos;</translation>
+        <source>pack takes one folder, not '%1' and '%2'</source>
+        <translation>pack 只接受一个文件夹，不能同时是 '%1' 和 '%2'</translation>
     </message>
     <message>
-        <source>pack takes a folder or N=FILE, not both (&apos;%1&apos;)</source>
-        <translation>pack 接受文件夹或 N=FILE，不能两者都有（&apos;%1&apos;）</translation>
+        <source>pack takes a folder or N=FILE, not both ('%1')</source>
+        <translation>pack 接受文件夹或 N=FILE，不能两者都有（'%1'）</translation>
     </message>
     <message>
         <source>empty folder name</source>
@@ -155,53 +154,53 @@ OUT 为 - 时写到标准输出（各槽位的行则写到标准错误）。
         <translation>标准输入（-）只能读一次</translation>
     </message>
     <message>
-        <source>unknown option &apos;%1&apos; for %2</source>
-        <translation>%2 没有选项 &apos;%1&apos;</translation>
+        <source>unknown option '%1' for %2</source>
+        <translation>%2 没有选项 '%1'</translation>
     </message>
     <message>
-        <source>help takes one COMMAND, not also &apos;%1&apos;</source>
-        <translation>help 只接受一个 COMMAND，多出了 &apos;%1&apos;</translation>
+        <source>help takes one COMMAND, not also '%1'</source>
+        <translation>help 只接受一个 COMMAND，多出了 '%1'</translation>
     </message>
     <message>
-        <source>help: unknown command &apos;%1&apos;</source>
-        <translation>help：没有命令 &apos;%1&apos;</translation>
+        <source>help: unknown command '%1'</source>
+        <translation>help：没有命令 '%1'</translation>
     </message>
     <message>
         <source>usage: </source>
         <translation>用法：</translation>
     </message>
     <message>
-        <source>--version takes nothing, not &apos;%1&apos;</source>
-        <translation>--version 不接受参数，多出了 &apos;%1&apos;</translation>
+        <source>--version takes nothing, not '%1'</source>
+        <translation>--version 不接受参数，多出了 '%1'</translation>
     </message>
     <message>
         <source>no command given</source>
         <translation>没有给出命令</translation>
     </message>
     <message>
-        <source>unknown option &apos;%1&apos;</source>
-        <translation>没有选项 &apos;%1&apos;</translation>
+        <source>unknown option '%1'</source>
+        <translation>没有选项 '%1'</translation>
     </message>
     <message>
-        <source>unknown command &apos;%1&apos;</source>
-        <translation>没有命令 &apos;%1&apos;</translation>
+        <source>unknown command '%1'</source>
+        <translation>没有命令 '%1'</translation>
     </message>
     <message>
         <source>Packs and unpacks StartUpRes.dll, the power-on pictures of the navigation
 device, with the same commands as the Bootpane window, and makes any picture
-into a BMP of the device&apos;s size.
+into a BMP of the device's size.
 </source>
         <translation>用与 Bootpane 窗口相同的命令合成和分解导航设备的开机图片文件 StartUpRes.dll，
 并把任何图片做成设备尺寸的 BMP。
 </translation>
     </message>
     <message>
-        <source>&apos;bootpane-cli help COMMAND&apos; lists a command&apos;s options. After --, every
-argument is a name, even one that starts with &apos;-&apos;.
+        <source>'bootpane-cli help COMMAND' lists a command's options. After --, every
+argument is a name, even one that starts with '-'.
 Exit status: 0 done, 1 failed (the reason on stderr), 2 usage error.
 </source>
-        <translation>&apos;bootpane-cli help COMMAND&apos; 列出某个命令的选项。-- 之后的每个参数都是名称，
-即使以 &apos;-&apos; 开头。
+        <translation>'bootpane-cli help COMMAND' 列出某个命令的选项。-- 之后的每个参数都是名称，
+即使以 '-' 开头。
 退出状态：0 完成，1 失败（原因写在标准错误），2 用法错误。
 </translation>
     </message>
@@ -210,8 +209,8 @@ Exit status: 0 done, 1 failed (the reason on stderr), 2 usage error.
         <translation>选项：</translation>
     </message>
     <message>
-        <source>Try &apos;%1&apos;.</source>
-        <translation>请运行 &apos;%1&apos; 查看用法。</translation>
+        <source>Try '%1'.</source>
+        <translation>请运行 '%1' 查看用法。</translation>
     </message>
     <message>
         <source>%1: the output must end in .bmp or .png</source>
@@ -478,7 +477,7 @@ Exit status: 0 done, 1 failed (the reason on stderr), 2 usage error.
         <translation>要写入的图片；- 为标准输出。</translation>
     </message>
     <message>
-        <source>The card&apos;s size, such as 800x480.</source>
+        <source>The card's size, such as 800x480.</source>
         <translation>测试卡的尺寸，例如 800x480。</translation>
     </message>
     <message>
@@ -486,14 +485,14 @@ Exit status: 0 done, 1 failed (the reason on stderr), 2 usage error.
         <translation>标记中的槽位编号，1 到 8（与 --size 一起用）。</translation>
     </message>
     <message>
-        <source>Makes a picture of exactly the size given, or of the size of a container&apos;s
+        <source>Makes a picture of exactly the size given, or of the size of a container's
 entry (slot 1 unless :SLOT is given), from any picture Qt reads and from HEIC
-and AVIF photos, each pixel already a device colour. OUT&apos;s suffix says the
-format: .bmp the device&apos;s BMP, .png the same colours as PNG. Several pictures
+and AVIF photos, each pixel already a device colour. OUT's suffix says the
+format: .bmp the device's BMP, .png the same colours as PNG. Several pictures
 go into a folder, -o DIR/, each as DIR/NAME.bmp. IMAGE - is standard input,
 OUT - standard output (a BMP). --preview FILE also writes the picture and each
 dither side by side, with an enlarged crop where plain truncation bands most,
-and prints each dither&apos;s error.
+and prints each dither's error.
 </source>
         <translation>把 Qt 能读的任何图片以及 HEIC、AVIF 照片做成给定尺寸的图片，或做成开机文件中
 某一项的尺寸（默认第 1 个槽位，可用 :SLOT 指定），每个像素都已是设备的颜色。
@@ -531,8 +530,8 @@ frame at the edge and the slot number in a mark in the top-left corner
         <translation>%1 需要一个 %2</translation>
     </message>
     <message>
-        <source>%1 takes one %2, not also &apos;%3&apos;</source>
-        <translation>%1 只接受一个 %2，多出了 &apos;%3&apos;</translation>
+        <source>%1 takes one %2, not also '%3'</source>
+        <translation>%1 只接受一个 %2，多出了 '%3'</translation>
     </message>
     <message>
         <source>--preview writes a file, not standard output</source>
@@ -551,8 +550,8 @@ frame at the edge and the slot number in a mark in the top-left corner
         <translation>testcard 的 --slot 与 --size 一起用；--like 以 CONTAINER:SLOT 指定槽位</translation>
     </message>
     <message>
-        <source>testcard takes no operand, not &apos;%1&apos;</source>
-        <translation>testcard 不接受操作数，多出了 &apos;%1&apos;</translation>
+        <source>testcard takes no operand, not '%1'</source>
+        <translation>testcard 不接受操作数，多出了 '%1'</translation>
     </message>
     <message>
         <source>sheet needs -o OUT.png</source>
@@ -575,7 +574,7 @@ frame at the edge and the slot number in a mark in the top-left corner
         <translation>已写入 %1，%2 x %3</translation>
     </message>
     <message>
-        <source>slot &quot;%1&quot;: slots are numbered 1 to 8</source>
+        <source>slot "%1": slots are numbered 1 to 8</source>
         <translation>槽位“%1”：槽位编号为 1 到 8</translation>
     </message>
     <message>
@@ -598,10 +597,6 @@ frame at the edge and the slot number in a mark in the top-left corner
         <translation>%1（%2）</translation>
     </message>
     <message>
-        <source>size %1 x %2: each side must be at least 1 and the picture at most %3 pixels</source>
-        <translation>尺寸 %1 x %2：每边至少为 1，整张图片至多 %3 个像素</translation>
-    </message>
-    <message>
         <source>slot %1</source>
         <translation>槽位 %1</translation>
     </message>
@@ -610,7 +605,7 @@ frame at the edge and the slot number in a mark in the top-left corner
         <translation>槽位编号为 1 到 %1</translation>
     </message>
     <message>
-        <source>size &quot;%1&quot;</source>
+        <source>size "%1"</source>
         <translation>尺寸“%1”</translation>
     </message>
     <message>
@@ -618,7 +613,7 @@ frame at the edge and the slot number in a mark in the top-left corner
         <translation>应为 宽x高，例如 800x480</translation>
     </message>
     <message>
-        <source>fit &quot;%1&quot;</source>
+        <source>fit "%1"</source>
         <translation>适配方式“%1”</translation>
     </message>
     <message>
@@ -626,7 +621,7 @@ frame at the edge and the slot number in a mark in the top-left corner
         <translation>应为 cover、contain 或 stretch</translation>
     </message>
     <message>
-        <source>dither &quot;%1&quot;</source>
+        <source>dither "%1"</source>
         <translation>抖动方式“%1”</translation>
     </message>
     <message>
@@ -634,7 +629,7 @@ frame at the edge and the slot number in a mark in the top-left corner
         <translation>应为 none、ordered 或 diffusion</translation>
     </message>
     <message>
-        <source>colour &quot;%1&quot;</source>
+        <source>colour "%1"</source>
         <translation>颜色“%1”</translation>
     </message>
     <message>
@@ -646,7 +641,7 @@ frame at the edge and the slot number in a mark in the top-left corner
         <translation>这一项没有图片</translation>
     </message>
     <message>
-        <source>the entry&apos;s size %1 x %2 is not a picture&apos;s</source>
+        <source>the entry's size %1 x %2 is not a picture's</source>
         <translation>这一项的尺寸 %1 x %2 不是图片的尺寸</translation>
     </message>
     <message>
@@ -656,6 +651,42 @@ frame at the edge and the slot number in a mark in the top-left corner
     <message>
         <source>the file holds only %1 entries</source>
         <translation>文件中只有 %1 项</translation>
+    </message>
+    <message>
+        <source>size %1 x %2</source>
+        <translation>尺寸 %1 x %2</translation>
+    </message>
+    <message>
+        <source>each side must be at least 1</source>
+        <translation>每边至少为 1</translation>
+    </message>
+    <message>
+        <source>the picture is damaged (%1)</source>
+        <translation>图片已损坏（%1）</translation>
+    </message>
+    <message>
+        <source>the picture is damaged, or of a kind Qt does not read</source>
+        <translation>图片已损坏，或是 Qt 不能读的类型</translation>
+    </message>
+    <message>
+        <source>the picture is damaged, or a kind of %1 Qt does not read</source>
+        <translation>图片已损坏，或是 Qt 不能读的一种 %1</translation>
+    </message>
+    <message>
+        <source>premature end of data</source>
+        <translation>数据提前结束</translation>
+    </message>
+    <message>
+        <source>the picture takes more memory to decode than convert allows (%1 MiB)</source>
+        <translation>解码这张图片所需的内存超过 convert 允许的上限（%1 MiB）</translation>
+    </message>
+    <message>
+        <source>a PNG may be at most 1000000 pixels wide and high</source>
+        <translation>PNG 的宽和高至多为 1000000 像素</translation>
+    </message>
+    <message>
+        <source>error diffusion takes at most %1 pixels in a row</source>
+        <translation>误差扩散每行至多 %1 个像素</translation>
     </message>
 </context>
 <context>
