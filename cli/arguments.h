@@ -1,12 +1,16 @@
 // The command line of bootpane-cli: which command, its options and the paths
-// it names. Parsed by QCommandLineParser, one parser per command, so that
-// every command takes the usual forms (-oFILE, --output=FILE, --, ...).
+// it names. One table (Commands()) says every command and option once; the
+// parser, the help, the completions for bash, zsh and fish and the check of
+// the manual page are all made from it, so none of them can tell another
+// story. Parsed by QCommandLineParser, one parser per command, so that every
+// command takes the usual forms (-oFILE, --output=FILE, --, ...).
 #pragma once
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <span>
 #include <stdexcept>
 
 #include "core/container/startupres.h"
@@ -15,18 +19,59 @@ namespace bootpane::cli {
 
 enum class Command { Help, Version, Info, Unpack, Pack, Convert, Sheet, Testcard };
 
-// "-": standard input for info and unpack, standard output for pack and convert.
+// "-": standard input for info, unpack and convert, standard output for pack and convert.
 inline const QString kStandardStream = QStringLiteral("-");
+
+// What an option's value or a command's operand is, for the completions.
+enum class Completion {
+  kNothing,    // free text (a size, a colour)
+  kContainer,  // a StartUpRes.dll file
+  kPicture,    // any picture the convert reads
+  kBmp,        // a slot file
+  kOutput,     // convert's output: a .bmp or .png file, or a folder
+  kFolder,
+  kWords,     // one of the words given
+  kSlots,     // pack's operands: a folder, or N=FILE with a slot file
+  kCommands,  // help's operand: a command's name
+};
+
+struct OptionEntry {
+  const char* shortName;    // "o", or nullptr
+  const char* longName;     // "output"
+  const char* valueName;    // "OUT", or nullptr for an option without a value
+  const char* description;  // English; translated where it is shown
+  Completion completion = Completion::kNothing;
+  const char* words = nullptr;  // for Completion::kWords: "cover contain stretch"
+};
+
+struct CommandEntry {
+  Command command;
+  const char* name;
+  const char* synopsis;                  // after "bootpane-cli NAME"
+  const char* summary;                   // what the command does, for its help
+  std::span<const OptionEntry> options;  // its own, after the common ones
+  Completion operands;
+};
+
+// Every command, in the order the help lists them, and the options that
+// every command takes (--help, --quiet).
+std::span<const CommandEntry> Commands();
+std::span<const OptionEntry> CommonOptions();
+// The options before a command: --help and --version.
+std::span<const OptionEntry> ProgramOptions();
 
 struct Invocation {
   Command command = Command::Help;
   Command helpTopic = Command::Help;  // help: the command to explain; Help for all of them
-  QString file;                       // info, unpack, sheet: the container; convert: the picture
+  QString file;                       // info, unpack, sheet: the container
+  QStringList pictures;               // convert: the pictures, in order
   QString directory;                  // unpack: -C DIR, empty without; pack: the folder of 1.bmp ... 8.bmp
   QString output;                     // pack, convert, sheet, testcard: -o OUT
   bool quiet = false;
-  bool json = false;     // info --json
-  bool salvage = false;  // unpack --salvage
+  bool json = false;       // info --json
+  bool salvage = false;    // unpack --salvage
+  bool dryRun = false;     // unpack --dry-run
+  bool noClobber = false;  // pack, convert --no-clobber
   // pack with N=FILE arguments: the file of each slot, empty where none was
   // given; all empty when the slots come from `directory`.
   std::array<QString, kSlotCount> slotFiles;
@@ -38,10 +83,19 @@ struct Invocation {
   QString slot;     // testcard --slot N: the number in the card's mark
 };
 
-// A command line that does not fit the usage; what() says what is wrong.
+// A command line that does not fit the usage; what() says what is wrong (in
+// the user's language), `command` whose help to point at (Help for none).
 class UsageError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  explicit UsageError(const QString& what, Command command = Command::Help)
+      : std::runtime_error(what.toStdString()), text_(what), command_(command) {}
+  Command command() const { return command_; }
+  // The text as it is, with the bytes of the names it quotes.
+  const QString& text() const { return text_; }
+
+ private:
+  QString text_;
+  Command command_;
 };
 
 // One raw argv entry as the program's string. File names are bytes on this
@@ -51,9 +105,10 @@ QString ArgumentFromBytes(const QByteArray& bytes);
 // `arguments` without the program name. Throws UsageError.
 Invocation ParseArguments(const QStringList& arguments);
 
-// The synopsis lines; the full --help text; one command's help.
-QString UsageText();
+// The full --help text; one command's help; the line that follows a usage
+// error: "Try 'bootpane-cli pack --help'.".
 QString HelpText();
 QString CommandHelpText(Command command);
+QString TryHelpLine(Command command);
 
 }  // namespace bootpane::cli

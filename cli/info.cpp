@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "cli/language.h"
+#include "cli/terminal.h"
 #include "core/container/container_reader.h"
 #include "core/container/file_kind.h"
 #include "core/container/slot_sizes.h"
@@ -43,13 +45,13 @@ class CountingSource : public ByteSource {
 bool IsCut(const IoError& e) { return e.code() == kIoReadBeyondEnd; }
 
 // "1 word", "3 words".
-QString Count(std::int64_t n, const char* thing) {
-  return QStringLiteral("%1 %2%3").arg(n).arg(QLatin1StringView(thing)).arg(n == 1 ? "" : "s");
-}
+QString Bytes(std::int64_t n) { return n == 1 ? Cli::tr("1 byte") : Cli::tr("%1 bytes").arg(n); }
+QString Words(std::int64_t n) { return n == 1 ? Cli::tr("1 word") : Cli::tr("%1 words").arg(n); }
+QString Pixels(std::int64_t n) { return n == 1 ? Cli::tr("1 pixel") : Cli::tr("%1 pixels").arg(n); }
 
 QString SlotsLeft(int first) {
-  if (first == kSlotCount) return QStringLiteral("slot 8 as it was");
-  return QStringLiteral("slots %1 to 8 as they were").arg(first);
+  if (first == kSlotCount) return Cli::tr("slot 8 as it was");
+  return Cli::tr("slots %1 to 8 as they were").arg(first);
 }
 
 // width x height x 2 needs 64 bits, and one bit more for INT_MIN x INT_MIN
@@ -66,13 +68,10 @@ QString BytesOfPixels(std::int64_t pixels) {
 QString DataSizeNote(const EntryHeader& h) {
   const std::int64_t pixels = std::int64_t{h.width} * h.height;
   const std::int64_t words = h.WordCount();
-  QString note =
-      QStringLiteral("dataSize %1 is not width x height x 2 = %2").arg(h.dataSize).arg(BytesOfPixels(pixels));
-  if (h.dataSize > 0 && h.dataSize % 2 != 0)
-    note += QStringLiteral("; its odd last byte is left to the next entry header");
-  if (pixels >= 0 && words > pixels)
-    note += QStringLiteral("; %1 outside the picture").arg(Count(words - pixels, "word"));
-  if (pixels > 0 && words < pixels) note += QStringLiteral("; %1 left white").arg(Count(pixels - words, "pixel"));
+  QString note = Cli::tr("dataSize %1 is not width x height x 2 = %2").arg(h.dataSize).arg(BytesOfPixels(pixels));
+  if (h.dataSize > 0 && h.dataSize % 2 != 0) note += Cli::tr("; its odd last byte is left to the next entry header");
+  if (pixels >= 0 && words > pixels) note += Cli::tr("; %1 outside the picture").arg(Words(words - pixels));
+  if (pixels > 0 && words < pixels) note += Cli::tr("; %1 left white").arg(Pixels(pixels - words));
   return note;
 }
 
@@ -109,7 +108,7 @@ ContainerInfo Inspector::Run() {
   const std::span<const std::uint8_t> start = in_.Peek();
   if (const std::optional<std::string> kind = ForeignFileKind(start.first(std::min(start.size(), kFileKindBytes)))) {
     const QString refusal = QString::fromStdString(ForeignFileRefusal(*kind));
-    Note(0, QStringLiteral("the file is ") + refusal);
+    Note(0, Cli::tr("the file is %1").arg(WindowText(refusal)));
     UnpackStops(0, refusal);
     for (std::span<const std::uint8_t> bytes = in_.Peek(); !bytes.empty(); bytes = in_.Peek())
       in_.Consume(bytes.size());
@@ -130,14 +129,13 @@ bool Inspector::ReadFileHeader() {
     info_.entryCount = reader_.ReadFileHeader();
   } catch (const IoError& e) {
     if (!IsCut(e)) throw;
-    CutShort(0, 0, e,
-             QStringLiteral("the file is cut short: %1, less than the 4-byte file header").arg(Count(Left(), "byte")));
+    CutShort(0, 0, e, Cli::tr("the file is cut short: %1, less than the 4-byte file header").arg(Bytes(Left())));
     return false;
   }
   consumed_ = kFileHeaderSize;
   info_.fileHeaderRead = true;
   if (info_.entryCount != kWrittenEntryCount) {
-    Note(0, QStringLiteral("entryCount is %1, not 8 (the reader ignores it)").arg(info_.entryCount));
+    Note(0, Cli::tr("entryCount is %1, not 8 (the reader ignores it)").arg(info_.entryCount));
   }
   return true;
 }
@@ -152,10 +150,10 @@ bool Inspector::ReadEntry() {
   } catch (const IoError& e) {
     if (!IsCut(e)) throw;
     CutShort(slot, offset, e,
-             QStringLiteral("the file is cut short at offset %1: the header of slot %2 needs 20 bytes, only %3 left")
+             Cli::tr("the file is cut short at offset %1: the header of slot %2 needs 20 bytes, only %3 left")
                  .arg(offset)
                  .arg(slot)
-                 .arg(Count(Left(), "byte")));
+                 .arg(Bytes(Left())));
     return false;
   }
   if (!header) {
@@ -185,51 +183,52 @@ bool Inspector::ReadPixels(EntryInfo& entry) {
   } catch (const IoError& e) {
     if (!IsCut(e)) throw;
     CutShort(entry.slot, consumed_, e,
-             QStringLiteral("the file is cut short at offset %1: a single byte where word %2 of slot %3 should be")
+             Cli::tr("the file is cut short at offset %1: a single byte where word %2 of slot %3 should be")
                  .arg(consumed_)
                  .arg(entry.wordsRead + 1)
                  .arg(entry.slot));
     return false;
   }
   if (entry.wordsRead < h.WordCount()) {
-    Note(consumed_, QStringLiteral("slot %1: the file ends at offset %2, after %3 of its %4")
+    Note(consumed_, Cli::tr("slot %1: the file ends at offset %2, after %3 of its %4")
                         .arg(entry.slot)
                         .arg(consumed_)
                         .arg(entry.wordsRead)
-                        .arg(Count(h.WordCount(), "word")));
+                        .arg(Words(h.WordCount())));
   }
   return true;
 }
 
 void Inspector::NoteHeader(const EntryInfo& entry) {
   const EntryHeader& h = entry.header;
-  const QString slot = QStringLiteral("slot %1: ").arg(entry.slot);
+  const int slot = entry.slot;
   const std::int32_t kind = KindOfEntry(entry.slot - 1);
   if (h.kind != kind) {
-    Note(entry.offset,
-         slot + QStringLiteral("kind is %1, the writer puts %2 here (the reader ignores it)").arg(h.kind).arg(kind));
+    Note(entry.offset, Cli::tr("slot %1: kind is %2, the writer puts %3 here (the reader ignores it)")
+                           .arg(slot)
+                           .arg(h.kind)
+                           .arg(kind));
   }
   if (!h.HasImage()) {
     if (h.dataSize != 0)
-      Note(entry.offset, slot + QStringLiteral("no image, yet dataSize is %1 (no pixel data is read)").arg(h.dataSize));
+      Note(entry.offset,
+           Cli::tr("slot %1: no image, yet dataSize is %2 (no pixel data is read)").arg(slot).arg(h.dataSize));
     return;
   }
-  if (!DataSizeMatches(h)) Note(entry.offset, slot + DataSizeNote(h));
+  if (!DataSizeMatches(h)) Note(entry.offset, Cli::tr("slot %1: %2").arg(slot).arg(DataSizeNote(h)));
 }
 
 void Inspector::NoteEnd() {
   const int entries = int(info_.entries.size());
   if (entries < kSlotCount) {
-    const QString held = entries == 0 ? QStringLiteral("the file holds no entries")
-                                      : QStringLiteral("the file holds %1 of 8 entries").arg(entries);
-    Note(consumed_, held + QStringLiteral("; the unpack leaves ") + SlotsLeft(entries + 1));
+    const QString held =
+        entries == 0 ? Cli::tr("the file holds no entries") : Cli::tr("the file holds %1 of 8 entries").arg(entries);
+    Note(consumed_, Cli::tr("%1; the unpack leaves %2").arg(held, SlotsLeft(entries + 1)));
     return;
   }
   for (std::span<const std::uint8_t> bytes = in_.Peek(); !bytes.empty(); bytes = in_.Peek()) in_.Consume(bytes.size());
   if (Left() > 0) {
-    Note(consumed_, QStringLiteral("%1 after the eighth entry, from offset %2, never read")
-                        .arg(Count(Left(), "byte"))
-                        .arg(consumed_));
+    Note(consumed_, Cli::tr("%1 after the eighth entry, from offset %2, never read").arg(Bytes(Left())).arg(consumed_));
   }
 }
 
@@ -270,7 +269,7 @@ void PrintTable(const std::vector<QStringList>& rows, std::ostream& out) {
   for (const QStringList& row : rows) {
     QStringList cells;
     for (qsizetype c = 0; c < row.size(); ++c) cells << row[c].rightJustified(widths[std::size_t(c)]);
-    out << cells.join(QStringLiteral("  ")).toStdString() << '\n';
+    PrintLine(out, cells.join(QStringLiteral("  ")));
   }
 }
 
@@ -283,27 +282,33 @@ QStringList EntryRow(const EntryInfo& e) {
 
 }  // namespace
 
-ContainerTooLarge::ContainerTooLarge()
-    : Error("stopped after " + std::to_string(kMostContainerBytes + 1) + " bytes: no container holds more than " +
-            std::to_string(kMostContainerBytes) + " (eight pictures at the size limit)") {}
+ContainerTooLarge::ContainerTooLarge() : Error(StoppedAfterText().toStdString()) {}
+
+QString StoppedAfterText() {
+  return Cli::tr("stopped after %1 bytes: no container holds more than %2 (eight pictures at the size limit)")
+      .arg(kMostContainerBytes + 1)
+      .arg(kMostContainerBytes);
+}
 
 ContainerInfo InspectContainer(ByteSource& file) { return Inspector(file).Run(); }
 
 void PrintContainerInfo(const QString& path, const ContainerInfo& info, std::ostream& out) {
-  out << path.toStdString() << ": " << info.fileSize << " bytes";
-  if (info.fileHeaderRead) out << ", entryCount " << info.entryCount;
-  out << '\n';
+  QString head = info.fileHeaderRead
+                     ? Cli::tr("%1: %2 bytes, entryCount %3").arg(Name(path)).arg(info.fileSize).arg(info.entryCount)
+                     : Cli::tr("%1: %2 bytes").arg(Name(path)).arg(info.fileSize);
+  PrintLine(out, head);
+  // The columns are the fields' own names, as --json names them, in either language.
   std::vector<QStringList> rows{{"slot", "offset", "kind", "width", "height", "dataSize", "present", "words"}};
   for (const EntryInfo& entry : info.entries) rows.push_back(EntryRow(entry));
   if (rows.size() > 1) PrintTable(rows, out);
-  if (info.odd.empty()) out << "nothing odd\n";
-  for (const Oddity& note : info.odd) out << "odd: " << note.text.toStdString() << '\n';
+  if (info.odd.empty()) PrintLine(out, Cli::tr("nothing odd"));
+  for (const Oddity& note : info.odd) PrintLine(out, Cli::tr("odd: %1").arg(note.text));
   if (info.unpackError.isEmpty()) {
-    out << "unpack: reads the file without error\n";
+    PrintLine(out, Cli::tr("unpack: reads the file without error"));
+  } else if (info.unpackErrorSlot > 0) {
+    PrintLine(out, Cli::tr("unpack: fails at slot %1: %2").arg(info.unpackErrorSlot).arg(WindowText(info.unpackError)));
   } else {
-    const QString where =
-        info.unpackErrorSlot > 0 ? QStringLiteral(" at slot %1").arg(info.unpackErrorSlot) : QString();
-    out << "unpack: fails" << where.toStdString() << ": " << info.unpackError.toStdString() << '\n';
+    PrintLine(out, Cli::tr("unpack: fails: %1").arg(WindowText(info.unpackError)));
   }
 }
 

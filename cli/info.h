@@ -58,6 +58,8 @@ class ContainerTooLarge : public Error {
  public:
   ContainerTooLarge();
 };
+// Its text, in the line's language.
+QString StoppedAfterText();
 
 // Walks the whole file with the container reader. Only a read past the end
 // is the file's own fault and becomes a note; other I/O errors are thrown,

@@ -2,18 +2,19 @@
 // machines without a screen, `info` to check a file before it goes onto a
 // device, and `convert` to make any picture into a slot file of the device's
 // size. The commands are the window's own, run through ConsoleWindow; each
-// slot's line and the last one are printed from the command's report.
+// slot's line and the last one are printed from the command's report, in
+// the user's language (cli/language.h) and the terminal's encoding
+// (cli/terminal.h).
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
-#include <QFileInfo>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -21,52 +22,25 @@
 #include "cli/arguments.h"
 #include "cli/command_line_files.h"
 #include "cli/console_window.h"
+#include "cli/convert_command.h"
 #include "cli/info.h"
+#include "cli/language.h"
+#include "cli/output.h"
+#include "cli/terminal.h"
 #include "cli/preview_output.h"
 #include "cli/sheet_command.h"
-#include "convert/convert.h"
 #include "core/container/slot_sizes.h"
 #include "core/error.h"
+#include "qt/paths.h"
+#include "slots/commands.h"
+#include "slots/working_image.h"
 #include "system/posix/file_io.h"
 #include "system/posix/picture_memory.h"
-#include "qt/paths.h"
 #include "system/posix/process_signals.h"
-#include "slots/working_image.h"
-#include "slots/commands.h"
 
 namespace bootpane::cli {
 
 namespace {
-
-constexpr int kExitFailed = 1;
-constexpr int kExitUsage = 2;
-
-// A failure with everything it is about already in its text, such as
-// "slot 6: pics/x.bmp: Bitmap image is not valid".
-class Failure : public Error {
- public:
-  explicit Failure(const QString& text) : Error(text.toStdString()) {}
-};
-
-QString Text(const std::exception& e) { return QString::fromStdString(e.what()); }
-
-// "I/O error 112 (No space left on device)": the program's text, then the system's.
-QString WithReason(const QString& text, int systemError) {
-  if (systemError == 0) return text;
-  return text + QStringLiteral(" (%1)").arg(QString::fromStdString(SystemReason(systemError)));
-}
-
-[[noreturn]] void FailAbout(const QString& path, const IoError& e) {
-  throw Failure(path + QStringLiteral(": ") + WithReason(Text(e), e.systemError()));
-}
-
-// Reading a FIFO or a device would wait for a writer or never end; such a
-// path is refused before anything is opened or created.
-void RefuseSpecialFile(const QString& path) {
-  struct stat st;
-  if (path == kStandardStream || ::stat(ToPath(path).c_str(), &st) != 0) return;
-  if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) throw Failure(path + QStringLiteral(": not a regular file"));
-}
 
 // The unpack quietly does nothing for a path that is no file (its dialog
 // never offers one); here that is a mistake to report, with the system's reason.
@@ -80,27 +54,17 @@ void RequireFile(FileSystem& files, const QString& path) {
   }
 }
 
-// By the name's own bytes (ToPath), not through QFileInfo, which would lose
-// those that are no UTF-8.
-bool IsFolder(const QString& path) {
-  std::error_code error;
-  return std::filesystem::is_directory(ToPath(path), error);
-}
-
-void RequireFolder(const QString& path) {
-  if (!IsFolder(path)) throw Failure(path + QStringLiteral(": no such folder"));
-}
-
 // --- what a command did ----------------------------------------------------------
-
-struct Printing {
-  std::ostream& lines;  // the slot lines: stdout, or stderr when stdout carries a file
-  bool quiet = false;
-  std::ostream* notes = nullptr;  // where a slot of another size is told, if anywhere
-};
 
 // "slot 3 is 640 x 480, the others 800 x 480": a picture made for another
 // device, most likely. Told, never refused: a device may take it.
+QString OddSizeLine(const SlotSizes& survey, const OddSizedSlot& slot) {
+  const Size common = survey.common.value_or(Size{});
+  const QString text = survey.oneOtherSize ? Cli::tr("slot %1 is %2 x %3, the others %4 x %5")
+                                           : Cli::tr("slot %1 is %2 x %3, most others %4 x %5");
+  return text.arg(slot.index + 1).arg(slot.size.width).arg(slot.size.height).arg(common.width).arg(common.height);
+}
+
 void PrintOddSizes(const CommandReport& report, std::ostream& notes) {
   std::array<std::optional<Size>, kSlotCount> sizes;
   for (int i = 0; i < kSlotCount; ++i) {
@@ -108,28 +72,37 @@ void PrintOddSizes(const CommandReport& report, std::ostream& notes) {
     if (picture) sizes[std::size_t(i)] = Size{picture->width(), picture->height()};
   }
   const SlotSizes survey = SurveySlotSizes(sizes);
-  for (const OddSizedSlot& slot : survey.odd) notes << "bootpane-cli: " << OddSizeText(survey, slot) << '\n';
+  for (const OddSizedSlot& slot : survey.odd)
+    PrintLine(notes, QStringLiteral("bootpane-cli: ") + OddSizeLine(survey, slot));
 }
 
-// "slot 3: boot.bmp -> W:800 x H:480": each slot as the window's label
-// reads once the command has passed it.
-QString SlotLine(int index, const SlotReport& slot, const char* unreached = "no entry in the file, left as it was") {
-  const QString text = slot.result == SlotResult::kNotReached ? QString::fromUtf8(unreached)
-                       : slot.picture ? LoadedSlotLabel(slot.file, slot.picture->width(), slot.picture->height())
-                                      : MissingSlotLabel(index);
-  return QStringLiteral("slot %1: ").arg(index + 1) + text;
+// "slot 1: 1.bmp, 800 x 480" / "1:1.bmp，800 x 480": the slot once, then what
+// it shows once the command has passed it.
+QString SlotLine(int index, const SlotReport& slot, bool salvaged) {
+  const int number = index + 1;
+  if (slot.result == SlotResult::kNotReached) {
+    return salvaged ? Cli::tr("slot %1: not reached for the error below, left as it was").arg(number)
+                    : Cli::tr("slot %1: no entry in the file, left as it was").arg(number);
+  }
+  if (!slot.picture) return Cli::tr("slot %1: empty").arg(number);
+  return Cli::tr("slot %1: %2, %3 x %4")
+      .arg(number)
+      .arg(Name(FileNamePart(slot.file)))
+      .arg(slot.picture->width())
+      .arg(slot.picture->height());
 }
 
 // The line of each slot the command reached; with `unreached`, of the others
-// too. A slot file the command removed is named even when quiet.
-void PrintSlots(const CommandReport& report, bool unreached, const CommandLineFiles& files, const Printing& print,
-                const char* unreachedText = "no entry in the file, left as it was") {
+// too; and each slot file the command removed.
+void PrintSlots(const CommandReport& report, bool unreached, bool salvaged, const CommandLineFiles& files,
+                const Printing& print) {
+  if (print.quiet) return;
   for (int i = 0; i < kSlotCount; ++i) {
     const SlotReport& slot = report.perSlot[std::size_t(i)];
     const bool reached = slot.result != SlotResult::kNotReached;
-    if (!print.quiet && (unreached || reached)) print.lines << SlotLine(i, slot, unreachedText).toStdString() << '\n';
+    if (unreached || reached) PrintLine(print.lines, SlotLine(i, slot, salvaged));
     if (slot.result == SlotResult::kRemoved && files.removed().contains(slot.file)) {
-      print.lines << "removed " << slot.file.toStdString() << '\n';
+      PrintLine(print.lines, Cli::tr("removed %1").arg(Name(slot.file)));
     }
   }
 }
@@ -138,47 +111,66 @@ void PrintSlots(const CommandReport& report, bool unreached, const CommandLineFi
 // command's failure befell, each unless the error's own text tells it, then
 // the text with the system's reason.
 QString DescribeFailure(const FailureCause& cause) {
-  QString description;
-  if (cause.place.slot >= 0 && !cause.textNamesSlot)
-    description += QStringLiteral("slot %1: ").arg(cause.place.slot + 1);
-  if (!cause.place.file.isEmpty() && !cause.textNamesFile) description += cause.place.file + QStringLiteral(": ");
-  return description + WithReason(QString::fromStdString(cause.text), cause.systemError);
+  // A text that names its file says the system's reason already.
+  const QString reason = WithReason(QString::fromStdString(cause.text), cause.textNamesFile ? 0 : cause.systemError);
+  const QString text = cause.place.file.isEmpty() || cause.textNamesFile
+                           ? reason
+                           : Cli::tr("%1: %2").arg(Name(cause.place.file), reason);
+  if (cause.place.slot < 0 || cause.textNamesSlot) return text;
+  return Cli::tr("slot %1: %2").arg(cause.place.slot + 1).arg(text);
 }
+
+// The last line of a command, naming what it read or wrote. For
+// StartUpRes.dll in Chinese it is the window's own message.
+// The Chinese line of an unpack names the container alone, as the window's
+// message does: its text has no %2 for the folder.
+QString CompletionLine(Command command, const QString& container, const QString& folder) {
+  if (command == Command::Pack) return Cli::tr("wrote %1").arg(StreamOrPath(container, true));
+  const QString text = Cli::tr("unpacked %1 into %2");
+  const QString named = StreamOrPath(container, false);
+  return text.contains(QStringLiteral("%2")) ? text.arg(named, Name(folder)) : text.arg(named);
+}
+
+using SlotCommand = CommandReport (*)(SlotSet&);
 
 // Runs the command and prints what it did. A command that failed prints
 // the slots it reached, and its error goes on to the caller; one that ended
 // early (a file of fewer than eight entries) names the slots it left.
-int RunAndPrint(CommandReport (*command)(SlotSet&), SlotSet& slotSet, const CommandLineFiles& files,
-                const Printing& print) {
+int RunAndPrint(SlotCommand command, SlotSet& slotSet, const CommandLineFiles& files, const Printing& print,
+                const QString& completion) {
   CommandReport report;
   try {
     report = command(slotSet);
   } catch (const CommandError& e) {
     // A salvage names the slots the error kept it from, which stay as they were.
     const bool salvage = command == SalvageCommand;
-    PrintSlots(e.report(), salvage, files, print, "not reached for the error below, left as it was");
+    PrintSlots(e.report(), salvage, salvage, files, print);
     throw Failure(DescribeFailure(e.cause()));
   }
-  PrintSlots(report, true, files, print);
-  if (!report.completion.isEmpty()) print.lines << report.completion.toStdString() << '\n';
-  if (print.notes) PrintOddSizes(report, *print.notes);
+  PrintSlots(report, true, false, files, print);
+  if (!report.completion.isEmpty() && !print.quiet) PrintLine(print.lines, completion);
+  if (print.notes && !print.quiet) PrintOddSizes(report, *print.notes);
   return 0;
 }
 
 // --- the commands ----------------------------------------------------------------
 
-int RunInfo(const Invocation& invocation, CommandLineFiles& files, std::ostream& out) {
-  RefuseSpecialFile(invocation.file);
-  std::unique_ptr<ByteSource> file;
-  ContainerInfo info;
+ContainerInfo Inspect(const QString& path, CommandLineFiles& files) {
+  RefuseSpecialFile(path);
   try {
-    file = files.OpenForReading(ToPath(invocation.file));
-    info = InspectContainer(*file);
+    const std::unique_ptr<ByteSource> file = files.OpenForReading(ToPath(path));
+    return InspectContainer(*file);
   } catch (const IoError& e) {
-    FailAbout(invocation.file, e);
+    FailAbout(path, e);
   } catch (const ContainerTooLarge& e) {
-    throw Failure(invocation.file + QStringLiteral(": ") + Text(e));
+    throw Failure(Cli::tr("%1: %2").arg(Name(path), StoppedAfterText()));
   }
+}
+
+int RunInfo(const Invocation& invocation, CommandLineFiles& files, std::ostream& out) {
+  const ContainerInfo info = Inspect(invocation.file, files);
+  // -q: the exit status alone says whether the unpack would read the file.
+  if (invocation.quiet) return info.unpackError.isEmpty() ? 0 : kExitFailed;
   if (invocation.json) {
     out << ContainerInfoJson(invocation.file, info).toStdString();
   } else {
@@ -201,10 +193,10 @@ QString DefaultUnpackFolder(const QString& container) {
   return onlyDots || base == file.fileName() ? file.fileName() + QStringLiteral(".unpacked") : base;
 }
 
-// The folder the unpack writes into, and whether it was made for it.
+// The folder the unpack writes into, and whether it is there yet.
 struct UnpackTarget {
   QString folder;
-  bool made = false;
+  bool exists = true;
 };
 
 UnpackTarget UnpackFolder(const Invocation& invocation) {
@@ -213,36 +205,82 @@ UnpackTarget UnpackFolder(const Invocation& invocation) {
     return {invocation.directory};
   }
   const QString folder = DefaultUnpackFolder(invocation.file);
-  if (IsFolder(folder)) return {folder};
+  return {folder, IsFolder(folder)};
+}
+
+void MakeFolder(const QString& folder) {
   std::error_code error;
   if (!std::filesystem::create_directory(ToPath(folder), error)) {
-    throw Failure(
-        folder +
-        QStringLiteral(": cannot make the folder (%1)").arg(QString::fromStdString(SystemReason(error.value()))));
+    throw Failure(Cli::tr("%1: cannot make the folder (%2)")
+                      .arg(Name(folder), QString::fromStdString(SystemReason(error.value()))));
   }
-  return {folder, true};
+}
+
+QString WithSlash(const QString& folder) { return folder.endsWith(u'/') ? folder : folder + u'/'; }
+
+// unpack --dry-run: what the unpack would write and remove, from the reader's
+// walk of the file, with nothing opened for writing and no folder made.
+int RunDryRun(const Invocation& invocation, CommandLineFiles& files, const Printing& print) {
+  RequireFile(files, invocation.file);
+  const UnpackTarget target = UnpackFolder(invocation);
+  const ContainerInfo info = Inspect(invocation.file, files);
+  const bool failed = !info.unpackError.isEmpty();
+  if (failed && (!invocation.salvage || info.unpackErrorSlot == 0)) {
+    const QString text = Cli::tr("%1: %2").arg(Name(invocation.file), WindowText(info.unpackError));
+    throw Failure(info.unpackErrorSlot > 0 ? Cli::tr("slot %1: %2").arg(info.unpackErrorSlot).arg(text) : text);
+  }
+  // The slots the unpack would pass: those before the error, or every entry.
+  const int reached = failed ? info.unpackErrorSlot - 1 : int(info.entries.size());
+  if (print.quiet) return 0;
+  const QString folder = WithSlash(target.folder);
+  if (!target.exists) PrintLine(print.lines, Cli::tr("would make the folder %1").arg(Name(folder)));
+  for (int i = 0; i < kSlotCount; ++i) {
+    const QString file = folder + SlotFileName(i);
+    if (i >= reached) {
+      PrintLine(print.lines, failed ? Cli::tr("slot %1: not reached for the error below, left as it was").arg(i + 1)
+                                    : Cli::tr("slot %1: no entry in the file, left as it was").arg(i + 1));
+      continue;
+    }
+    const EntryHeader& entry = info.entries[std::size_t(i)].header;
+    if (entry.HasImage()) {
+      PrintLine(print.lines, Cli::tr("would write %1, %2 x %3").arg(Name(file)).arg(entry.width).arg(entry.height));
+    } else if (target.exists && files.Exists(ToPath(file))) {
+      PrintLine(print.lines, Cli::tr("would remove %1").arg(Name(file)));
+    } else {
+      PrintLine(print.lines, Cli::tr("slot %1: empty").arg(i + 1));
+    }
+  }
+  if (failed) {
+    PrintLine(
+        print.lines,
+        Cli::tr("slot %1: %2: %3").arg(info.unpackErrorSlot).arg(Name(invocation.file), WindowText(info.unpackError)));
+  }
+  return 0;
 }
 
 int RunUnpack(const Invocation& invocation, CommandLineFiles& files, const Printing& print) {
+  if (invocation.dryRun) return RunDryRun(invocation, files, print);
   RequireFile(files, invocation.file);
   const UnpackTarget target = UnpackFolder(invocation);
+  if (!target.exists) MakeFolder(target.folder);
   ConsoleWindow window(invocation.file, target.folder);
   WorkingImage image(SystemPictureMemory());
   SlotSet slotSet(window, image, files);
   try {
-    return RunAndPrint(invocation.salvage ? SalvageCommand : UnpackCommand, slotSet, files, print);
+    return RunAndPrint(invocation.salvage ? SalvageCommand : UnpackCommand, slotSet, files, print,
+                       CompletionLine(Command::Unpack, invocation.file, WithSlash(target.folder)));
   } catch (...) {
     // A folder made for an unpack that failed is taken away again, when the
     // unpack left nothing in it.
     std::error_code ignored;
-    if (target.made) std::filesystem::remove(ToPath(target.folder), ignored);
+    if (!target.exists) std::filesystem::remove(ToPath(target.folder), ignored);
     throw;
   }
 }
 
 std::array<QString, kSlotCount> SlotFilesIn(FileSystem& files, const QString& folder) {
   RequireFolder(folder);
-  const QString prefix = folder.endsWith(u'/') ? folder : folder + u'/';
+  const QString prefix = WithSlash(folder);
   std::array<QString, kSlotCount> slotFiles;
   for (int i = 0; i < kSlotCount; ++i) {
     const QString file = prefix + SlotFileName(i);
@@ -252,12 +290,13 @@ std::array<QString, kSlotCount> SlotFilesIn(FileSystem& files, const QString& fo
   // A folder with none of them is a typing error, and packing it would
   // blank every picture of the device.
   if (std::all_of(slotFiles.begin(), slotFiles.end(), [](const QString& file) { return file.isEmpty(); })) {
-    throw Failure(folder + QStringLiteral(": holds none of the slot files 1.bmp to 8.bmp"));
+    throw Failure(Cli::tr("%1: holds none of the slot files 1.bmp to 8.bmp").arg(Name(folder)));
   }
   return slotFiles;
 }
 
 int RunPack(const Invocation& invocation, CommandLineFiles& files, const Printing& print) {
+  if (invocation.noClobber) RefuseToReplace(invocation.output, files);
   // A slot named on the command line and missing is a typing error, not an
   // empty slot.
   for (const QString& file : invocation.slotFiles) {
@@ -267,65 +306,7 @@ int RunPack(const Invocation& invocation, CommandLineFiles& files, const Printin
   WorkingImage image(SystemPictureMemory());
   SlotSet slotSet(window, image, files);
   slotSet.SlotFiles = invocation.slotsGiven ? invocation.slotFiles : SlotFilesIn(files, invocation.directory);
-  return RunAndPrint(PackCommand, slotSet, files, print);
-}
-
-// The convert library's refusal of a value ("size \"80x\": ...") is a usage error.
-template <typename Parse>
-auto ParseValue(Parse parse, const QString& text) {
-  try {
-    return parse(text);
-  } catch (const Error& e) {
-    throw UsageError(e.what());
-  }
-}
-
-ConvertOptions ConvertOptionsOf(const Invocation& invocation, FileSystem& files) {
-  ConvertOptions options;
-  if (invocation.like.isNull()) {
-    options.size = ParseValue(ParseSize, invocation.size);
-  } else {
-    // A slot outside 1 to 8 is a typing error; a file without that picture is a failure.
-    const EntryReference entry = ParseValue(ParseLike, invocation.like);
-    options.size = SizeOfEntry(entry.container, entry.slotNumber, files);
-  }
-  if (!invocation.fit.isNull()) options.fit = ParseValue(ParseFit, invocation.fit);
-  if (!invocation.background.isNull()) options.background = ParseValue(ParseColour, invocation.background);
-  if (!invocation.dither.isNull()) options.dither = ParseValue(ParseDither, invocation.dither);
-  // A size too large, or too wide for the dither, is a usage error too.
-  try {
-    CheckConvertOptions(options);
-  } catch (const Error& e) {
-    throw UsageError(e.what());
-  }
-  return options;
-}
-
-int RunConvert(const Invocation& invocation, CommandLineFiles& files, const Printing& print) {
-  const ConvertOptions options = ConvertOptionsOf(invocation, files);
-  SizedPictureHook preview;
-  if (!invocation.preview.isNull()) {
-    preview = [&](const QImage& sized) {
-      WriteDitherPreview(sized, invocation.preview, files, print.lines, print.quiet);
-    };
-  }
-  WorkingImage image(SystemPictureMemory());
-  ConvertPicture(invocation.file, options, files, image, preview);
-  try {
-    image.SaveToFile(invocation.output, files);
-  } catch (const IoError& e) {
-    FailAbout(invocation.output, e);
-  }
-  if (!print.quiet) {
-    // The output as it was named, folder and all: "pics/1.bmp -> W:800 x H:480".
-    print.lines << QStringLiteral("%1 -> W:%2 x H:%3")
-                       .arg(invocation.output)
-                       .arg(image.Width())
-                       .arg(image.Height())
-                       .toStdString()
-                << '\n';
-  }
-  return 0;
+  return RunAndPrint(PackCommand, slotSet, files, print, CompletionLine(Command::Pack, invocation.output, {}));
 }
 
 // Binary bytes on a terminal help nobody and can upset it, as gzip knows;
@@ -333,10 +314,10 @@ int RunConvert(const Invocation& invocation, CommandLineFiles& files, const Prin
 void RefuseTerminalOutput(const QString& output) {
   if (output != kStandardStream) return;
   if (::isatty(STDOUT_FILENO)) {
-    throw Failure(QStringLiteral("-: standard output is a terminal; redirect it to a file or a pipe"));
+    throw Failure(Cli::tr("-: standard output is a terminal; redirect it to a file or a pipe"));
   }
   const int flags = ::fcntl(STDOUT_FILENO, F_GETFL);
-  if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY) throw Failure(QStringLiteral("-: standard output is closed"));
+  if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY) throw Failure(Cli::tr("-: standard output is closed"));
 }
 
 int Dispatch(const Invocation& invocation, std::ostream& out, std::ostream& err) {
@@ -347,7 +328,7 @@ int Dispatch(const Invocation& invocation, std::ostream& out, std::ostream& err)
   const Printing print{invocation.output == kStandardStream ? err : out, invocation.quiet};
   switch (invocation.command) {
     case Command::Help:
-      out << (invocation.helpTopic == Command::Help ? HelpText() : CommandHelpText(invocation.helpTopic)).toStdString();
+      Print(out, invocation.helpTopic == Command::Help ? HelpText() : CommandHelpText(invocation.helpTopic));
       return 0;
     case Command::Version: out << "bootpane-cli " BOOTPANE_VERSION "\n"; return 0;
     case Command::Info: return RunInfo(invocation, files, out);
@@ -360,16 +341,27 @@ int Dispatch(const Invocation& invocation, std::ostream& out, std::ostream& err)
   return kExitFailed;
 }
 
-// Whether the command needs Qt's application object, which sets the user's
-// locale (the system words its errors in it) and through which Qt finds its
-// picture plugins. Help, the version and a usage error print the program's
-// own fixed texts: they start without it, a millisecond or two sooner.
-bool NeedsApplication(const QStringList& arguments) {
+// Whether the command needs Qt's application object, through which Qt finds
+// its picture plugins and the translations are installed. Help, the version
+// and a usage error in English print the program's own fixed texts: they
+// start without it, a millisecond or two sooner.
+bool NeedsApplication(const QStringList& arguments, Language language) {
+  if (language != Language::kEnglish) return true;
   try {
     const Command command = ParseArguments(arguments).command;
     return command != Command::Help && command != Command::Version;
   } catch (const UsageError&) {
     return false;
+  }
+}
+
+// info --json is for programs: its texts are English whatever the locale.
+Language LanguageFor(const QStringList& arguments, Language language) {
+  try {
+    const Invocation invocation = ParseArguments(arguments);
+    return invocation.command == Command::Info && invocation.json ? Language::kEnglish : language;
+  } catch (const UsageError&) {
+    return language;
   }
 }
 
@@ -396,9 +388,8 @@ int CheckStandardOutput(int status) {
   const bool flushed = std::fflush(stdout) == 0;
   const int error = errno;
   if (flushed && !std::ferror(stdout) && std::cout.good()) return status;
-  std::cerr << "bootpane-cli: -: cannot write standard output";
-  if (error != 0) std::cerr << " (" << SystemReason(error) << ')';
-  std::cerr << '\n';
+  const QString text = Cli::tr("-: cannot write standard output");
+  PrintLine(std::cerr, QStringLiteral("bootpane-cli: ") + (error != 0 ? WithReason(text, error) : text));
   return kExitFailed;
 }
 
@@ -409,11 +400,17 @@ int Run(const QStringList& arguments, std::ostream& out, std::ostream& err) {
   try {
     return Dispatch(ParseArguments(arguments), out, err);
   } catch (const UsageError& e) {
-    err << "bootpane-cli: " << e.what() << '\n' << UsageText().toStdString();
+    // One line and where to read more, as GNU tools do.
+    PrintLine(err, QStringLiteral("bootpane-cli: ") + e.text());
+    PrintLine(err, TryHelpLine(e.command()));
     return kExitUsage;
-  } catch (const std::exception& e) {
+  } catch (const Failure& e) {
     out.flush();  // the slot lines so far come before the error
-    err << "bootpane-cli: " << e.what() << '\n';
+    PrintLine(err, QStringLiteral("bootpane-cli: ") + e.text());
+    return kExitFailed;
+  } catch (const std::exception& e) {
+    out.flush();
+    PrintLine(err, QStringLiteral("bootpane-cli: ") + LineOfError(QString::fromStdString(e.what())));
     return kExitFailed;
   }
 }
@@ -423,11 +420,18 @@ int Run(const QStringList& arguments, std::ostream& out, std::ostream& err) {
 int main(int argc, char** argv) {
   bootpane::cli::HoldClosedStandardStreams();
   bootpane::PrepareProcessSignals();
+  using namespace bootpane::cli;
+  // The locale's encoding is read before the program's texts are set to UTF-8.
+  const Language asked = LanguageOfEnvironment();
+  ProcessTerminal() = Terminal::OfLocale();
   // The raw bytes of each argument, never QCoreApplication::arguments(),
   // which has already decoded them.
   QStringList arguments;
-  for (int i = 1; i < argc; ++i) arguments << bootpane::cli::ArgumentFromBytes(QByteArray(argv[i]));
+  for (int i = 1; i < argc; ++i) arguments << ArgumentFromBytes(QByteArray(argv[i]));
+  const Language language = LanguageFor(arguments, asked);
   std::optional<QCoreApplication> app;
-  if (bootpane::cli::NeedsApplication(arguments)) app.emplace(argc, argv);
-  return bootpane::cli::CheckStandardOutput(bootpane::cli::Run(arguments, std::cout, std::cerr));
+  if (NeedsApplication(arguments, language)) app.emplace(argc, argv);
+  // After the application object, which sets the locale of its own.
+  SpeakLanguage(language, app ? &*app : nullptr);
+  return CheckStandardOutput(Run(arguments, std::cout, std::cerr));
 }

@@ -1,6 +1,8 @@
 #include "cli/preview_output.h"
 
+#include "cli/language.h"
 #include "cli/picture_file.h"
+#include "cli/terminal.h"
 #include "core/error.h"
 #include "core/sheets/dither_preview.h"
 #include "qt/picture_image.h"
@@ -15,10 +17,16 @@ void WriteDitherPreview(const QImage& sized, const QString& path, FileSystem& fi
   WritePictureFile(preview.picture, path, files);
   if (quiet) return;
   for (std::size_t i = 0; i < kPreviewDithers.size(); ++i) {
-    lines << "dither " << DitherName(kPreviewDithers[i]) << ": blurred error " << ErrorText(preview.errors[i]) << '\n';
+    PrintLine(lines, Cli::tr("dither %1: blurred error %2")
+                         .arg(QString::fromStdString(DitherName(kPreviewDithers[i])),
+                              QString::fromStdString(ErrorText(preview.errors[i]))));
   }
-  lines << path.toStdString() << ": the crop at " << preview.crop.x << "," << preview.crop.y << ", "
-        << preview.crop.width << " x " << preview.crop.height << ", where plain truncation bands most\n";
+  PrintLine(lines, Cli::tr("%1: the crop at %2,%3, %4 x %5, where plain truncation bands most")
+                       .arg(Name(path))
+                       .arg(preview.crop.x)
+                       .arg(preview.crop.y)
+                       .arg(preview.crop.width)
+                       .arg(preview.crop.height));
 }
 
 }  // namespace bootpane::cli

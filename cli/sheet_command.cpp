@@ -2,7 +2,10 @@
 
 #include <memory>
 
+#include "cli/language.h"
+#include "cli/output.h"
 #include "cli/picture_file.h"
+#include "cli/terminal.h"
 #include "convert/convert.h"
 #include "core/error.h"
 #include "core/files/byte_stream.h"
@@ -17,16 +20,10 @@ namespace bootpane::cli {
 
 namespace {
 
-[[noreturn]] void FailAbout(const QString& path, const IoError& e) {
-  QString line = path + QStringLiteral(": ") + QString::fromStdString(e.what());
-  if (e.systemError() != 0) line += QStringLiteral(" (%1)").arg(QString::fromStdString(SystemReason(e.systemError())));
-  throw Error(line.toStdString());
-}
-
-// "sheet.png -> W:944 x H:480", as convert names what it wrote.
+// "wrote sheet.png, 944 x 480".
 void PrintWritten(const Invocation& invocation, int width, int height, std::ostream& lines) {
   if (invocation.quiet) return;
-  lines << QStringLiteral("%1 -> W:%2 x H:%3").arg(invocation.output).arg(width).arg(height).toStdString() << '\n';
+  PrintLine(lines, Cli::tr("wrote %1, %2 x %3").arg(StreamOrPath(invocation.output, true)).arg(width).arg(height));
 }
 
 // The convert library's refusal of a value ("size \"80x\": ...") is a usage error.
@@ -35,7 +32,7 @@ auto ParseValue(Parse parse, const QString& text) {
   try {
     return parse(text);
   } catch (const Error& e) {
-    throw UsageError(e.what());
+    throw UsageError(LineOfError(QString::fromStdString(e.what())), Command::Testcard);
   }
 }
 
@@ -43,7 +40,7 @@ int SlotNumberOf(const QString& text) {
   bool ok = false;
   const int number = text.toInt(&ok);
   if (!ok || number < 1 || number > kSlotCount) {
-    throw UsageError(QStringLiteral("slot \"%1\": slots are numbered 1 to 8").arg(text).toStdString());
+    throw UsageError(Cli::tr("slot \"%1\": slots are numbered 1 to 8").arg(text), Command::Testcard);
   }
   return number;
 }
@@ -59,7 +56,7 @@ int RunSheet(const Invocation& invocation, FileSystem& files, std::ostream& line
   } catch (const IoError& e) {
     FailAbout(invocation.file, e);
   } catch (const Error& e) {
-    throw Error((invocation.file + QStringLiteral(": ")).toStdString() + e.what());
+    throw Failure(Cli::tr("%1: %2").arg(Name(invocation.file), LineOfError(QString::fromStdString(e.what()))));
   }
   const Picture sheet = DrawSheet(contents, SystemPictureMemory());
   WritePictureFile(sheet, invocation.output, files);

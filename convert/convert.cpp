@@ -1,6 +1,7 @@
 #include "convert/convert.h"
 
 #include <QColorSpace>
+#include <QCoreApplication>
 #include <QImageReader>
 #include <QRect>
 #include <QRegularExpression>
@@ -10,6 +11,7 @@
 #include <new>
 #include <optional>
 
+#include "convert/heif_reader.h"
 #include "convert/placement.h"
 #include "core/pixels/smooth_scale.h"
 #include "core/container/container_reader.h"
@@ -26,27 +28,35 @@ namespace bootpane {
 
 namespace {
 
+// The texts in the language bootpane-cli speaks (English where no
+// translation is loaded, as in the window).
+QString Tr(const char* text) { return QCoreApplication::translate("Convert", text); }
+
 // Every error names what it is about first, as the command line prints it:
 // "bootpane-cli: photo.jpg: Out of memory".
 [[noreturn]] void Fail(const QString& about, const QString& reason) {
-  throw Error((about + QStringLiteral(": ") + reason).toStdString());
+  throw Error(Tr(QT_TRANSLATE_NOOP("Convert", "%1: %2")).arg(about, reason).toStdString());
 }
 
 [[noreturn]] void OutOfMemory(const QString& path) { Fail(path, QString::fromUtf8(texts::kOutOfMemory)); }
 
 // "photo.jpg: File not found (No such file or directory)".
 [[noreturn]] void FailIo(const QString& path, const IoError& e) {
-  QString reason = QString::fromStdString(e.what());
-  if (e.systemError() != 0)
-    reason += QStringLiteral(" (%1)").arg(QString::fromStdString(SystemReason(e.systemError())));
+  // The window's I/O texts, in the language of the line.
+  QString reason = QCoreApplication::translate("Window", e.what());
+  if (e.systemError() != 0) {
+    reason =
+        Tr(QT_TRANSLATE_NOOP("Convert", "%1 (%2)")).arg(reason, QString::fromStdString(SystemReason(e.systemError())));
+  }
   Fail(path, reason);
 }
 
 // The sides every output must have; the size refusal of the picture limit
 // (core/image_limits.h), naming the rule that was broken.
 void CheckSize(QSize size) {
-  const QString about = QStringLiteral("size %1 x %2").arg(size.width()).arg(size.height());
-  if (size.width() < 1 || size.height() < 1) Fail(about, QStringLiteral("each side must be at least 1"));
+  const QString about = Tr(QT_TRANSLATE_NOOP("Convert", "size %1 x %2")).arg(size.width()).arg(size.height());
+  if (size.width() < 1 || size.height() < 1)
+    Fail(about, Tr(QT_TRANSLATE_NOOP("Convert", "each side must be at least 1")));
   if (const std::optional<std::string> clause = ImageSizeClause(size.width(), size.height())) {
     Fail(about, QString::fromStdString(*clause));
   }
@@ -92,7 +102,8 @@ class DecoderMessages {
     const QStringList printed = QString::fromLocal8Bit(printed_.Text()).split(u'\n', Qt::SkipEmptyParts);
     for (auto line = printed.crbegin(); line != printed.crend(); ++line) {
       // Qt's PNG reader fails with "Read Error" when the file ends.
-      if (*line == QLatin1String("libpng error: Read Error")) return QStringLiteral("premature end of data");
+      if (*line == QLatin1String("libpng error: Read Error"))
+        return Tr(QT_TRANSLATE_NOOP("Convert", "premature end of data"));
       if (line->startsWith(QLatin1String("libpng error: "))) return Reason(*line);
     }
     return std::nullopt;
@@ -166,7 +177,7 @@ class DecoderMessages {
 
 // "photo.jpg: the picture is damaged (premature end of data segment)".
 [[noreturn]] void Damaged(const QString& path, const QString& reason) {
-  Fail(path, QStringLiteral("the picture is damaged (%1)").arg(reason));
+  Fail(path, Tr(QT_TRANSLATE_NOOP("Convert", "the picture is damaged (%1)")).arg(reason));
 }
 
 // A reader that failed without a word may have met damage or a variant of
@@ -174,8 +185,9 @@ class DecoderMessages {
 // it does not say. "pal2.bmp: the picture is damaged, or a kind of BMP Qt
 // does not read".
 [[noreturn]] void Unreadable(const QString& path, const QByteArray& format) {
-  if (format.isEmpty()) Fail(path, QStringLiteral("the picture is damaged, or of a kind Qt does not read"));
-  Fail(path, QStringLiteral("the picture is damaged, or a kind of %1 Qt does not read")
+  if (format.isEmpty())
+    Fail(path, Tr(QT_TRANSLATE_NOOP("Convert", "the picture is damaged, or of a kind Qt does not read")));
+  Fail(path, Tr(QT_TRANSLATE_NOOP("Convert", "the picture is damaged, or a kind of %1 Qt does not read"))
                  .arg(QString::fromLatin1(format).toUpper()));
 }
 
@@ -277,16 +289,17 @@ QImage Decode(const QString& path, QImageReader& reader, const FileDevice& file,
   const int readsPastEnd = file.readsPastEnd();
   QImage image = reader.read();
   if (bmp && file.readsPastEnd() > readsPastEnd && !file.failure()) {
-    Damaged(path, QStringLiteral("premature end of data"));
+    Damaged(path, Tr(QT_TRANSLATE_NOOP("Convert", "premature end of data")));
   }
   if (file.failure()) FailIo(path, *file.failure());
   if (messages.outOfMemory()) OutOfMemory(path);
   if (messages.overTheBound()) {
-    Fail(path,
-         QStringLiteral("the picture takes more memory to decode than convert allows (%1 MiB)").arg(kMemoryBoundMiB));
+    Fail(path, Tr(QT_TRANSLATE_NOOP("Convert", "the picture takes more memory to decode than convert allows (%1 MiB)"))
+                   .arg(kMemoryBoundMiB));
   }
   if (image.isNull()) {
-    if (messages.pngSideTooLong()) Fail(path, QStringLiteral("a PNG may be at most 1000000 pixels wide and high"));
+    if (messages.pngSideTooLong())
+      Fail(path, Tr(QT_TRANSLATE_NOOP("Convert", "a PNG may be at most 1000000 pixels wide and high")));
     if (reader.error() == QImageReader::InvalidDataError) {
       if (const std::optional<QString> reason = messages.last()) Damaged(path, *reason);
       Unreadable(path, format);
@@ -297,8 +310,19 @@ QImage Decode(const QString& path, QImageReader& reader, const FileDevice& file,
   return image;
 }
 
+// A HEIF file's ftyp box, with room for its first brands.
+constexpr qint64 kHeifSniffBytes = 32;
+
 UprightPicture ReadUpright(const QString& path, const ConvertOptions& options, FileSystem& files) {
   const std::unique_ptr<FileDevice> file = OpenPicture(path, files);
+  if (IsHeif(file->peek(kHeifSniffBytes))) {
+    // The declared size is held to the picture limit before it is decoded, as
+    // every other picture's (heif_reader.h).
+    QImage image = ReadHeif(*file, path);
+    if (file->failure()) FailIo(path, *file->failure());
+    const QSize size = image.size();
+    return {std::move(image), size};
+  }
   HoldDecodersToTheBound();
   const DecoderMessages messages;
   // The reader tells the format by content.
@@ -428,7 +452,8 @@ QString Lower(const QString& text) { return text.trimmed().toLower(); }
 
 void CheckSlotNumber(int slotNumber) {
   if (slotNumber < 1 || slotNumber > kSlotCount) {
-    Fail(QStringLiteral("slot %1").arg(slotNumber), QStringLiteral("slots are numbered 1 to %1").arg(kSlotCount));
+    Fail(Tr(QT_TRANSLATE_NOOP("Convert", "slot %1")).arg(slotNumber),
+         Tr(QT_TRANSLATE_NOOP("Convert", "slots are numbered 1 to %1")).arg(kSlotCount));
   }
 }
 
@@ -437,8 +462,8 @@ void CheckSlotNumber(int slotNumber) {
 void CheckConvertOptions(const ConvertOptions& options) {
   CheckSize(options.size);
   if (options.dither == Dither::kDiffusion && options.size.width() > kMaxDiffusionWidth) {
-    Fail(QStringLiteral("size %1 x %2").arg(options.size.width()).arg(options.size.height()),
-         QStringLiteral("error diffusion takes at most %1 pixels in a row").arg(kMaxDiffusionWidth));
+    Fail(Tr(QT_TRANSLATE_NOOP("Convert", "size %1 x %2")).arg(options.size.width()).arg(options.size.height()),
+         Tr(QT_TRANSLATE_NOOP("Convert", "error diffusion takes at most %1 pixels in a row")).arg(kMaxDiffusionWidth));
   }
 }
 
@@ -496,7 +521,8 @@ QSize ParseSize(const QString& text) {
   static const QRegularExpression form(QStringLiteral("^\\s*(\\d{1,9})\\s*[xX]\\s*(\\d{1,9})\\s*$"));
   const QRegularExpressionMatch match = form.match(text);
   if (!match.hasMatch()) {
-    Fail(QStringLiteral("size \"%1\"").arg(text), QStringLiteral("expected WIDTHxHEIGHT, such as 800x480"));
+    Fail(Tr(QT_TRANSLATE_NOOP("Convert", "size \"%1\"")).arg(text),
+         Tr(QT_TRANSLATE_NOOP("Convert", "expected WIDTHxHEIGHT, such as 800x480")));
   }
   const QSize size(match.captured(1).toInt(), match.captured(2).toInt());
   CheckSize(size);
@@ -508,7 +534,8 @@ Fit ParseFit(const QString& text) {
   if (value == QLatin1String("cover")) return Fit::kCover;
   if (value == QLatin1String("contain")) return Fit::kContain;
   if (value == QLatin1String("stretch")) return Fit::kStretch;
-  Fail(QStringLiteral("fit \"%1\"").arg(text), QStringLiteral("expected cover, contain or stretch"));
+  Fail(Tr(QT_TRANSLATE_NOOP("Convert", "fit \"%1\"")).arg(text),
+       Tr(QT_TRANSLATE_NOOP("Convert", "expected cover, contain or stretch")));
 }
 
 Dither ParseDither(const QString& text) {
@@ -516,7 +543,8 @@ Dither ParseDither(const QString& text) {
   if (value == QLatin1String("none")) return Dither::kNone;
   if (value == QLatin1String("ordered")) return Dither::kOrdered;
   if (value == QLatin1String("diffusion")) return Dither::kDiffusion;
-  Fail(QStringLiteral("dither \"%1\"").arg(text), QStringLiteral("expected none, ordered or diffusion"));
+  Fail(Tr(QT_TRANSLATE_NOOP("Convert", "dither \"%1\"")).arg(text),
+       Tr(QT_TRANSLATE_NOOP("Convert", "expected none, ordered or diffusion")));
 }
 
 // QColor's own parser: the SVG colour names and #rgb, #rrggbb and longer
@@ -524,16 +552,16 @@ Dither ParseDither(const QString& text) {
 QColor ParseColour(const QString& text) {
   const QColor colour = QColor::fromString(text.trimmed());
   if (!colour.isValid()) {
-    Fail(QStringLiteral("colour \"%1\"").arg(text),
-         QStringLiteral("expected a colour name such as black or navy, or #rrggbb"));
+    Fail(Tr(QT_TRANSLATE_NOOP("Convert", "colour \"%1\"")).arg(text),
+         Tr(QT_TRANSLATE_NOOP("Convert", "expected a colour name such as black or navy, or #rrggbb")));
   }
   return colour;
 }
 
 QSize SizeOfEntry(const QString& containerPath, int slotNumber, FileSystem& files) {
   CheckSlotNumber(slotNumber);
-  const QString slot = QStringLiteral("slot %1").arg(slotNumber);
-  const QString about = containerPath + QStringLiteral(": ") + slot;
+  const QString slot = Tr(QT_TRANSLATE_NOOP("Convert", "slot %1")).arg(slotNumber);
+  const QString about = Tr("%1: %2").arg(containerPath, slot);
   try {
     const std::unique_ptr<ByteSource> file = files.OpenForReading(ToPath(containerPath));
     BufferedReader in(*file);
@@ -541,15 +569,18 @@ QSize SizeOfEntry(const QString& containerPath, int slotNumber, FileSystem& file
     reader.ReadFileHeader();
     while (const std::optional<EntryHeader> entry = reader.NextEntry()) {
       if (reader.entriesRead() < slotNumber) continue;
-      if (!entry->HasImage()) Fail(about, QStringLiteral("the entry holds no picture"));
+      if (!entry->HasImage()) Fail(about, Tr(QT_TRANSLATE_NOOP("Convert", "the entry holds no picture")));
       const QSize size(entry->width, entry->height);
       if (entry->width < 1 || entry->height < 1 || !ImageSizeFits(entry->width, entry->height)) {
-        Fail(about, QStringLiteral("the entry's size %1 x %2 is not a picture's").arg(size.width()).arg(size.height()));
+        Fail(about, Tr(QT_TRANSLATE_NOOP("Convert", "the entry's size %1 x %2 is not a picture's"))
+                        .arg(size.width())
+                        .arg(size.height()));
       }
       return size;
     }
     const int held = reader.entriesRead();
-    Fail(about, QStringLiteral("the file holds only %1 %2").arg(held).arg(held == 1 ? "entry" : "entries"));
+    Fail(about, held == 1 ? Tr(QT_TRANSLATE_NOOP("Convert", "the file holds only 1 entry"))
+                          : Tr(QT_TRANSLATE_NOOP("Convert", "the file holds only %1 entries")).arg(held));
   } catch (const IoError& e) {
     FailIo(containerPath, e);
   }

@@ -1,9 +1,10 @@
-// Any picture Qt can read, made into one of exactly the device's size whose
+// Any picture Qt can read, and the HEIC and AVIF photos of phones, made into one of exactly the device's size whose
 // every pixel is already a device colour, so that the window shows what the
 // device will show and packing it loses nothing further.
 //
 // The road of one picture:
-//   read        QImageReader, turned upright by its EXIF orientation; its
+//   read        QImageReader, turned upright by its EXIF orientation, and
+//               HEIC and AVIF through libheif, upright by theirs; its
 //               declared size held to the picture limit before a pixel is
 //               decoded; a JPEG much larger than the target is decoded at
 //               1/2, 1/4 or 1/8; a decoder's report of damage is an error

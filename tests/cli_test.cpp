@@ -3,9 +3,11 @@
 // needed a window system would not even start here.
 
 #include <gtest/gtest.h>
+#include <libheif/heif.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <QColorSpace>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -28,8 +30,10 @@
 #include <vector>
 
 #include "core/error.h"
+#include "core/image_limits.h"
 #include "core/sheets/container_sheet.h"
 #include "core/sheets/dither_preview.h"
+#include "qt/paths.h"
 #include "system/posix/file_io.h"
 #include "slots/working_image.h"
 #include "slots/commands.h"
@@ -47,9 +51,6 @@ namespace {
 
 using namespace bootpane::testing;
 
-const QString kUnpackDone = QString::fromUtf16(kUnpackDoneText);
-const QString kPackDone = QString::fromUtf16(kPackDoneText);
-
 struct CliRun {
   int exitCode = -1;
   QStringList lines;  // stdout, each line with its runs of spaces made one
@@ -57,9 +58,15 @@ struct CliRun {
   QString err;
 };
 
-QProcessEnvironment Headless() {
+// Without a locale of the user's own the tool speaks English: the runs get
+// C.UTF-8 unless a test asks for another locale.
+QProcessEnvironment Headless(const std::map<QString, QString>& locale = {{"LC_ALL", "C.UTF-8"}}) {
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) environment.remove(name);
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "LANGUAGE", "LANG", "LC_ALL", "LC_MESSAGES",
+                           "LC_CTYPE", "LOCPATH"}) {
+    environment.remove(name);
+  }
+  for (const auto& [name, value] : locale) environment.insert(name, value);
   return environment;
 }
 
@@ -71,6 +78,8 @@ struct Streams {
   // The largest file the program may write (`ulimit -f`), with SIGXFSZ at
   // its default, which kills: what the program does about it is its own.
   std::optional<rlim_t> fileSizeLimit;
+  // The locale's variables (LANG, LANGUAGE, LOCPATH, ...), in place of C.UTF-8.
+  std::map<QString, QString> locale;
 };
 
 QStringList LinesOf(const QByteArray& bytes) {
@@ -86,7 +95,7 @@ CliRun RunCli(const QStringList& arguments, const QString& workingDirectory, con
   QProcess process;
   process.setProgram(program);
   process.setArguments(arguments);
-  process.setProcessEnvironment(Headless());
+  process.setProcessEnvironment(streams.locale.empty() ? Headless() : Headless(streams.locale));
   process.setWorkingDirectory(workingDirectory);
   if (!streams.inputFile.isEmpty()) process.setStandardInputFile(streams.inputFile);
   if (!streams.outputFile.isEmpty()) process.setStandardOutputFile(streams.outputFile);
@@ -315,6 +324,10 @@ TEST_F(CliTest, InfoShowsEntriesAndWhatIsOdd) {
     }
     // The exit status promises what the window's own unpack makes of the file.
     EXPECT_EQ(run.exitCode == 0, UnpackSucceeds(c.bytes)) << c.name;
+    // Quiet, the status alone says it.
+    const CliRun quiet = Run({"info", "-q", "case.dll"});
+    EXPECT_EQ(quiet.exitCode, c.exitCode) << c.name;
+    EXPECT_EQ(quiet.out, QByteArray()) << c.name;
   }
 }
 
@@ -412,21 +425,22 @@ struct UnpackCase {
 std::vector<UnpackCase> UnpackCases() {
   const ContainerBytes twoPictures = Container({{0, kF}, {2, kDot}});
   const std::vector<const char*> twoPictureLines = {
-      "slot 1: 1.bmp -> W:6 x H:5", "slot 2: 2:不存在", "removed %1/2.bmp",          "slot 3: 3.bmp -> W:1 x H:1",
-      "slot 4: 4:不存在",           "removed %1/4.bmp", "slot 5: 5:不存在",          "removed %1/5.bmp",
-      "slot 6: 6:不存在",           "removed %1/6.bmp", "slot 7: 7:不存在",          "removed %1/7.bmp",
-      "slot 8: 8:不存在",           "removed %1/8.bmp", "StartUpRes.dll文件分解完成"};
+      "slot 1: 1.bmp, 6 x 5", "slot 2: empty",    "removed %1/2.bmp",
+      "slot 3: 3.bmp, 1 x 1", "slot 4: empty",    "removed %1/4.bmp",
+      "slot 5: empty",        "removed %1/5.bmp", "slot 6: empty",
+      "removed %1/6.bmp",     "slot 7: empty",    "removed %1/7.bmp",
+      "slot 8: empty",        "removed %1/8.bmp", "unpacked StartUpRes.dll into %1/"};
   // clang-format off
   return {
       {"into -C DIR", twoPictures.bytes, true, 0, {{1, kF}, {3, kDot}}, {2, 4, 5, 6, 7, 8}, {}, twoPictureLines, ""},
       {"into the container's own folder", twoPictures.bytes, false, 0, {{1, kF}, {3, kDot}}, {2, 4, 5, 6, 7, 8}, {},
        twoPictureLines, ""},
       {"a file that ends after entry 2", Container({{0, kF}}, 2).bytes, true, 0, {{1, kF}}, {2}, {3, 4, 5, 6, 7, 8},
-       {"slot 1: 1.bmp -> W:6 x H:5", "slot 2: 2:不存在", "removed %1/2.bmp",
+       {"slot 1: 1.bmp, 6 x 5", "slot 2: empty", "removed %1/2.bmp",
         "slot 3: no entry in the file, left as it was", "slot 4: no entry in the file, left as it was",
         "slot 5: no entry in the file, left as it was", "slot 6: no entry in the file, left as it was",
         "slot 7: no entry in the file, left as it was", "slot 8: no entry in the file, left as it was",
-        "StartUpRes.dll文件分解完成"},
+        "unpacked StartUpRes.dll into %1/"},
        ""},
       {"a file cut inside the file header", {8, 0}, true, 1, {}, {}, {1, 2, 3, 4, 5, 6, 7, 8}, {},
        "bootpane-cli: StartUpRes.dll: Read beyond end of file\n"},
@@ -434,7 +448,7 @@ std::vector<UnpackCase> UnpackCases() {
        false, 1, {}, {}, {1, 2, 3, 4, 5, 6, 7, 8}, {}, "bootpane-cli: slot 3: StartUpRes.dll: Read beyond end of file\n"},
       {"the same file salvaged", Container({{0, kF}}, 3).Cut(4 + 20 + 60 + 20 + 5).bytes, false, 1,
        {{1, kF}}, {2}, {3, 4, 5, 6, 7, 8},
-       {"slot 1: 1.bmp -> W:6 x H:5", "slot 2: 2:不存在", "removed %1/2.bmp",
+       {"slot 1: 1.bmp, 6 x 5", "slot 2: empty", "removed %1/2.bmp",
         "slot 3: not reached for the error below, left as it was", "slot 4: not reached for the error below, left as it was",
         "slot 5: not reached for the error below, left as it was", "slot 6: not reached for the error below, left as it was",
         "slot 7: not reached for the error below, left as it was", "slot 8: not reached for the error below, left as it was"},
@@ -497,7 +511,7 @@ TEST_F(CliTest, UnpackFlushesEachFileThenTheFolderOnceBeforeItSaysDone) {
     if (line.contains(" fdatasync(")) calls << "data";
     if (const QRegularExpressionMatch m = named.match(line); m.hasMatch()) calls << "name " + m.captured(1);
     if (line.contains(" fsync(")) calls << "folder";
-    if (line.contains(" write(1, ") && line.contains("\\345\\256\\214\\346\\210\\220")) calls << "done";  // 完成
+    if (line.contains(" write(1, ") && line.contains("unpacked StartUpRes.dll into out/")) calls << "done";
   }
   const QStringList expected = {"data", "name 1.bmp", "data", "name 3.bmp", "data", "name 4.bmp", "folder", "done"};
   EXPECT_EQ(calls, expected) << log.toStdString();
@@ -570,7 +584,7 @@ TEST_F(CliTest, UnpackWithoutAFolderLeavesTheCurrentFolderAlone) {
     EXPECT_EQ(ReadBytes(Path("2.bmp")), usersOwn) << container;
     EXPECT_EQ(ReadBytes(Path("1.bmp")), usersOwn) << container;
     ExpectPicture(Path(expectedFolder + "/1.bmp"), kF, container);
-    EXPECT_TRUE(run.lines.contains("slot 1: 1.bmp -> W:6 x H:5")) << container << "\n" << Show(run.lines);
+    EXPECT_TRUE(run.lines.contains("slot 1: 1.bmp, 6 x 5")) << container << "\n" << Show(run.lines);
     // Nothing was there to remove, so nothing is said to be removed.
     EXPECT_FALSE(run.out.contains("removed")) << container << "\n" << Show(run.lines);
   }
@@ -620,12 +634,16 @@ TEST_F(CliTest, PackWritesWhatTheWindowsPackWrites) {
     ASSERT_GT(expected.size(), 164) << c.name;  // pictures were packed, not just empty slots
     EXPECT_EQ(ReadBytes(Path("cli.dll")), expected) << c.name;
 
-    QStringList expectedLines;  // one per slot, as the window's labels read
-    for (int i = 0; i < kSlotCount; ++i)
-      expectedLines << QStringLiteral("slot %1: ").arg(i + 1) + window.labels[std::size_t(i)];
-    expectedLines << window.messages;
+    QStringList expectedLines;  // one per slot, what the window's labels say
+    for (int i = 0; i < kSlotCount; ++i) {
+      QString label = window.labels[std::size_t(i)];
+      label = label == MissingSlotLabel(i) ? QStringLiteral("empty")
+                                           : label.replace(" -> W:", ", ").replace(" x H:", " x ");
+      expectedLines << QStringLiteral("slot %1: ").arg(i + 1) + label;
+    }
+    expectedLines << "wrote " + Path("cli.dll");
     EXPECT_EQ(run.lines, expectedLines) << c.name;
-    ASSERT_EQ(window.messages, QStringList{kPackDone}) << c.name;
+    ASSERT_EQ(window.messages, QStringList{QString::fromUtf16(kPackDoneText)}) << c.name;
   }
 }
 
@@ -671,8 +689,11 @@ TEST_F(CliTest, ArgumentFormsMeanTheSame) {
     ASSERT_EQ(run.exitCode, 0) << arguments.join(' ').toStdString() << ": " << run.err.toStdString();
     EXPECT_EQ(ReadBytes(Path("out.dll")), reference) << arguments.join(' ').toStdString();
     const bool quiet = arguments.contains("-q") || arguments.contains("--quiet");
-    EXPECT_EQ(run.lines.size(), quiet ? 1 : kSlotCount + 1) << Show(run.lines);
-    EXPECT_EQ(run.lines.value(run.lines.size() - 1), kPackDone) << arguments.join(' ').toStdString();
+    // Quiet prints nothing but errors.
+    EXPECT_EQ(run.lines.size(), quiet ? 0 : kSlotCount + 1) << Show(run.lines);
+    if (!quiet) {
+      EXPECT_EQ(run.lines.value(kSlotCount), "wrote out.dll") << arguments.join(' ').toStdString();
+    }
   }
 
   // clang-format off
@@ -689,9 +710,10 @@ TEST_F(CliTest, ArgumentFormsMeanTheSame) {
     const CliRun run = Run(unpacks[i]);
     ASSERT_EQ(run.exitCode, 0) << unpacks[i].join(' ').toStdString() << ": " << run.err.toStdString();
     ExpectPicture(Path(folder + "/1.bmp"), kF, "unpacked");
-    // Quiet or not, a removed file is named.
-    EXPECT_TRUE(run.lines.contains("removed " + folder + "/2.bmp")) << Show(run.lines);
-    EXPECT_EQ(run.lines.contains("slot 1: 1.bmp -> W:6 x H:5"), !unpacks[i].contains("-q")) << Show(run.lines);
+    const bool quiet = unpacks[i].contains("-q");
+    EXPECT_EQ(run.lines.contains("removed " + folder + "/2.bmp"), !quiet) << Show(run.lines);
+    EXPECT_FALSE(QFile::exists(Path(folder + "/2.bmp")));
+    EXPECT_EQ(run.lines.contains("slot 1: 1.bmp, 6 x 5"), !unpacks[i].contains("-q")) << Show(run.lines);
   }
 
   const CliRun info = Run({"info", "--", "-x.dll"});
@@ -725,15 +747,15 @@ TEST_F(CliTest, DashIsStandardInputAndOutput) {
   const CliRun pack = Run({"pack", "-o", "-", "1=one.bmp", "8=two.bmp"});
   EXPECT_EQ(pack.exitCode, 0) << pack.err.toStdString();
   EXPECT_EQ(pack.out, ReadBytes(Path("file.dll")));
-  EXPECT_TRUE(pack.err.contains("slot 8: two.bmp -> W:3 x H:2\n")) << pack.err.toStdString();  // the lines go to stderr
-  EXPECT_TRUE(pack.err.endsWith(kPackDone + "\n")) << pack.err.toStdString();
+  EXPECT_TRUE(pack.err.contains("slot 8: two.bmp, 3 x 2\n")) << pack.err.toStdString();  // the lines go to stderr
+  EXPECT_TRUE(pack.err.endsWith("wrote standard output\n")) << pack.err.toStdString();
 
   // Only a bare "-" is a stream: "d/-" is the file "-" in d, as "./-" is here.
   MakeFolder("d");
   const CliRun intoFile = Run({"pack", "-o", "d/-", "1=one.bmp", "8=two.bmp"});
   EXPECT_EQ(intoFile.exitCode, 0) << intoFile.err.toStdString();
   EXPECT_EQ(ReadBytes(Path("d/-")), ReadBytes(Path("file.dll")));
-  EXPECT_TRUE(intoFile.out.endsWith((kPackDone + "\n").toUtf8())) << "the lines, not the container, on stdout";
+  EXPECT_TRUE(intoFile.out.endsWith("wrote d/-\n")) << "the lines, not the container, on stdout";
   const CliRun namedDash = Run({"info", "d/-"}, {}, fromGood);
   EXPECT_EQ(namedDash.lines.value(0),
             QStringLiteral("d/-: %1 bytes, entryCount 8").arg(ReadBytes(Path("file.dll")).size()));
@@ -812,7 +834,7 @@ TEST_F(CliTest, IoErrorsNameTheFileAndTheSystemsReason) {
   EXPECT_EQ(pack.exitCode, 1);
   EXPECT_TRUE(pack.err.endsWith("bootpane-cli: -: I/O error 112 (No space left on device)\n"))
       << pack.err.toStdString();
-  EXPECT_FALSE(pack.err.contains(kPackDone));
+  EXPECT_FALSE(pack.err.contains("wrote"));
   const CliRun convert = Run({"convert", "one.bmp", "-o", "-", "--size", "4x3"}, {}, full);
   EXPECT_EQ(convert.exitCode, 1);
   EXPECT_EQ(convert.err, "bootpane-cli: -: I/O error 112 (No space left on device)\n");
@@ -877,7 +899,8 @@ TEST_F(CliTest, ConvertSizesAndFitsThePicture) {
     QFile::remove(Path("out.bmp"));
     const CliRun run = Run(QStringList{"convert", "photo.png", "-o", "out.bmp"} + c.options);
     ASSERT_EQ(run.exitCode, 0) << c.name << ": " << run.err.toStdString();
-    EXPECT_EQ(run.lines, QStringList{QStringLiteral("out.bmp -> W:%1 x H:%2").arg(c.width).arg(c.height)}) << c.name;
+    EXPECT_EQ(run.lines, QStringList{QStringLiteral("photo.png -> out.bmp, %1 x %2").arg(c.width).arg(c.height)})
+        << c.name;
     WorkingImage image;
     ASSERT_NO_THROW(image.LoadFromFile(Path("out.bmp"), SystemFiles())) << c.name;
     ASSERT_EQ(image.Width(), c.width) << c.name;
@@ -991,7 +1014,7 @@ TEST_F(CliTest, NonAsciiPathsRoundTrip) {
   const CliRun pack =
       Run({"pack", "-o", folder + "/新的.dll", "1=" + folder + "/输出/1.bmp", "6=" + folder + "/输出/夜间.bmp"});
   ASSERT_EQ(pack.exitCode, 0) << pack.err.toStdString();
-  EXPECT_TRUE(pack.lines.contains(QStringLiteral("slot 6: 夜间.bmp -> W:1 x H:1"))) << Show(pack.lines);
+  EXPECT_TRUE(pack.lines.contains(QStringLiteral("slot 6: 夜间.bmp, 1 x 1"))) << Show(pack.lines);
   const QByteArray packed = ReadBytes(Path(folder + "/新的.dll"));
   EXPECT_EQ(packed, QByteArray(reinterpret_cast<const char*>(original.bytes.data()), qsizetype(original.bytes.size())));
 }
@@ -1028,6 +1051,355 @@ TEST_F(CliTest, NamesThatAreNotUtf8ArePassedAsTheyAre) {
   EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(dir.path().toStdString()) / "\xbf\xaa\xbb\xfa/2.bmp"));
 }
 
+// Several pictures go into one folder, each under its own name; one picture
+// goes where -o says, in the format its suffix says; anything else is refused
+// before a file is read.
+TEST_F(CliTest, ConvertWritesEachPictureInTheFormatOfItsSuffix) {
+  ASSERT_TRUE(MakeImage(40, 20, Quarters).save(Path("a.png")));
+  ASSERT_TRUE(MakeImage(6, 5, LetterF).save(Path("b.jpg"), "jpeg", 95));
+  WriteBmp(Path("c.bmp"), 3, 2, Busy);
+  MakeFolder("out");
+  const CliRun several = Run({"convert", "a.png", "b.jpg", "c.bmp", "--size", "8x4", "-o", "out/"});
+  ASSERT_EQ(several.exitCode, 0) << several.err.toStdString();
+  EXPECT_EQ(several.lines,
+            (QStringList{"a.png -> out/a.bmp, 8 x 4", "b.jpg -> out/b.bmp, 8 x 4", "c.bmp -> out/c.bmp, 8 x 4"}));
+  // Each is what a convert of that picture alone writes.
+  for (const QString picture : {"a.png", "b.jpg", "c.bmp"}) {
+    ASSERT_EQ(Run({"convert", picture, "--size", "8x4", "-o", "one.bmp"}).exitCode, 0);
+    EXPECT_EQ(ReadBytes(Path("out/" + picture.left(1) + ".bmp")), ReadBytes(Path("one.bmp"))) << picture.toStdString();
+  }
+
+  // .png holds the very colours of the .bmp, as a PNG.
+  ASSERT_EQ(Run({"convert", "a.png", "--size", "8x4", "-o", "same.bmp"}).exitCode, 0);
+  const CliRun png = Run({"convert", "a.png", "--size", "8x4", "-o", "same.PNG"});
+  ASSERT_EQ(png.exitCode, 0) << png.err.toStdString();
+  EXPECT_TRUE(ReadBytes(Path("same.PNG")).startsWith("\x89PNG\r\n\x1a\n"));
+  WorkingImage bmp;
+  bmp.LoadFromFile(Path("same.bmp"), SystemFiles());
+  const QImage shared(Path("same.PNG"), "png");
+  ASSERT_EQ(shared.size(), QSize(8, 4));
+  for (int y = 0; y < 4; ++y) {
+    for (int x = 0; x < 8; ++x)
+      EXPECT_EQ(shared.pixel(x, y) & 0xFFFFFF, bmp.image().pixel(x, y) & 0xFFFFFF) << x << "," << y;
+  }
+
+  struct Refusal {
+    QStringList arguments;
+    const char* error;
+    const char* mustNotExist;
+  };
+  // clang-format off
+  const Refusal refusals[] = {
+      {{"a.png", "-o", "a.gif"}, "bootpane-cli: a.gif: the output must end in .bmp or .png", "a.gif"},
+      {{"a.png", "-o", "picture"}, "bootpane-cli: picture: the output must end in .bmp or .png", "picture"},
+      {{"a.png", "b.jpg", "-o", "two.bmp"}, "bootpane-cli: several pictures go into a folder: -o DIR/", "two.bmp"},
+      {{"a.png", "out/a.bmp", "-o", "out/"}, "bootpane-cli: out/a.bmp: two pictures would both be written there", ""},
+      {{"-", "-o", "out/"}, "bootpane-cli: standard input (-) needs -o FILE, not a folder", ""},
+  };
+  // clang-format on
+  for (const Refusal& r : refusals) {
+    const CliRun run = Run(QStringList{"convert", "--size", "8x4"} + r.arguments);
+    EXPECT_EQ(run.exitCode, 2) << r.error;
+    EXPECT_EQ(run.err, QString::fromUtf8(r.error) + "\nTry 'bootpane-cli convert --help'.\n");
+    if (*r.mustNotExist) {
+      EXPECT_FALSE(QFileInfo::exists(Path(r.mustNotExist))) << r.error;
+    }
+  }
+
+  // One picture that fails leaves the others made, and the status says it.
+  WriteBytes(Path("bad.png"), QByteArray(20, 'x'));
+  const CliRun partly = Run({"convert", "a.png", "bad.png", "c.bmp", "--size", "8x4", "-o", "partly/"});
+  EXPECT_EQ(partly.exitCode, 1);
+  MakeFolder("partly");
+  const CliRun again = Run({"convert", "a.png", "bad.png", "c.bmp", "--size", "8x4", "-o", "partly/"});
+  EXPECT_EQ(again.exitCode, 1);
+  EXPECT_EQ(again.err, "bootpane-cli: bad.png: Unsupported image format\n");
+  EXPECT_TRUE(QFile::exists(Path("partly/a.bmp")));
+  EXPECT_TRUE(QFile::exists(Path("partly/c.bmp")));
+  EXPECT_FALSE(QFile::exists(Path("partly/bad.bmp")));
+}
+
+// A picture on standard input is read as a file is.
+TEST_F(CliTest, ConvertReadsStandardInput) {
+  ASSERT_TRUE(MakeImage(40, 20, Quarters).save(Path("a.png")));
+  ASSERT_EQ(Run({"convert", "a.png", "--size", "8x4", "-o", "file.bmp"}).exitCode, 0);
+  Streams input;
+  input.inputFile = Path("a.png");
+  const CliRun run = Run({"convert", "-", "--size", "8x4", "-o", "stdin.bmp"}, {}, input);
+  ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+  EXPECT_EQ(run.lines, QStringList{"standard input -> stdin.bmp, 8 x 4"});
+  EXPECT_EQ(ReadBytes(Path("stdin.bmp")), ReadBytes(Path("file.bmp")));
+  const CliRun through = Run({"convert", "-", "--size", "8x4", "-o", "-"}, {}, input);
+  EXPECT_EQ(through.out, ReadBytes(Path("file.bmp")));
+}
+
+// A sideways picture as a phone stores it: the pixels as the sensor read
+// them and a box that says how to turn them (irot) or mirror them (imir).
+// Made through libheif's own encoder: Debian's heif-enc turns the pixels
+// themselves and writes no such box.
+void WriteHeif(const QString& path, heif_compression_format format, heif_orientation orientation,
+               const QByteArray& iccProfile = {}) {
+  heif_context* context = heif_context_alloc();
+  heif_image* image = nullptr;
+  ASSERT_EQ(heif_image_create(32, 16, heif_colorspace_RGB, heif_chroma_interleaved_RGB, &image).code, heif_error_Ok);
+  ASSERT_EQ(heif_image_add_plane(image, heif_channel_interleaved, 32, 16, 8).code, heif_error_Ok);
+  int stride = 0;
+  uint8_t* plane = heif_image_get_plane(image, heif_channel_interleaved, &stride);
+  for (int y = 0; y < 16; ++y) {
+    for (int x = 0; x < 32; ++x) {
+      uint8_t* p = plane + y * stride + x * 3;
+      p[0] = x < 16 ? 255 : 0;  // the left half red, the right half blue
+      p[1] = 0;
+      p[2] = x < 16 ? 0 : 255;
+    }
+  }
+  if (!iccProfile.isEmpty()) {
+    ASSERT_EQ(
+        heif_image_set_raw_color_profile(image, "prof", iccProfile.constData(), std::size_t(iccProfile.size())).code,
+        heif_error_Ok);
+  }
+  heif_encoder* encoder = nullptr;
+  ASSERT_EQ(heif_context_get_encoder_for_format(context, format, &encoder).code, heif_error_Ok)
+      << "no encoder: install libheif1's encoders (x265, aom)";
+  heif_encoder_set_lossy_quality(encoder, 95);
+  heif_encoding_options* options = heif_encoding_options_alloc();
+  options->image_orientation = orientation;
+  ASSERT_EQ(heif_context_encode_image(context, image, encoder, options, nullptr).code, heif_error_Ok);
+  ASSERT_EQ(heif_context_write_to_file(context, path.toUtf8().constData()).code, heif_error_Ok);
+  heif_encoding_options_free(options);
+  heif_encoder_release(encoder);
+  heif_image_release(image);
+  heif_context_free(context);
+}
+
+TEST_F(CliTest, ConvertReadsHeicAndAvifUpright) {
+  WriteHeif(Path("turned.heic"), heif_compression_HEVC, heif_orientation_rotate_90_cw);
+  WriteHeif(Path("mirrored.avif"), heif_compression_AV1, heif_orientation_flip_horizontally);
+  ASSERT_TRUE(ReadBytes(Path("turned.heic")).contains("irot"));
+  ASSERT_TRUE(ReadBytes(Path("mirrored.avif")).contains("imir"));
+  struct HeifCase {
+    const char* file;
+    const char* size;
+    std::vector<std::tuple<int, int, ColorValue>> pixels;
+  };
+  const HeifCase cases[] = {
+      // Turned a quarter clockwise: the left half comes to the top.
+      {"turned.heic", "16x32", {{8, 4, kRed}, {8, 27, kBlue}}},
+      // Mirrored: the right half comes to the left.
+      {"mirrored.avif", "32x16", {{4, 8, kBlue}, {27, 8, kRed}}},
+  };
+  for (const HeifCase& c : cases) {
+    const CliRun run = Run({"convert", c.file, "--size", c.size, "--fit", "stretch", "-o", "out.bmp"});
+    ASSERT_EQ(run.exitCode, 0) << c.file << ": " << run.err.toStdString();
+    WorkingImage image;
+    image.LoadFromFile(Path("out.bmp"), SystemFiles());
+    for (const auto& [x, y, colour] : c.pixels) {
+      EXPECT_TRUE(Near(image.Pixel(x, y), colour))
+          << c.file << " at " << x << "," << y << ": " << std::hex << image.Pixel(x, y);
+    }
+  }
+  // Colours mean what the file's profile says: in a space whose red and
+  // green primaries are swapped, the stored left half is sRGB's green.
+  const QColorSpace swapped(QPointF(0.3127, 0.3290), QPointF(0.30, 0.60), QPointF(0.64, 0.33), QPointF(0.15, 0.06),
+                            QColorSpace::TransferFunction::SRgb);
+  WriteHeif(Path("profiled.heic"), heif_compression_HEVC, heif_orientation_normal, swapped.iccProfile());
+  const CliRun profiled = Run({"convert", "profiled.heic", "--size", "32x16", "--fit", "stretch", "-o", "out.bmp"});
+  ASSERT_EQ(profiled.exitCode, 0) << profiled.err.toStdString();
+  WorkingImage inSrgb;
+  inSrgb.LoadFromFile(Path("out.bmp"), SystemFiles());
+  EXPECT_TRUE(Near(inSrgb.Pixel(4, 8), kGreen)) << std::hex << inSrgb.Pixel(4, 8);
+
+  // A picture that declares more pixels than the program holds is refused
+  // for its size before anything is decoded: here every ispe box of the
+  // file says 9000 x 9000, and its coded picture is still 32 x 16.
+  QByteArray huge = ReadBytes(Path("turned.heic"));
+  for (qsizetype at = huge.indexOf("ispe"); at >= 0; at = huge.indexOf("ispe", at + 4)) {
+    for (int side = 0; side < 2; ++side) {
+      for (int k = 0; k < 4; ++k) huge[at + 8 + side * 4 + k] = char((9000 >> (24 - 8 * k)) & 0xFF);
+    }
+  }
+  WriteBytes(Path("huge.heic"), huge);
+  const CliRun refused = Run({"convert", "huge.heic", "--size", "8x8", "-o", "huge.bmp"});
+  EXPECT_EQ(refused.exitCode, 1);
+  EXPECT_EQ(refused.err, QStringLiteral("bootpane-cli: huge.heic: %1\n")
+                             .arg(QString::fromStdString(ImageSizeClause(9000, 9000).value_or(""))));
+  // A file that says HEIC and holds nothing more is refused with libheif's reason.
+  WriteBytes(Path("cut.heic"), ReadBytes(Path("turned.heic")).left(40));
+  const CliRun cut = Run({"convert", "cut.heic", "--size", "8x8", "-o", "cut.bmp"});
+  EXPECT_EQ(cut.exitCode, 1);
+  EXPECT_TRUE(cut.err.startsWith("bootpane-cli: cut.heic: ")) << cut.err.toStdString();
+  EXPECT_FALSE(QFile::exists(Path("cut.bmp")));
+}
+
+// --dry-run says what the unpack would do and leaves every byte as it was.
+TEST_F(CliTest, UnpackDryRunChangesNothing) {
+  MakeFolder("mine");
+  for (int n : {1, 2, 5}) WriteBmp(Path("mine/%1.bmp").arg(n), n, 2, Busy);
+  WriteBytes(Path("StartUpRes.dll"), Container({{0, kF}, {2, kDot}}).bytes);
+  const QDir mine(Path("mine"));
+  const auto snapshot = [&] {
+    std::map<QString, QByteArray> files;
+    for (const QString& name : mine.entryList(QDir::Files | QDir::Hidden)) files[name] = ReadBytes(mine.filePath(name));
+    return files;
+  };
+  const std::map<QString, QByteArray> before = snapshot();
+  for (const char* spelling : {"-n", "--dry-run"}) {
+    const CliRun run = Run({"unpack", spelling, "StartUpRes.dll", "-C", "mine"});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(run.lines, (QStringList{"would write mine/1.bmp, 6 x 5", "would remove mine/2.bmp",
+                                      "would write mine/3.bmp, 1 x 1", "slot 4: empty", "would remove mine/5.bmp",
+                                      "slot 6: empty", "slot 7: empty", "slot 8: empty"}))
+        << Show(run.lines);
+    EXPECT_TRUE(snapshot() == before) << spelling;
+  }
+  // Without -C: the folder it would make is named, and not made.
+  const CliRun own = Run({"unpack", "-n", "StartUpRes.dll"});
+  EXPECT_EQ(own.lines.value(0), "would make the folder StartUpRes/") << Show(own.lines);
+  EXPECT_FALSE(QFileInfo::exists(Path("StartUpRes")));
+  // A file the unpack would fail on fails the dry run the same way.
+  WriteBytes(Path("cut.dll"), Container({{0, kF}}, 3).Cut(4 + 20 + 60 + 20 + 5).bytes);
+  const CliRun cut = Run({"unpack", "-n", "cut.dll", "-C", "mine"});
+  EXPECT_EQ(cut.exitCode, 1);
+  EXPECT_EQ(cut.err, "bootpane-cli: slot 3: cut.dll: Read beyond end of file\n");
+  EXPECT_TRUE(snapshot() == before);
+}
+
+// --no-clobber refuses an output that exists, and leaves it as it was.
+TEST_F(CliTest, NoClobberKeepsAnExistingOutput) {
+  WriteBmp(Path("one.bmp"), 6, 5, LetterF);
+  WriteBytes(Path("old.dll"), QByteArray("the user's own"));
+  WriteBytes(Path("old.bmp"), QByteArray("the user's own"));
+  const QStringList refused[] = {
+      {"pack", "--no-clobber", "-o", "old.dll", "1=one.bmp"},
+      {"convert", "one.bmp", "--size", "4x4", "--no-clobber", "-o", "old.bmp"},
+  };
+  for (const QStringList& arguments : refused) {
+    const CliRun run = Run(arguments);
+    EXPECT_EQ(run.exitCode, 1) << arguments.join(' ').toStdString();
+    EXPECT_EQ(run.err, QStringLiteral("bootpane-cli: %1: exists, not replaced (--no-clobber)\n")
+                           .arg(arguments[arguments.size() - (arguments[0] == "pack" ? 2 : 1)]));
+  }
+  EXPECT_EQ(ReadBytes(Path("old.dll")), QByteArray("the user's own"));
+  EXPECT_EQ(ReadBytes(Path("old.bmp")), QByteArray("the user's own"));
+  EXPECT_EQ(Run({"pack", "--no-clobber", "-o", "new.dll", "1=one.bmp"}).exitCode, 0);
+  EXPECT_EQ(Run({"convert", "one.bmp", "--size", "4x4", "--no-clobber", "-o", "new.png"}).exitCode, 0);
+  EXPECT_EQ(Run({"pack", "-o", "old.dll", "1=one.bmp"}).exitCode, 0);  // without it, replaced as ever
+  EXPECT_NE(ReadBytes(Path("old.dll")), QByteArray("the user's own"));
+}
+
+// --- language ------------------------------------------------------------------
+
+// zh_CN.UTF-8, zh_CN.GBK and C.UTF-8, made once by localedef into a folder
+// of the tests' own (LOCPATH), so that no locale need be installed and no
+// root is needed.
+const QString& TestLocales() {
+  static QTemporaryDir folder;
+  static const QString path = [] {
+    const std::pair<const char*, const char*> locales[] = {{"zh_CN", "UTF-8"}, {"zh_CN", "GBK"}, {"C", "UTF-8"}};
+    for (const auto& [name, charmap] : locales) {
+      QProcess localedef;
+      localedef.start(QStringLiteral("localedef"),
+                      {"-i", name, "-f", charmap, folder.path() + QStringLiteral("/%1.%2").arg(name, charmap)});
+      if (!localedef.waitForFinished(120000) || localedef.exitCode() != 0) return QString();
+    }
+    return folder.path();
+  }();
+  return path;
+}
+
+std::map<QString, QString> Locale(std::map<QString, QString> variables) {
+  variables["LOCPATH"] = TestLocales();
+  return variables;
+}
+
+struct LanguageCase {
+  const char* name;
+  std::map<QString, QString> locale;
+  QStringList arguments;
+  std::vector<const char*> lines;  // the lines of stdout that must be there
+  const char* err;                 // stderr in full
+};
+
+// The tool speaks English or Chinese as gettext would choose, every line in
+// one language: its own texts, the design's texts and the system's reason.
+TEST_F(CliTest, SpeaksTheLanguageOfTheLocale) {
+  ASSERT_FALSE(TestLocales().isEmpty()) << "localedef could not make the test locales";
+  ASSERT_TRUE(QFile::exists("/usr/share/locale/zh_CN/LC_MESSAGES/libc.mo"))
+      << "the C library's Chinese messages are missing: install libc-l10n";
+  WriteBmp(Path("one.bmp"), 6, 5, LetterF);
+  WriteBytes(Path("two.dll"), Container({{0, kF}}).bytes);
+  MakeFolder("out");
+  const std::map<QString, QString> chinese = {{"LANG", "zh_CN.UTF-8"}};
+  const QStringList pack = {"pack", "-o", "z.dll", "1=one.bmp"};
+  const QStringList missing = {"info", "missing.dll"};
+  // clang-format off
+  const LanguageCase cases[] = {
+      {"English", {{"LANG", "C.UTF-8"}}, pack, {"slot 1: one.bmp, 6 x 5", "slot 2: empty", "wrote z.dll"}, ""},
+      {"Chinese", chinese, pack, {"1:one.bmp，6 x 5", "2:不存在", "z.dll文件合成完成"}, ""},
+      {"Chinese, the design's own line for StartUpRes.dll", chinese, {"pack", "-o", "StartUpRes.dll", "1=one.bmp"},
+       {"StartUpRes.dll文件合成完成"}, ""},
+      {"Chinese unpack", chinese, {"unpack", "two.dll", "-C", "out"},
+       {"1:1.bmp，6 x 5", "2:不存在", "two.dll文件分解完成"}, ""},
+      {"Chinese by LC_MESSAGES", {{"LANG", "C.UTF-8"}, {"LC_MESSAGES", "zh_CN.UTF-8"}}, pack, {"z.dll文件合成完成"}, ""},
+      {"LANGUAGE first", {{"LANG", "zh_CN.UTF-8"}, {"LANGUAGE", "en:zh_CN"}}, pack, {"wrote z.dll"}, ""},
+      {"LANGUAGE is not read under C", {{"LANG", "C"}, {"LANGUAGE", "zh_CN"}}, pack, {"wrote z.dll"}, ""},
+      {"LC_ALL over LANG", {{"LANG", "zh_CN.UTF-8"}, {"LC_ALL", "C.UTF-8"}}, pack, {"wrote z.dll"}, ""},
+      {"English reason", {{"LANG", "C.UTF-8"}}, missing, {},
+       "bootpane-cli: missing.dll: File not found (No such file or directory)\n"},
+      {"the reason in English where the line is English", {{"LANG", "zh_CN.UTF-8"}, {"LANGUAGE", "en:zh_CN"}}, missing, {},
+       "bootpane-cli: missing.dll: File not found (No such file or directory)\n"},
+      {"Chinese reason", chinese, missing, {}, "bootpane-cli: missing.dll：文件不存在（没有那个文件或目录）\n"},
+      {"Chinese usage error", chinese, {"repack"}, {}, "bootpane-cli: 没有命令 'repack'\n请运行 'bootpane-cli --help' 查看用法。\n"},
+      {"Chinese help", chinese, {"info", "--help"}, {"用法：bootpane-cli info [--json] FILE", "-q, --quiet 只显示错误。"}, ""},
+      {"Chinese notes", chinese, {"info", "two.dll"}, {"two.dll：224 字节，entryCount 8", "没有异常", "分解：能无误地读完文件"}, ""},
+  };
+  // clang-format on
+  for (const LanguageCase& c : cases) {
+    Streams streams;
+    streams.locale = Locale(c.locale);
+    const CliRun run = Run(c.arguments, {}, streams);
+    EXPECT_EQ(run.err, QString::fromUtf8(c.err)) << c.name;
+    for (const char* line : c.lines)
+      EXPECT_TRUE(run.lines.contains(QString::fromUtf8(line))) << c.name << "\n" << Show(run.lines);
+  }
+}
+
+// Under a GBK locale the Chinese is GBK bytes, the system's reason too, and a
+// file name stays the bytes it is.
+TEST_F(CliTest, WritesTheTerminalsEncoding) {
+  ASSERT_FALSE(TestLocales().isEmpty()) << "localedef could not make the test locales";
+  WriteBmp(Path("one.bmp"), 6, 5, LetterF);
+  Streams gbk;
+  gbk.locale = Locale({{"LANG", "zh_CN.GBK"}});
+  // 开机.dll in GBK, through the shell: QProcess would pass the name as UTF-8.
+  QProcess shell;
+  shell.setProcessEnvironment(Headless(gbk.locale));
+  shell.setWorkingDirectory(dir.path());
+  shell.start(QStringLiteral("/bin/sh"),
+              {"-c", "exec \"$1\" pack -o \"$(printf '\\277\\252\\273\\372.dll')\" 1=one.bmp", "sh",
+               QStringLiteral(BOOTPANE_CLI)});
+  ASSERT_TRUE(shell.waitForFinished(120000));
+  ASSERT_EQ(shell.exitCode(), 0) << shell.readAllStandardError().toStdString();
+  const QList<QByteArray> lines = shell.readAllStandardOutput().split('\n');
+  EXPECT_EQ(lines.value(1), QByteArray("2:\xb2\xbb\xb4\xe6\xd4\xda"));  // 2:不存在
+  EXPECT_EQ(lines.value(8), QByteArray("\xbf\xaa\xbb\xfa.dll\xce\xc4\xbc\xfe\xba\xcf\xb3\xc9\xcd\xea\xb3\xc9"));
+  // A name in UTF-8 is written as its UTF-8 bytes, not made GBK: as ls shows it.
+  const CliRun utf8 = Run({"pack", "-o", "启动.dll", "1=one.bmp"}, {}, gbk);
+  ASSERT_EQ(utf8.exitCode, 0) << utf8.err.toStdString();
+  EXPECT_EQ(utf8.out.split('\n').value(8),
+            QByteArray("启动.dll") + "\xce\xc4\xbc\xfe\xba\xcf\xb3\xc9\xcd\xea\xb3\xc9");  // 文件合成完成
+  QProcess process;
+  process.setProcessEnvironment(Headless(gbk.locale));
+  process.setWorkingDirectory(dir.path());
+  process.start(QStringLiteral(BOOTPANE_CLI), {"info", "missing.dll"});
+  ASSERT_TRUE(process.waitForFinished(120000));
+  EXPECT_EQ(
+      process.readAllStandardError(),
+      QByteArray(
+          "bootpane-cli: missing.dll\xa3\xba\xce\xc4\xbc\xfe\xb2\xbb\xb4\xe6\xd4\xda\xa3\xa8\xc3\xbb\xd3\xd0\xc4\xc7"
+          "\xb8\xf6\xce\xc4\xbc\xfe\xbb\xf2\xc4\xbf\xc2\xbc\xa3\xa9\n"));  // ：文件不存在（没有那个文件或目录）
+}
+
 // A name is its bytes, every code point kept: U+FEFF, which Qt's decoders
 // drop as a byte-order mark, names another file than the name without it.
 TEST_F(CliTest, ANameKeepsEveryCodePoint) {
@@ -1041,7 +1413,7 @@ TEST_F(CliTest, ANameKeepsEveryCodePoint) {
   EXPECT_EQ(ReadBytes(Path("a.bmp")), withoutMark) << "the file without the mark, untouched";
   const CliRun pack = Run({"pack", "-o", "out.dll", "1=" + withMark});
   ASSERT_EQ(pack.exitCode, 0) << pack.err.toStdString();
-  EXPECT_TRUE(pack.lines.contains("slot 1: " + withMark + " -> W:6 x H:5")) << Show(pack.lines);
+  EXPECT_TRUE(pack.lines.contains("slot 1: " + withMark + ", 6 x 5")) << Show(pack.lines);
 }
 
 // --- what goes wrong -----------------------------------------------------------
@@ -1127,22 +1499,28 @@ TEST_F(CliTest, BadArgumentsAndMissingFilesAreReported) {
        "bootpane-cli: slot 3: pics/3.bmp: Bitmap image is not valid", "out.dll"},
       {"pack of a slot given as a file that is no BMP", {"pack", "-o", "out.dll", "1=pics/1.bmp", "6=pics/3.bmp"}, 1,
        "bootpane-cli: slot 6: pics/3.bmp: Bitmap image is not valid", "out.dll"},
+      {"unpack into a folder where no file can be made", {"unpack", "good.dll", "-C", "/proc"}, 1,
+       "bootpane-cli: slot 1: Cannot create file \"/proc/1.bmp\". No such file or directory", ""},
       {"pack into a missing folder", {"pack", "-o", "nowhere/out.dll", "1=pics/1.bmp"}, 1,
        "bootpane-cli: nowhere/out.dll: File not found (No such file or directory)", ""},
   };
   // clang-format on
   for (const FailureCase& c : cases) {
     const CliRun run = Run(c.arguments);
+    const QStringList commands = {"info", "unpack", "pack", "convert"};
+    const QString helpOf = commands.contains(c.arguments.value(0)) ? c.arguments[0] + " " : QString();
     EXPECT_EQ(run.exitCode, c.exitCode) << c.name;
     EXPECT_EQ(run.err.section(u'\n', 0, 0), QString::fromUtf8(c.firstErrorLine)) << c.name;
     // No text goes without what it is about.
     EXPECT_TRUE(run.err.startsWith("bootpane-cli: ")) << c.name;
     if (c.exitCode == 2) {
-      EXPECT_TRUE(run.err.contains("\nusage: bootpane-cli info [--json] FILE\n"))
+      // One line, then where to read more.
+      EXPECT_EQ(run.err.count(u'\n'), 2) << c.name << ": " << run.err.toStdString();
+      EXPECT_TRUE(run.err.endsWith(QStringLiteral("\nTry 'bootpane-cli %1--help'.\n").arg(helpOf)))
           << c.name << ": " << run.err.toStdString();
       EXPECT_EQ(run.lines, QStringList()) << c.name;
     }
-    EXPECT_FALSE(run.lines.contains(kUnpackDone) || run.lines.contains(kPackDone)) << c.name;
+    EXPECT_FALSE(run.out.contains("wrote") || run.out.contains("unpacked")) << c.name;
     if (*c.mustNotExist) {
       EXPECT_FALSE(QFileInfo::exists(Path(c.mustNotExist))) << c.name;
     }
@@ -1195,7 +1573,7 @@ TEST_F(CliTest, TestcardPacksToExactWords) {
     QFile::remove(Path("card.bmp"));
     const CliRun card = Run({"testcard", "--size", name, "-o", "card.bmp"});
     ASSERT_EQ(card.exitCode, 0) << card.err.toStdString();
-    EXPECT_EQ(card.lines, QStringList{QStringLiteral("card.bmp -> W:%1 x H:%2").arg(w).arg(h)});
+    EXPECT_EQ(card.lines, QStringList{QStringLiteral("wrote card.bmp, %1 x %2").arg(w).arg(h)});
     const QByteArray bmp = ReadBytes(Path("card.bmp"));
     ASSERT_GE(bmp.size(), 54);
     EXPECT_EQ(std::uint8_t(bmp[28]), 24) << "the 24-bit BMP convert writes";
@@ -1222,7 +1600,7 @@ TEST_F(CliTest, TestcardTakesItsSizeAndSlotFromAContainer) {
   WriteBytes(Path("device.dll"), Container({{0, PictureOf(3, 2, Busy)}, {1, PictureOf(40, 30, Busy)}}).bytes);
   const CliRun like = Run({"testcard", "--like", "device.dll:2", "-o", "like.bmp"});
   ASSERT_EQ(like.exitCode, 0) << like.err.toStdString();
-  EXPECT_EQ(like.lines, QStringList{"like.bmp -> W:40 x H:30"});
+  EXPECT_EQ(like.lines, QStringList{"wrote like.bmp, 40 x 30"});
   const CliRun two = Run({"testcard", "--size", "40x30", "--slot", "2", "-o", "two.bmp"});
   ASSERT_EQ(two.exitCode, 0) << two.err.toStdString();
   EXPECT_EQ(ReadBytes(Path("like.bmp")), ReadBytes(Path("two.bmp")));
@@ -1260,7 +1638,7 @@ TEST_F(CliTest, SheetDrawsTheContainer) {
   ASSERT_FALSE(png.isNull());
   const SheetLayout layout = LayOutSheet();
   EXPECT_EQ(run.lines,
-            QStringList{QStringLiteral("sheet.png -> W:%1 x H:%2").arg(layout.size.width).arg(layout.size.height)});
+            QStringList{QStringLiteral("wrote sheet.png, %1 x %2").arg(layout.size.width).arg(layout.size.height)});
   ASSERT_EQ(png.size(), QSize(layout.size.width, layout.size.height));
 
   MemorySource source(bytes.bytes);
@@ -1290,7 +1668,8 @@ TEST_F(CliTest, SheetDrawsTheContainer) {
   const CliRun piped = Run({"sheet", "sheet.dll", "-o", "-"});
   ASSERT_EQ(piped.exitCode, 0) << piped.err.toStdString();
   EXPECT_EQ(piped.out, ReadBytes(Path("sheet.png")));
-  EXPECT_EQ(piped.err, QStringLiteral("- -> W:%1 x H:%2\n").arg(layout.size.width).arg(layout.size.height));
+  EXPECT_EQ(piped.err,
+            QStringLiteral("wrote standard output, %1 x %2\n").arg(layout.size.width).arg(layout.size.height));
 }
 
 // pack names the slot of another size on standard error and packs it all
@@ -1301,7 +1680,7 @@ TEST_F(CliTest, PackTellsOfASlotOfAnotherSize) {
   const CliRun run = Run({"pack", "-o", "out.dll", "1=a.bmp", "2=a.bmp", "3=b.bmp", "4=a.bmp"});
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.err, "bootpane-cli: slot 3 is 4 x 6, the others 8 x 6\n");
-  EXPECT_TRUE(run.lines.contains(kPackDone));
+  EXPECT_TRUE(run.lines.contains("wrote out.dll"));
 }
 
 // convert --preview writes the four columns and prints each dither's figure,
@@ -1324,7 +1703,7 @@ TEST_F(CliTest, ConvertPreviewShowsEachDither) {
   ASSERT_EQ(figures.size(), 3u) << Show(run.lines);
   EXPECT_GT(figures["none"], figures["ordered"]);
   EXPECT_GT(figures["none"], figures["diffusion"]);
-  EXPECT_TRUE(run.lines.contains("out.bmp -> W:160 x H:90"));
+  EXPECT_TRUE(run.lines.contains("gradient.png -> out.bmp, 160 x 90"));
 
   const QImage preview(Path("preview.png"), "PNG");
   ASSERT_FALSE(preview.isNull());

@@ -3,7 +3,8 @@
 # and checks what a desktop and a shell find there: both programs, a desktop
 # entry and AppStream data that their validators accept, an icon of the size
 # its folder names, manual pages man reads without a warning, a completion
-# that completes, and one version everywhere.
+# that completes, the zsh and fish completions and the Chinese texts, and one
+# version everywhere.
 #   install_check.sh BUILD_DIR VERSION
 # Exits 77 (ctest: skipped) when a validator is not installed.
 set -euo pipefail
@@ -91,13 +92,19 @@ check_completion "convert help info pack sheet testcard unpack" bootpane-cli ""
 check_completion "--help --version" bootpane-cli --
 check_completion "contain cover stretch" bootpane-cli convert photo.jpg --fit ""
 check_completion "diffusion none ordered" bootpane-cli convert --dither ""
-check_completion "--directory --help --quiet --salvage -C -q" bootpane-cli unpack -
-check_completion "--help --json --quiet -q" bootpane-cli info -
+check_completion "--directory --dry-run --help --quiet --salvage -C -h -n -q" bootpane-cli unpack -
+check_completion "--help --json --quiet -h -q" bootpane-cli info -
 check_completion "unpack" bootpane-cli help un
-check_completion "--help --like --output --quiet --size --slot -o -q" bootpane-cli testcard -
+check_completion "--help --like --output --quiet --size --slot -h -o -q" bootpane-cli testcard -
 check_completion "1 2 3 4 5 6 7 8" bootpane-cli testcard --size 800x480 --slot ""
 mkdir -p "$prefix/pics" && touch "$prefix/pics/boot.bmp" "$prefix/pics/notes.txt"
 check_completion "4=pics/boot.bmp" bootpane-cli pack -o out.dll 4=pics/
 check_completion "bin" bootpane-cli unpack -C bi
+
+# The shells' other completions and the Chinese texts, where they are looked for.
+for file in share/zsh/vendor-completions/_bootpane-cli share/fish/vendor_completions.d/bootpane-cli.fish \
+  share/bootpane/translations/bootpane-cli_zh_CN.qm; do
+  [ -s "$prefix/$file" ] && ok "$file" || fail "$file is not installed"
+done
 
 exit $failed

@@ -9,8 +9,11 @@ export const cliPath = process.env.BOOTPANE_CLI || join(repoRoot, 'build', 'debu
 if (!existsSync(cliPath)) throw new Error(`bootpane-cli not found at ${cliPath} (set BOOTPANE_CLI)`);
 
 // Runs bootpane-cli in `cwd`; what it printed and how it ended.
+// In English whatever the machine's locale: the lines are compared as English.
 export function cli(args, cwd) {
-  const run = spawnSync(cliPath, args, { cwd, encoding: 'utf8' });
+  const env = { ...process.env, LC_ALL: 'C.UTF-8' };
+  delete env.LANGUAGE;
+  const run = spawnSync(cliPath, args, { cwd, encoding: 'utf8', env });
   return { status: run.status, stdout: run.stdout, stderr: run.stderr };
 }
 
@@ -25,12 +28,18 @@ export function folderWith(files) {
   return folder;
 }
 
-// "slot 3: 3.bmp -> W:800 x H:480": the label each slot shows, by slot.
+// The label each slot shows, by slot, from bootpane-cli's lines: "slot 3:
+// 3.bmp, 800 x 480" is the label "3.bmp -> W:800 x H:480", "slot 3: empty"
+// the label "3:不存在"; other lines are kept as they are.
 export function slotLines(stdout) {
   const lines = {};
   for (const line of stdout.split('\n')) {
     const match = /^slot (\d): (.*)$/.exec(line);
-    if (match) lines[Number(match[1])] = match[2];
+    if (!match) continue;
+    const slot = Number(match[1]);
+    const picture = /^(.*), (\d+) x (\d+)$/.exec(match[2]);
+    lines[slot] = picture ? `${picture[1]} -> W:${picture[2]} x H:${picture[3]}`
+      : match[2] === 'empty' ? `${slot}:不存在` : match[2];
   }
   return lines;
 }

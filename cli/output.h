@@ -1,0 +1,58 @@
+// What bootpane-cli says, and where: the failures it reports, the lines a
+// command prints, and the system's reason after an I/O error.
+#pragma once
+
+#include <QString>
+#include <ostream>
+
+#include "core/error.h"
+#include "core/files/file_system.h"
+
+namespace bootpane::cli {
+
+inline constexpr int kExitFailed = 1;
+inline constexpr int kExitUsage = 2;
+
+// A failure with everything it is about already in its text, such as
+// "slot 6: pics/x.bmp: Bitmap image is not valid". The text is kept as it
+// is, file names' bytes and all, for the terminal.
+class Failure : public Error {
+ public:
+  explicit Failure(const QString& text) : Error(text.toStdString()), text_(text) {}
+  const QString& text() const { return text_; }
+
+ private:
+  QString text_;
+};
+
+struct Printing {
+  std::ostream& lines;            // the command's lines: stdout, or stderr when stdout carries a file
+  bool quiet = false;             // -q: nothing but errors
+  std::ostream* notes = nullptr;  // where a slot of another size is told, if anywhere
+};
+
+// "I/O error 112 (No space left on device)": the program's text in the
+// line's language, then the system's.
+QString WithReason(const QString& text, int systemError);
+
+// "photo.jpg: File not found (No such file or directory)".
+[[noreturn]] void FailAbout(const QString& path, const IoError& e);
+
+// An error's text from a lower layer ("photo.jpg: Out of memory"), its last
+// part, where it is one of the window's own texts, in the line's language.
+QString LineOfError(const QString& text);
+
+// Reading a FIFO or a device would wait for a writer or never end; such a
+// path is refused before anything is opened or created.
+void RefuseSpecialFile(const QString& path);
+// By the name's own bytes (ToPath), not through QFileInfo, which would lose
+// those that are no UTF-8.
+bool IsFolder(const QString& path);
+void RequireFolder(const QString& path);
+// --no-clobber: an output that exists already is refused.
+void RefuseToReplace(const QString& output, FileSystem& files);
+
+// "standard input" for "-", else the path as given.
+QString StreamOrPath(const QString& path, bool output);
+
+}  // namespace bootpane::cli

@@ -1,0 +1,133 @@
+#include "convert/heif_reader.h"
+
+#include <libheif/heif.h>
+
+#include <QColorSpace>
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <new>
+
+#include "core/error.h"
+#include "core/image_limits.h"
+
+namespace bootpane {
+
+namespace {
+
+[[noreturn]] void Fail(const QString& path, const QString& reason) {
+  throw Error((path + QStringLiteral(": ") + reason).toStdString());
+}
+
+void Check(const heif_error& error, const QString& path) {
+  if (error.code == heif_error_Ok) return;
+  if (error.code == heif_error_Memory_allocation_error) Fail(path, QString::fromUtf8(texts::kOutOfMemory));
+  Fail(path, QString::fromUtf8(error.message));
+}
+
+// libheif reads through these, so the file is read as the file layer opened
+// it and never held whole.
+int64_t Position(void* device) { return static_cast<QIODevice*>(device)->pos(); }
+
+int Read(void* data, size_t size, void* device) {
+  return static_cast<QIODevice*>(device)->read(static_cast<char*>(data), qint64(size)) == qint64(size) ? 0 : 1;
+}
+
+int Seek(int64_t position, void* device) { return static_cast<QIODevice*>(device)->seek(position) ? 0 : 1; }
+
+heif_reader_grow_status WaitForSize(int64_t size, void* device) {
+  return size <= static_cast<QIODevice*>(device)->size() ? heif_reader_grow_status_size_reached
+                                                         : heif_reader_grow_status_size_beyond_eof;
+}
+
+const heif_reader kReader = {1, Position, Read, Seek, WaitForSize};
+
+struct ContextFree {
+  void operator()(heif_context* c) const { heif_context_free(c); }
+};
+struct HandleFree {
+  void operator()(heif_image_handle* h) const { heif_image_handle_release(h); }
+};
+struct ImageFree {
+  void operator()(heif_image* i) const { heif_image_release(i); }
+};
+struct OptionsFree {
+  void operator()(heif_decoding_options* o) const { heif_decoding_options_free(o); }
+};
+
+// The colour space the pixels are in: an ICC profile as given, or the nclx
+// primaries phones use (Display P3) with sRGB's curve; sRGB otherwise.
+QColorSpace ColourSpaceOf(const heif_image_handle* handle) {
+  switch (heif_image_handle_get_color_profile_type(handle)) {
+    case heif_color_profile_type_prof:
+    case heif_color_profile_type_rICC: {
+      QByteArray icc(qsizetype(heif_image_handle_get_raw_color_profile_size(handle)), Qt::Uninitialized);
+      if (heif_image_handle_get_raw_color_profile(handle, icc.data()).code != heif_error_Ok) return {};
+      return QColorSpace::fromIccProfile(icc);
+    }
+    case heif_color_profile_type_nclx: {
+      heif_color_profile_nclx* nclx = nullptr;
+      if (heif_image_handle_get_nclx_color_profile(handle, &nclx).code != heif_error_Ok) return {};
+      const bool p3 = nclx->color_primaries == heif_color_primaries_SMPTE_EG_432_1;
+      heif_nclx_color_profile_free(nclx);
+      if (p3) return QColorSpace(QColorSpace::Primaries::DciP3D65, QColorSpace::TransferFunction::SRgb);
+      return {};
+    }
+    default: return {};
+  }
+}
+
+// The decoded RGB(A) plane copied row by row into a Qt image of its own.
+QImage ToQImage(const heif_image* image, bool alpha, const QString& path) {
+  const int width = heif_image_get_width(image, heif_channel_interleaved);
+  const int height = heif_image_get_height(image, heif_channel_interleaved);
+  int stride = 0;
+  const uint8_t* plane = heif_image_get_plane_readonly(image, heif_channel_interleaved, &stride);
+  if (!plane || width < 1 || height < 1) Fail(path, QStringLiteral("no picture was decoded"));
+  QImage out(width, height, alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
+  if (out.isNull()) Fail(path, QString::fromUtf8(texts::kOutOfMemory));
+  const std::size_t rowBytes = std::size_t(width) * (alpha ? 4 : 3);
+  for (int y = 0; y < height; ++y) std::copy_n(plane + std::ptrdiff_t(y) * stride, rowBytes, out.scanLine(y));
+  return out;
+}
+
+}  // namespace
+
+bool IsHeif(const QByteArray& start) {
+  const heif_filetype_result kind =
+      heif_check_filetype(reinterpret_cast<const uint8_t*>(start.constData()), int(start.size()));
+  return kind == heif_filetype_yes_supported || kind == heif_filetype_yes_unsupported;
+}
+
+QImage ReadHeif(QIODevice& file, const QString& path) {
+  const std::unique_ptr<heif_context, ContextFree> context(heif_context_alloc());
+  if (!context) Fail(path, QString::fromUtf8(texts::kOutOfMemory));
+  // libheif's own bound on a side (32768 by default), held to the program's
+  // where that is smaller, before it allocates for a picture or a tile; the
+  // program's bound on the pixels follows once the size is known.
+  heif_context_set_maximum_image_size_limit(context.get(), int(std::min<std::int64_t>(kMaxImageWidth, 32768)));
+  Check(heif_context_read_from_reader(context.get(), &kReader, &file, nullptr), path);
+  heif_image_handle* rawHandle = nullptr;
+  Check(heif_context_get_primary_image_handle(context.get(), &rawHandle), path);
+  const std::unique_ptr<heif_image_handle, HandleFree> handle(rawHandle);
+  const int width = heif_image_handle_get_width(handle.get());
+  const int height = heif_image_handle_get_height(handle.get());
+  if (const std::optional<std::string> refusal = ImageSizeClause(width, height)) {
+    Fail(path, QString::fromStdString(*refusal));
+  }
+
+  const bool alpha = heif_image_handle_has_alpha_channel(handle.get()) != 0;
+  // Transformations (irot, imir, clap) are applied: the picture comes upright.
+  const std::unique_ptr<heif_decoding_options, OptionsFree> options(heif_decoding_options_alloc());
+  options->ignore_transformations = 0;
+  heif_image* rawImage = nullptr;
+  Check(heif_decode_image(handle.get(), &rawImage, heif_colorspace_RGB,
+                          alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, options.get()),
+        path);
+  const std::unique_ptr<heif_image, ImageFree> image(rawImage);
+  QImage picture = ToQImage(image.get(), alpha, path);
+  picture.setColorSpace(ColourSpaceOf(handle.get()));
+  return picture;
+}
+
+}  // namespace bootpane
