@@ -89,6 +89,12 @@ test('phone: cards a thumb can hit, nothing wider than the screen', async () => 
   });
   await fill(page);
   assert.ok(await page.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth), 'no sideways scrolling');
+  // Each size part stands on one line, however the name before it wraps.
+  for (let n = 1; n <= 6; n++) {
+    const lines = await page.$eval(`[data-role="label"][data-slot="${n}"] .label-size`,
+      (e) => e.getBoundingClientRect().height / parseFloat(getComputedStyle(e).lineHeight));
+    assert.ok(lines < 1.5, `slot ${n}'s size part takes ${lines.toFixed(2)} lines`);
+  }
   for (let n = 1; n <= 8; n++) {
     for (const part of ['.pick', '[data-role="thumb"]']) {
       const b = await box(page, `[data-card="${n}"] ${part}`);
