@@ -132,6 +132,14 @@ CliRun RunCli(const QStringList& arguments, const QString& workingDirectory, con
 
 std::string Show(const QStringList& lines) { return lines.join(u'\n').toStdString(); }
 
+// Every file in a folder, hidden ones too, with its bytes.
+std::map<QString, QByteArray> FilesIn(const QDir& folder) {
+  std::map<QString, QByteArray> files;
+  for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden))
+    files[name] = ReadBytes(folder.filePath(name));
+  return files;
+}
+
 // A picture as the container holds it: width * height words, row-major.
 struct Picture {
   int width = 0;
@@ -540,11 +548,7 @@ TEST_F(CliTest, AFailedUnpackLeavesTheFolderAsItWas) {
   for (int n = 1; n <= kSlotCount; ++n) WriteBmp(Path("mine/%1.bmp").arg(n), n, 2, Busy);
   WriteBytes(Path("mine/notes.txt"), QByteArray("the user's own"));
   const QDir mine(Path("mine"));
-  const auto snapshot = [&] {
-    std::map<QString, QByteArray> files;
-    for (const QString& name : mine.entryList(QDir::Files | QDir::Hidden)) files[name] = ReadBytes(mine.filePath(name));
-    return files;
-  };
+  const auto snapshot = [&] { return FilesIn(mine); };
   const std::map<QString, QByteArray> before = snapshot();
   for (const auto& [name, bytes] : files) {
     WriteBytes(Path("StartUpRes.dll"), bytes);
@@ -1237,11 +1241,7 @@ TEST_F(CliTest, UnpackDryRunChangesNothing) {
   for (int n : {1, 2, 5}) WriteBmp(Path("mine/%1.bmp").arg(n), n, 2, Busy);
   WriteBytes(Path("StartUpRes.dll"), Container({{0, kF}, {2, kDot}}).bytes);
   const QDir mine(Path("mine"));
-  const auto snapshot = [&] {
-    std::map<QString, QByteArray> files;
-    for (const QString& name : mine.entryList(QDir::Files | QDir::Hidden)) files[name] = ReadBytes(mine.filePath(name));
-    return files;
-  };
+  const auto snapshot = [&] { return FilesIn(mine); };
   const std::map<QString, QByteArray> before = snapshot();
   for (const char* spelling : {"-n", "--dry-run"}) {
     const CliRun run = Run({"unpack", spelling, "StartUpRes.dll", "-C", "mine"});
