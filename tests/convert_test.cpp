@@ -121,6 +121,28 @@ qsizetype JpegMarker(const QByteArray& jpeg, char marker) {
   return at;
 }
 
+// A 16 x 16 progressive JPEG whose frame header then claims `side` x `side`;
+// with `fullChroma` its three components are sampled 1 x 1 (4:4:4), which
+// costs the decoder the most memory for its size.
+QByteArray ProgressiveJpegClaiming(int side, bool fullChroma = false) {
+  QImage small(16, 16, QImage::Format_RGB32);
+  small.fill(qRgb(200, 100, 50));
+  QByteArray jpeg;
+  QBuffer buffer(&jpeg);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, "jpeg");
+  writer.setProgressiveScanWrite(true);
+  if (!writer.write(small)) throw std::runtime_error("cannot write the test JPEG");
+  const qsizetype frame = JpegMarker(jpeg, '\xC2');
+  if (jpeg[frame + 9] != char(3)) throw std::runtime_error("the test JPEG has not three components");
+  for (const qsizetype at : {frame + 5, frame + 7})
+    qToBigEndian<quint16>(quint16(side), jpeg.data() + at);  // height, width
+  if (fullChroma) {
+    for (int component = 0; component < 3; ++component) jpeg[frame + 11 + 3 * component] = char(0x11);
+  }
+  return jpeg;
+}
+
 // One red pixel: a two-colour table, then the LZW codes clear, 0, end.
 const QByteArray kRedGif(
     "GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\x00\x00\x00\x00\x00"
@@ -654,19 +676,7 @@ TEST_F(ConvertTest, ADamagedPictureIsAnErrorAndAHarmlessWarningIsNot) {
 TEST_F(ConvertTest, ADeclaredSizeBeyondTheLimitIsRefusedBeforeDecoding) {
   QImage small(16, 16, QImage::Format_RGB32);
   small.fill(qRgb(200, 100, 50));
-  QByteArray progressive;
-  {
-    QBuffer buffer(&progressive);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "jpeg");
-    writer.setProgressiveScanWrite(true);
-    ASSERT_TRUE(writer.write(small));
-  }
-  const qsizetype frame = JpegMarker(progressive, '\xC2');
-  for (const qsizetype at : {frame + 5, frame + 7}) {  // height, width: 20000 each
-    progressive[at] = char(20000 >> 8);
-    progressive[at + 1] = char(20000 & 0xFF);
-  }
+  const QByteArray progressive = ProgressiveJpegClaiming(20000);
   QByteArray header("\0\0\x27\x10\0\0\x27\x10\x08\x02\0\0\0", 13);  // 10000 x 10000, 8-bit RGB
   const QByteArray png = Encoded(small, "png");
   const QByteArray claimingPng = png.left(8) + PngChunk("IHDR", header) + png.mid(33);
@@ -713,20 +723,7 @@ TEST_F(ConvertTest, ADecodeBeyondTheMemoryBoundIsRefused) {
   ASSERT_EQ(png[24], char(16)) << "Qt wrote no 16-bit PNG";
   QByteArray header = png.mid(16, 13);  // IHDR's data: width, height, depth, ...
   for (const int at : {0, 4}) qToBigEndian<quint32>(6000, header.data() + at);
-  QImage small(16, 16, QImage::Format_RGB32);
-  small.fill(qRgb(200, 100, 50));
-  QByteArray jpeg;
-  {
-    QBuffer buffer(&jpeg);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "jpeg");
-    writer.setProgressiveScanWrite(true);
-    ASSERT_TRUE(writer.write(small));
-  }
-  const qsizetype frame = JpegMarker(jpeg, '\xC2');
-  ASSERT_EQ(jpeg[frame + 9], char(3)) << "three components";
-  for (const qsizetype at : {frame + 5, frame + 7}) qToBigEndian<quint16>(8192, jpeg.data() + at);
-  for (int component = 0; component < 3; ++component) jpeg[frame + 11 + 3 * component] = char(0x11);
+  const QByteArray jpeg = ProgressiveJpegClaiming(8192, true);
   struct Case {
     const char* name;
     QByteArray bytes;
