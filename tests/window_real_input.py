@@ -239,13 +239,18 @@ def top_levels(app):
 
 
 def main_window(app):
-    return next(node for node in top_levels(app) if node.getRoleName() not in DIALOG_ROLES)
+    """The main window's accessible, or None: on a busy machine the bus can
+    answer for a moment with no windows at all, and the caller asks again."""
+    return next((node for node in top_levels(app) if node.getRoleName() not in DIALOG_ROLES), None)
 
 
 def find(app, role, name=None, starts=None):
     """A control of the main window (open dialogs are not searched: a file
     dialog holds hundreds of accessibles)."""
-    for node in walk(main_window(app)):
+    window = main_window(app)
+    if window is None:
+        return None
+    for node in walk(window):
         if node.getRoleName() != role:
             continue
         if name is not None and node.name != name:
@@ -257,7 +262,8 @@ def find(app, role, name=None, starts=None):
 
 
 def find_all(app, role):
-    return [node for node in walk(main_window(app)) if node.getRoleName() == role]
+    window = main_window(app)
+    return [node for node in walk(window) if node.getRoleName() == role] if window is not None else []
 
 
 def extents(node):
