@@ -60,7 +60,7 @@ std::unique_ptr<RandomAccessFile> CommandLineFiles::OpenForRandomAccess(const st
 
 std::unique_ptr<ReplacementFile> CommandLineFiles::CreateReplacement(const std::filesystem::path& target) {
   if (IsStream(target)) return std::make_unique<StandardOutput>();
-  return system_.CreateReplacement(target);
+  return refuseExisting_ ? system_.CreateNew(target) : system_.CreateReplacement(target);
 }
 
 bool CommandLineFiles::Delete(const std::filesystem::path& path) {

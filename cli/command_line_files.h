@@ -38,12 +38,17 @@ class CommandLineFiles final : public FileSystem {
   void DeferFolderFlushes() override { system_.DeferFolderFlushes(); }
   void FlushFolders() override { system_.FlushFolders(); }
 
+  // From now on an output that exists is refused, not replaced, however
+  // late it appeared (--no-clobber).
+  void RefuseExisting() { refuseExisting_ = true; }
+
   // Every file removed, in order.
   const QStringList& removed() const { return removed_; }
 
  private:
   FileSystem& system_;
   QStringList removed_;
+  bool refuseExisting_ = false;
 };
 
 }  // namespace bootpane::cli

@@ -145,6 +145,7 @@ void Convert(const Job& job, const ConvertOptions& options, const QString& previ
 int RunConvert(const Invocation& invocation, CommandLineFiles& files, const Printing& print) {
   const std::vector<Job> jobs = JobsOf(invocation);
   const ConvertOptions options = ConvertOptionsOf(invocation, files);
+  if (invocation.noClobber) files.RefuseExisting();
   int status = 0;
   for (const Job& job : jobs) {
     try {

@@ -296,7 +296,10 @@ std::array<QString, kSlotCount> SlotFilesIn(FileSystem& files, const QString& fo
 }
 
 int RunPack(const Invocation& invocation, CommandLineFiles& files, const Printing& print) {
-  if (invocation.noClobber) RefuseToReplace(invocation.output, files);
+  if (invocation.noClobber) {
+    RefuseToReplace(invocation.output, files);
+    files.RefuseExisting();
+  }
   // A slot named on the command line and missing is a typing error, not an
   // empty slot.
   for (const QString& file : invocation.slotFiles) {

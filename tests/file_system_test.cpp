@@ -274,6 +274,34 @@ TEST_F(PosixFileSystemTest, ALinkIsFollowedAndItsTargetReplaced) {
   EXPECT_TRUE(QFileInfo(File("dangling.dll")).isSymLink());
 }
 
+// A file that must be new (--no-clobber) is refused where one stands, and
+// where one appears between its making and its commit, the newcomer is kept:
+// with unnamed files and with hidden names alike.
+TEST_F(PosixFileSystemTest, ANewFileNeverReplacesOneThatAppeared) {
+  WriteBytes(File("there.dll"), QByteArray("theirs"));
+  EXPECT_THROW(files.CreateNew(ToPath(File("there.dll"))), IoError);
+  const auto overtaken = [&](const QString& name) -> QByteArray {
+    const std::unique_ptr<ReplacementFile> file = files.CreateNew(ToPath(File(name)));
+    file->Write(reinterpret_cast<const std::uint8_t*>("ours"), 4);
+    WriteBytes(File(name), QByteArray("theirs"));
+    try {
+      file->Commit();
+    } catch (const IoError& e) {
+      return e.what();
+    }
+    return "replaced it";
+  };
+  EXPECT_EQ(overtaken("unnamed.dll").toStdString(), "I/O error 17");
+  const testing::ChildRun run = testing::RunInChild([&] {
+    if (!testing::RefuseUnnamedFiles()) return QByteArray("no seccomp filter here");
+    return overtaken("named.dll");
+  });
+  EXPECT_EQ(run.failed.toStdString(), "");
+  EXPECT_EQ(run.output.toStdString(), "I/O error 17");
+  for (const char* name : {"there.dll", "unnamed.dll", "named.dll"}) EXPECT_EQ(ReadBytes(File(name)), "theirs") << name;
+  EXPECT_EQ(Names().size(), 3) << Names().join(' ').toStdString();
+}
+
 // Any name the folder can hold can be replaced and made: the hidden name
 // beside it, used to replace a file that exists and wherever unnamed files
 // cannot be made, stays within the file system's 255 bytes.

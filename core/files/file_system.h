@@ -11,10 +11,12 @@
 // these files.
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 
+#include "core/error.h"
 #include "core/files/byte_stream.h"
 
 namespace bootpane {
@@ -49,6 +51,14 @@ class FileSystem {
   virtual std::unique_ptr<RandomAccessFile> OpenForRandomAccess(const std::filesystem::path& path) = 0;
   // Throws IoError where writing the target in place would be refused.
   virtual std::unique_ptr<ReplacementFile> CreateReplacement(const std::filesystem::path& target) = 0;
+  // As CreateReplacement, for a file that must not exist yet: refused at
+  // once where one does (IoError of EEXIST), and a Commit() that would
+  // replace one made meanwhile fails the same way and leaves it alone. This
+  // one checks only at the start, which is exact where nothing else writes.
+  virtual std::unique_ptr<ReplacementFile> CreateNew(const std::filesystem::path& target) {
+    if (Exists(target)) throw IoError(EEXIST, EEXIST);
+    return CreateReplacement(target);
+  }
   // Removes a regular file or a link (not what it points at); false when it
   // could not or when something else stands there. Callers may ignore it.
   virtual bool Delete(const std::filesystem::path& path) = 0;

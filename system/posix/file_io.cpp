@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <climits>
 #include <cstring>
 #include <string>
@@ -66,6 +67,10 @@ std::unique_ptr<RandomAccessFile> PosixFileSystem::OpenForRandomAccess(const std
 
 std::unique_ptr<ReplacementFile> PosixFileSystem::CreateReplacement(const std::filesystem::path& target) {
   return std::make_unique<AtomicOutputFile>(target, &flushes_);
+}
+
+std::unique_ptr<ReplacementFile> PosixFileSystem::CreateNew(const std::filesystem::path& target) {
+  return std::make_unique<AtomicOutputFile>(target, &flushes_, AtomicOutputFile::Existing::kRefused);
 }
 
 // Only a regular file or a link is removed: a FIFO, socket or device that
@@ -302,10 +307,12 @@ void FolderFlushes::FlushAll() {
   if (firstError != 0) ThrowIoErrorForErrno(firstError);
 }
 
-AtomicOutputFile::AtomicOutputFile(const std::filesystem::path& target, FolderFlushes* deferred) : deferred_(deferred) {
+AtomicOutputFile::AtomicOutputFile(const std::filesystem::path& target, FolderFlushes* deferred, Existing existingFile)
+    : deferred_(deferred), refusesExisting_(existingFile == Existing::kRefused) {
   struct stat existing;
   bool exists = false;
   target_ = FollowLinks(target, existing, exists);
+  if (exists && refusesExisting_) ThrowIoErrorForErrno(EEXIST);
   // Replacing a file must be refused where writing it in place would be.
   if (exists) RequireRegular(existing);
   if (exists && ::access(target_.c_str(), W_OK) != 0) ThrowIoErrorForErrno(errno);
@@ -382,6 +389,7 @@ void AtomicOutputFile::LinkUnnamedIntoPlace() {
   // A target that existed when the file was made most likely still does:
   // the hidden name straight away, not a link that fails first.
   if (!replacing_ && link(target_)) return;
+  if (refusesExisting_) ThrowIoErrorForErrno(errno);  // linkat never replaces: EEXIST if one appeared
   int err = replacing_ ? EEXIST : errno;
   for (int attempt = 0; err == EEXIST; ++attempt) {
     const std::filesystem::path name = TemporaryBeside(target_, attempt);
@@ -396,6 +404,27 @@ void AtomicOutputFile::LinkUnnamedIntoPlace() {
   ThrowIoErrorForErrno(err);
 }
 
+// The hidden name moved over the target; for a file that must be new, by a
+// rename that refuses to replace (renameat2), or, where the file system has
+// none, a hard link that cannot, then the hidden name removed.
+void AtomicOutputFile::MoveNamedIntoPlace() {
+  int moved = 0;
+  if (!refusesExisting_) {
+    moved = ::rename(temporary_.c_str(), target_.c_str());
+  } else {
+    moved = ::renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, target_.c_str(), RENAME_NOREPLACE);
+    if (moved != 0 && (errno == EINVAL || errno == ENOSYS)) {
+      moved = ::link(temporary_.c_str(), target_.c_str());
+      if (moved == 0) ::unlink(temporary_.c_str());
+    }
+  }
+  if (moved != 0) {
+    const int err = errno;
+    Discard();
+    ThrowIoErrorForErrno(err);
+  }
+}
+
 void AtomicOutputFile::Commit() {
   // The data must be on disk before the name points at it, or a power cut
   // could leave an empty file where the old one was.
@@ -403,11 +432,12 @@ void AtomicOutputFile::Commit() {
   if (unnamed_) LinkUnnamedIntoPlace();
   const int closed = ::close(fd_);
   fd_ = -1;
-  if (closed != 0 || (!temporary_.empty() && ::rename(temporary_.c_str(), target_.c_str()) != 0)) {
+  if (closed != 0) {
     const int err = errno;
     Discard();
     ThrowIoErrorForErrno(err);
   }
+  if (!temporary_.empty()) MoveNamedIntoPlace();
   temporary_.clear();
   listed_.Forget();
   // And the folder too, or a power cut could lose the new name: now, or

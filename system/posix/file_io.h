@@ -66,6 +66,8 @@ class PosixFileSystem final : public FileSystem {
   std::unique_ptr<ByteSource> OpenForReading(const std::filesystem::path& path) override;
   std::unique_ptr<RandomAccessFile> OpenForRandomAccess(const std::filesystem::path& path) override;
   std::unique_ptr<ReplacementFile> CreateReplacement(const std::filesystem::path& target) override;
+  // Exact: the new file is given its name by a call that never replaces.
+  std::unique_ptr<ReplacementFile> CreateNew(const std::filesystem::path& target) override;
   bool Delete(const std::filesystem::path& path) override;
   void DeferFolderFlushes() override { flushes_.Defer(); }
   void FlushFolders() override { flushes_.FlushAll(); }
@@ -129,8 +131,11 @@ std::unique_ptr<RandomAccessFile> SpoolToTemporaryFile(ByteSource& source);
 // (process_signals.h) and only a SIGKILL can leave.
 class AtomicOutputFile : public ReplacementFile {
  public:
-  // With `deferred` deferring, Commit hands the folder's flush to it.
-  explicit AtomicOutputFile(const std::filesystem::path& target, FolderFlushes* deferred = nullptr);
+  // With `deferred` deferring, Commit hands the folder's flush to it. Made
+  // kNew, it refuses a target that exists, now or when it is committed.
+  enum class Existing { kReplaced, kRefused };
+  explicit AtomicOutputFile(const std::filesystem::path& target, FolderFlushes* deferred = nullptr,
+                            Existing existing = Existing::kReplaced);
   ~AtomicOutputFile() override;
   AtomicOutputFile(const AtomicOutputFile&) = delete;
   AtomicOutputFile& operator=(const AtomicOutputFile&) = delete;
@@ -141,6 +146,7 @@ class AtomicOutputFile : public ReplacementFile {
  private:
   void OpenTemporary(const struct ::stat* existing);
   void LinkUnnamedIntoPlace();
+  void MoveNamedIntoPlace();
   void Discard();
 
   std::filesystem::path target_;     // the file that is replaced: links followed
@@ -151,6 +157,7 @@ class AtomicOutputFile : public ReplacementFile {
   int fd_ = -1;
   bool unnamed_ = false;
   bool replacing_ = false;  // the target existed when this was made
+  bool refusesExisting_ = false;
 };
 
 }  // namespace bootpane
