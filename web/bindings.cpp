@@ -39,6 +39,8 @@
 #include "core/pixels/pixel_rows.h"
 #include "core/pixels/placement.h"
 #include "core/pixels/smooth_scale.h"
+#include "core/sheets/container_sheet.h"
+#include "core/sheets/test_card.h"
 
 namespace bootpane::web {
 
@@ -322,6 +324,47 @@ class Page {
     });
   }
 
+  // The test card of width x height for slot `slotNumber` (1 to 8), as
+  // `bootpane-cli testcard` draws it, written as a slot BMP to write(chunk).
+  val TestCard(int width, int height, int slotNumber, val write) {
+    Place place{slotNumber - 1, "slot"};
+    return Guarded(place, [&] {
+      CheckImageSize(width, height);
+      ForgetMadePicture();
+      spare_ = Picture();
+      spare_ = Picture(width, height, HeapPictureMemory());
+      DrawTestCard(spare_.view(), slotNumber);
+      PageSink sink(std::move(write));
+      BufferedWriter out(sink);
+      WriteBmp24(spare_, out);
+      out.Flush();
+      spare_ = Picture();
+      return WithSize(Success(), width, height);
+    });
+  }
+
+  // The sheet of a container, as `bootpane-cli sheet` draws it: result.rgba
+  // (red, green, blue, alpha bytes), width and height.
+  val Sheet(val container) {
+    Place place;
+    return Guarded(place, [&] {
+      PageFile file(std::move(container));
+      SequentialReader source(file);
+      BufferedReader in(source);
+      const SheetContents contents = ReadSheetContents(in, HeapPictureMemory());
+      const Picture sheet = DrawSheet(contents, HeapPictureMemory());
+      val result = WithSize(Success(), sheet.width(), sheet.height());
+      std::vector<std::uint8_t> rgba(std::size_t(sheet.width()) * 4);
+      val all = val::global("Uint8Array").new_(double(rgba.size()) * sheet.height());
+      for (int y = 0; y < sheet.height(); ++y) {
+        RgbaFromPixels(sheet.Row(y), std::size_t(sheet.width()), false, rgba.data());
+        all.call<void>("set", val(typed_memory_view(rgba.size(), rgba.data())), double(rgba.size()) * y);
+      }
+      result.set("rgba", all);
+      return result;
+    });
+  }
+
   // Lets go of the picture made from a decoded one.
   void ForgetMadePicture() {
     source_ = Picture();
@@ -456,6 +499,8 @@ EMSCRIPTEN_BINDINGS(bootpane) {
       .function("beginPicture", &Page::BeginPicture)
       .function("sizePicture", &Page::SizePicture)
       .function("makeDeviceFile", &Page::MakeDeviceFile)
+      .function("testCard", &Page::TestCard)
+      .function("sheet", &Page::Sheet)
       .function("forgetMadePicture", &Page::ForgetMadePicture)
       .function("copyRgba", &Page::CopyRgba)
       .function("thumbnail", &Page::Thumbnail);

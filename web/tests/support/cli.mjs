@@ -113,3 +113,15 @@ export function cliConvert(input, options, extraFiles = {}) {
 }
 
 export const corpus = resolve(process.env.BOOTPANE_CORPUS || join(repoRoot, '..', 'shared', 'corpus'));
+
+// bootpane-cli `command` (testcard, sheet) run with `args`, writing `out`,
+// beside `files` ({ name: bytes }): the file it writes, or its failure.
+export function cliDraw(command, args, out, files = {}) {
+  const folder = folderWith(files);
+  try {
+    const run = cli([command, ...args, '-o', out], folder.path);
+    return { ...run, bytes: run.status === 0 ? readFileSync(join(folder.path, out)) : null };
+  } finally {
+    folder.remove();
+  }
+}

@@ -1,0 +1,108 @@
+// What the page draws to look at, against bootpane-cli: the test card as a
+// slot file, byte for byte with `testcard`, and the sheet of a container,
+// pixel for pixel with `sheet` (both PNGs decoded by the browser: PNG
+// encoders differ, their pixels must not).
+import assert from 'node:assert/strict';
+import { after, before, test } from 'node:test';
+
+import { cliDraw, cliPack } from './support/cli.mjs';
+import { assertSameBytes } from './support/compare.mjs';
+import { ContainerBytes, letterF, noiseBmp } from './support/fixtures.mjs';
+import { download, errorText, idle, launch, openPage, pickContainer } from './support/harness.mjs';
+
+let browser;
+before(async () => { browser = await launch(); });
+after(async () => { await browser.close(); });
+
+async function setValue(page, role, value) {
+  await page.$eval(`[data-role="${role}"]`, (input, v) => {
+    input.value = v;
+    input.dispatchEvent(new Event('change', { bubbles: true }));
+  }, value);
+}
+
+// A container of slots 1 and 2 at 320 x 200, slot 3 at 64 x 48.
+const packed = cliPack({
+  1: { name: 'a.bmp', bytes: letterF(320, 200) },
+  2: { name: 'b.bmp', bytes: noiseBmp(320, 200, 2) },
+  3: { name: 'c.bmp', bytes: letterF(64, 48, 9) },
+});
+
+// size: typed [width, height], or like: the unpacked container's entry.
+const cards = [
+  { size: [800, 480], slot: 1 },
+  { size: [37, 5], slot: 8 },  // smaller than the layout: squeezed
+  { size: [3, 300], slot: 4 },
+  { like: 3, slot: 3 },
+];
+
+for (const c of cards) {
+  const what = c.size ? c.size.join(' x ') : `slot ${c.like}'s entry`;
+  test(`test card: ${what} for slot ${c.slot}`, async () => {
+    const expected = c.size
+      ? cliDraw('testcard', ['--size', c.size.join('x'), '--slot', String(c.slot)], 'card.bmp')
+      : cliDraw('testcard', ['--like', `StartUpRes.dll:${c.like}`], 'card.bmp', { 'StartUpRes.dll': packed.container });
+    assert.equal(expected.status, 0, expected.stderr);
+    const { context, page, problems } = await openPage(browser);
+    if (c.like) {
+      await pickContainer(page, { name: 'StartUpRes.dll', bytes: packed.container });
+      await page.check('[data-role="size-entry"]');
+    } else {
+      await page.check('[data-role="size-typed"]');
+      await setValue(page, 'width', String(c.size[0]));
+      await setValue(page, 'height', String(c.size[1]));
+    }
+    await page.selectOption('[data-role="testcard-slot"]', String(c.slot));
+    await page.click('[data-role="testcard"]');
+    await idle(page);
+    assert.equal(await errorText(page), '');
+    const made = await download(page, `[data-role="slot-download"][data-slot="${c.slot}"]`);
+    assert.equal(made.name, `testcard-${c.slot}.bmp`);
+    assertSameBytes(made.bytes, expected.bytes, made.name);
+    // In its slot like any BMP put in: labelled, and packed as it is.
+    const [width, height] = c.size || [64, 48];
+    assert.equal(await page.textContent(`[data-role="label"][data-slot="${c.slot}"]`), `${made.name} -> W:${width} x H:${height}`);
+    assert.deepEqual(problems, []);
+    await context.close();
+  });
+}
+
+// Where two PNGs' pixels differ, both decoded by the browser: null when
+// they are the same, else the sizes or the first pixel that differs.
+const pngDifference = (page, a, b) => page.evaluate(async ([a, b]) => {
+  const pixels = async (base64) => {
+    const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+    const bitmap = await createImageBitmap(new Blob([bytes], { type: 'image/png' }), { colorSpaceConversion: 'none' });
+    const context = new OffscreenCanvas(bitmap.width, bitmap.height).getContext('2d');
+    context.drawImage(bitmap, 0, 0);
+    return context.getImageData(0, 0, bitmap.width, bitmap.height);
+  };
+  const [x, y] = [await pixels(a), await pixels(b)];
+  if (x.width !== y.width || x.height !== y.height) return `${x.width} x ${x.height} against ${y.width} x ${y.height}`;
+  const at = x.data.findIndex((v, k) => v !== y.data[k]);
+  return at < 0 ? null : `pixel (${(at >> 2) % x.width}, ${Math.floor((at >> 2) / x.width)}) differs`;
+}, [Buffer.from(a).toString('base64'), Buffer.from(b).toString('base64')]);
+
+// A whole container with a slot of another size, and one cut short inside
+// its third entry, which the sheet marks.
+const sheets = [
+  { what: 'three slots, one of another size', container: packed.container },
+  { what: 'a file cut short in slot 3', container: new ContainerBytes().header().image(0, 40, 30).absent(1).image(2, 40, 30, 7).cut(4 + 20 + 2400 + 20 + 20 + 100) },
+];
+
+for (const s of sheets) {
+  test(`sheet: ${s.what}`, async () => {
+    const expected = cliDraw('sheet', ['StartUpRes.dll'], 'sheet.png', { 'StartUpRes.dll': s.container });
+    assert.equal(expected.status, 0, expected.stderr);
+    const { context, page, problems } = await openPage(browser);
+    assert.equal(await page.isHidden('[data-role="sheet-show"]'), true, 'no sheet before a container');
+    await pickContainer(page, { name: 'StartUpRes.dll', bytes: s.container });
+    await page.click('[data-role="sheet-show"]');
+    await idle(page);
+    const made = await download(page, '[data-role="sheet-download"]');
+    assert.equal(made.name, 'sheet.png');
+    assert.equal(await pngDifference(page, made.bytes, expected.bytes), null, s.what);
+    assert.deepEqual(problems, []);
+    await context.close();
+  });
+}
