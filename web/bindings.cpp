@@ -40,6 +40,7 @@
 #include "core/pixels/placement.h"
 #include "core/pixels/smooth_scale.h"
 #include "core/sheets/container_sheet.h"
+#include "core/sheets/dither_preview.h"
 #include "core/sheets/test_card.h"
 
 namespace bootpane::web {
@@ -352,15 +353,30 @@ class Page {
       SequentialReader source(file);
       BufferedReader in(source);
       const SheetContents contents = ReadSheetContents(in, HeapPictureMemory());
-      const Picture sheet = DrawSheet(contents, HeapPictureMemory());
-      val result = WithSize(Success(), sheet.width(), sheet.height());
-      std::vector<std::uint8_t> rgba(std::size_t(sheet.width()) * 4);
-      val all = val::global("Uint8Array").new_(double(rgba.size()) * sheet.height());
-      for (int y = 0; y < sheet.height(); ++y) {
-        RgbaFromPixels(sheet.Row(y), std::size_t(sheet.width()), false, rgba.data());
-        all.call<void>("set", val(typed_memory_view(rgba.size(), rgba.data())), double(rgba.size()) * y);
+      return WithRgba(Success(), DrawSheet(contents, HeapPictureMemory()));
+    });
+  }
+
+  // The dither preview of the sized picture, as `bootpane-cli convert
+  // --preview` draws it: its pixels (as Sheet gives them), the crop and the
+  // blurred error of none, ordered and diffusion (null where there is none).
+  val DitherPreview(int index) {
+    Place place{index, "slot"};
+    return Guarded(place, [&] {
+      if (sized_.empty()) throw Error("no picture has been sized");
+      const bootpane::DitherPreview preview = MakeDitherPreview(sized_.view(), HeapPictureMemory());
+      val result = WithRgba(Success(), preview.picture);
+      val errors = val::array();
+      for (std::size_t i = 0; i < preview.errors.size(); ++i) {
+        errors.set(i, preview.errors[i] ? val(ErrorText(preview.errors[i])) : val::null());
       }
-      result.set("rgba", all);
+      result.set("errors", errors);
+      val crop = val::object();
+      crop.set("x", preview.crop.x);
+      crop.set("y", preview.crop.y);
+      crop.set("width", preview.crop.width);
+      crop.set("height", preview.crop.height);
+      result.set("crop", crop);
       return result;
     });
   }
@@ -462,6 +478,20 @@ class Page {
     return result;
   }
 
+  // `result` with the picture's width and height and its pixels as red,
+  // green, blue and alpha bytes (rgba, a Uint8Array of the page's).
+  static val WithRgba(val result, const Picture& picture) {
+    WithSize(result, picture.width(), picture.height());
+    std::vector<std::uint8_t> row(std::size_t(picture.width()) * 4);
+    val rgba = val::global("Uint8Array").new_(double(row.size()) * picture.height());
+    for (int y = 0; y < picture.height(); ++y) {
+      RgbaFromPixels(picture.Row(y), std::size_t(picture.width()), false, row.data());
+      rgba.call<void>("set", val(typed_memory_view(row.size(), row.data())), double(row.size()) * y);
+    }
+    result.set("rgba", rgba);
+    return result;
+  }
+
   static val WithSize(val result, int width, int height) {
     result.set("width", width);
     result.set("height", height);
@@ -501,6 +531,7 @@ EMSCRIPTEN_BINDINGS(bootpane) {
       .function("makeDeviceFile", &Page::MakeDeviceFile)
       .function("testCard", &Page::TestCard)
       .function("sheet", &Page::Sheet)
+      .function("ditherPreview", &Page::DitherPreview)
       .function("forgetMadePicture", &Page::ForgetMadePicture)
       .function("copyRgba", &Page::CopyRgba)
       .function("thumbnail", &Page::Thumbnail);

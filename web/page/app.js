@@ -61,6 +61,7 @@
     $('[data-role="entry-size"]').textContent = entrySizeText();
     renderAll();
     renderViewTitle();
+    renderPreviewFigures();
   }
 
   function setCaption(text) {
@@ -465,6 +466,9 @@
     // may be a change newer than this picture.
     if (slots[i].made && i !== shownSlot) writeOptions(slots[i].made.options);
     shownSlot = i;
+    // A preview is of one picture at its settings: another one puts it away.
+    $('[data-role="preview"]').hidden = true;
+    $('[data-role="preview-show"]').disabled = !slots[i].made;
     $('[data-role="view"]').classList.add('showing');
     loupeAt = { x: Math.floor(width / 2), y: Math.floor(height / 2) };
     for (const box of scrolls) {
@@ -663,19 +667,50 @@
 
   // ---- The sheet of the container last unpacked ----
 
-  async function showSheet() {
-    const drawn = page.sheet(lastContainer);
-    if (!drawn.ok) throw new PageError(failureText(drawn.error, WINDOW_TEXTS.containerName));
-    const canvas = $('[data-role="sheet-view"]');
+  // A picture the core drew ({ width, height, rgba }) into the section
+  // `role`'s canvas, offered as a PNG and brought into sight.
+  async function showDrawing(role, drawn) {
+    const canvas = $(`[data-role="${role}-view"]`);
     canvas.width = drawn.width;
     canvas.height = drawn.height;
     canvas.getContext('2d').putImageData(new ImageData(new Uint8ClampedArray(drawn.rgba.buffer), drawn.width, drawn.height), 0, 0);
     const png = await new Promise((resolve) => canvas.toBlob(resolve, 'image/png'));
-    offer($('[data-role="sheet-download"]'), png);
-    const section = $('[data-role="sheet"]');
+    const link = $(`[data-role="${role}-download"]`);
+    offer(link, png);
+    link.textContent = t().sheetDownload(link.download);
+    const section = $(`[data-role="${role}"]`);
     section.hidden = false;
     if (section.getBoundingClientRect().top >= window.innerHeight) section.scrollIntoView({ block: 'start' });
   }
+
+  async function showSheet() {
+    const drawn = page.sheet(lastContainer);
+    if (!drawn.ok) throw new PageError(failureText(drawn.error, WINDOW_TEXTS.containerName));
+    await showDrawing('sheet', drawn);
+  }
+
+  // ---- The dither preview of the made slot shown, as convert --preview ----
+
+  let previewFigures = null;  // what the preview last said, for the texts
+
+  async function showPreview() {
+    const slot = shownSlot >= 0 ? slots[shownSlot] : null;
+    if (!slot || !slot.made) return;
+    if (madeAlive !== slot.index) await makePicture(slot.index);
+    const drawn = page.ditherPreview(slot.index);
+    if (!drawn.ok) throw new PageError(failureText(drawn.error, slot.made.source.name));
+    previewFigures = { errors: drawn.errors.map((e) => e ?? '-'), crop: drawn.crop };
+    renderPreviewFigures();
+    await showDrawing('preview', drawn);
+  }
+
+  function renderPreviewFigures() {
+    $('[data-role="preview-figures"]').textContent = previewFigures ? t().previewFigures(previewFigures.errors, previewFigures.crop) : '';
+    const link = $('[data-role="preview-download"]');
+    link.textContent = t().sheetDownload(link.download);
+  }
+
+  $('[data-role="preview-show"]').addEventListener('click', () => run(showPreview));
 
   $('[data-role="testcard"]').addEventListener('click', () => run(putTestCard));
   $('[data-role="sheet-show"]').addEventListener('click', () => run(showSheet));

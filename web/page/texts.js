@@ -65,6 +65,8 @@ const TEXTS = {
     sheetShow: '总览图',
     sheetTitle: '容器总览：设备上将显示的八个槽位（与众不同的尺寸、截断的文件以红色标出）',
     sheetDownload: (name) => `下载 ${name}`,
+    previewShow: '三种抖动对比',
+    previewFigures: (errors, crop) => `模糊误差：无 ${errors[0]}，有序 ${errors[1]}，误差扩散 ${errors[2]}（越小越接近原图）。放大的部分在 ${crop.x},${crop.y}，${crop.width} x ${crop.height}，直接截断时色带最明显处。`,
   },
   en: {
     language: '中文',
@@ -117,5 +119,7 @@ const TEXTS = {
     sheetShow: 'Sheet',
     sheetTitle: 'The container\'s sheet: its eight slots as the device will show them (an odd size or a file cut short marked in red)',
     sheetDownload: (name) => `Download ${name}`,
+    previewShow: 'Compare the dithers',
+    previewFigures: (errors, crop) => `Blurred error: none ${errors[0]}, ordered ${errors[1]}, diffusion ${errors[2]} (the smaller, the closer to the picture). The enlarged part is at ${crop.x},${crop.y}, ${crop.width} x ${crop.height}, where plain truncation bands most.`,
   },
 };

@@ -1,14 +1,15 @@
 // What the page draws to look at, against bootpane-cli: the test card as a
-// slot file, byte for byte with `testcard`, and the sheet of a container,
-// pixel for pixel with `sheet` (both PNGs decoded by the browser: PNG
-// encoders differ, their pixels must not).
+// slot file, byte for byte with `testcard`; the sheet of a container and
+// the dither preview, pixel for pixel with `sheet` and `convert --preview`
+// (both PNGs decoded by the browser: PNG encoders differ, their pixels
+// must not), and the preview's figures as the command prints them.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 
 import { cliDraw, cliPack } from './support/cli.mjs';
 import { assertSameBytes } from './support/compare.mjs';
-import { ContainerBytes, letterF, noiseBmp } from './support/fixtures.mjs';
-import { download, errorText, idle, launch, openPage, pickContainer } from './support/harness.mjs';
+import { ContainerBytes, letterF, noiseBmp, pngRgba } from './support/fixtures.mjs';
+import { download, errorText, idle, launch, openPage, pick, pickContainer } from './support/harness.mjs';
 
 let browser;
 before(async () => { browser = await launch(); });
@@ -40,8 +41,8 @@ for (const c of cards) {
   const what = c.size ? c.size.join(' x ') : `slot ${c.like}'s entry`;
   test(`test card: ${what} for slot ${c.slot}`, async () => {
     const expected = c.size
-      ? cliDraw('testcard', ['--size', c.size.join('x'), '--slot', String(c.slot)], 'card.bmp')
-      : cliDraw('testcard', ['--like', `StartUpRes.dll:${c.like}`], 'card.bmp', { 'StartUpRes.dll': packed.container });
+      ? cliDraw(['testcard', '--size', c.size.join('x'), '--slot', String(c.slot), '-o', 'card.bmp'], 'card.bmp')
+      : cliDraw(['testcard', '--like', `StartUpRes.dll:${c.like}`, '-o', 'card.bmp'], 'card.bmp', { 'StartUpRes.dll': packed.container });
     assert.equal(expected.status, 0, expected.stderr);
     const { context, page, problems } = await openPage(browser);
     if (c.like) {
@@ -92,7 +93,7 @@ const sheets = [
 
 for (const s of sheets) {
   test(`sheet: ${s.what}`, async () => {
-    const expected = cliDraw('sheet', ['StartUpRes.dll'], 'sheet.png', { 'StartUpRes.dll': s.container });
+    const expected = cliDraw(['sheet', 'StartUpRes.dll', '-o', 'sheet.png'], 'sheet.png', { 'StartUpRes.dll': s.container });
     assert.equal(expected.status, 0, expected.stderr);
     const { context, page, problems } = await openPage(browser);
     assert.equal(await page.isHidden('[data-role="sheet-show"]'), true, 'no sheet before a container');
@@ -102,6 +103,46 @@ for (const s of sheets) {
     const made = await download(page, '[data-role="sheet-download"]');
     assert.equal(made.name, 'sheet.png');
     assert.equal(await pngDifference(page, made.bytes, expected.bytes), null, s.what);
+    assert.deepEqual(problems, []);
+    await context.close();
+  });
+}
+
+// A gradient that bands under plain truncation, and one smaller than the
+// blur, which has no figures ("-").
+const gradient = { name: 'sky.png', bytes: pngRgba(300, 200, (x, y) => [40 + (x >> 3), 60 + (y >> 2), 120 + ((x + y) >> 3), 255]) };
+const tiny = { name: 'tiny.png', bytes: pngRgba(4, 3, (x, y) => [x * 60, y * 80, 200, 255]) };
+const previews = [
+  { picture: gradient, size: [800, 480], fit: 'cover' },
+  { picture: tiny, size: [4, 3], fit: 'stretch' },
+];
+
+for (const p of previews) {
+  test(`dither preview: ${p.picture.name} at ${p.size.join(' x ')}`, async () => {
+    const expected = cliDraw(['convert', p.picture.name, '-o', 'out.bmp', '--size', p.size.join('x'), '--fit', p.fit,
+      '--preview', 'preview.png'], 'preview.png', { [p.picture.name]: p.picture.bytes });
+    assert.equal(expected.status, 0, expected.stderr);
+    const { context, page, problems } = await openPage(browser);
+    await page.check('[data-role="size-typed"]');
+    await setValue(page, 'width', String(p.size[0]));
+    await setValue(page, 'height', String(p.size[1]));
+    await page.selectOption('[data-role="fit"]', { cover: '0', contain: '1', stretch: '2' }[p.fit]);
+    await pick(page, 2, p.picture);
+    await page.click('[data-role="preview-show"]');
+    await idle(page);
+    assert.equal(await errorText(page), '');
+    const made = await download(page, '[data-role="preview-download"]');
+    assert.equal(made.name, 'preview.png');
+    assert.equal(await pngDifference(page, made.bytes, expected.bytes), null, p.picture.name);
+    // "dither none: blurred error 3.52", and the crop's line, in the figures.
+    const figures = await page.textContent('[data-role="preview-figures"]');
+    const lines = [...expected.stdout.matchAll(/^dither (\w+): blurred error (\S+)$/gm)];
+    assert.equal(lines.length, 3, expected.stdout);
+    for (const [, dither, error] of lines) {
+      assert.ok(figures.includes(`${dither} ${error}`), `"${figures}" gives ${dither} ${error}`);
+    }
+    const [, crop] = /the crop at (\d+,\d+, \d+ x \d+)/.exec(expected.stdout);
+    assert.ok(figures.includes(crop), `"${figures}" gives the crop ${crop}`);
     assert.deepEqual(problems, []);
     await context.close();
   });

@@ -114,12 +114,12 @@ export function cliConvert(input, options, extraFiles = {}) {
 
 export const corpus = resolve(process.env.BOOTPANE_CORPUS || join(repoRoot, '..', 'shared', 'corpus'));
 
-// bootpane-cli `command` (testcard, sheet) run with `args`, writing `out`,
-// beside `files` ({ name: bytes }): the file it writes, or its failure.
-export function cliDraw(command, args, out, files = {}) {
+// bootpane-cli run with `args` beside `files` ({ name: bytes }): the file
+// `out` it writes (testcard, sheet, convert --preview), or its failure.
+export function cliDraw(args, out, files = {}) {
   const folder = folderWith(files);
   try {
-    const run = cli([command, ...args, '-o', out], folder.path);
+    const run = cli(args, folder.path);
     return { ...run, bytes: run.status === 0 ? readFileSync(join(folder.path, out)) : null };
   } finally {
     folder.remove();
