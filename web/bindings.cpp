@@ -1,7 +1,8 @@
 // The browser page's way into the core (embind): pack, unpack, a slot file
-// read for the view, and a picture the browser decoded made into a slot
-// file. Every format and pixel rule is the core's; what is here is the
-// page's side of the files and pictures:
+// read for the view, a picture the browser decoded made into a slot file,
+// and the pictures drawn to look at (the test card, the sheet of a
+// container, the dither preview; core/sheets/). Every format and pixel rule
+// is the core's; what is here is the page's side of the files and pictures:
 //
 //   files     the page holds them in JavaScript (Uint8Array) and the core
 //             reads them where it asks, block by block (PageFile); what the
