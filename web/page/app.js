@@ -33,7 +33,9 @@
   let shownSlot = -1;       // the slot in the view
   let madeAlive = -1;       // the slot whose sized picture the Page holds
   let containerSizes = [];  // the last container's entry sizes, per slot
-  let lastContainer = null; // the bytes of the container last unpacked, for its sheet
+  // The container last unpacked (its bytes) or packed (the Blob offered
+  // for download), for its sheet.
+  let lastContainer = null;
   // The convert settings to start with: bootpane-cli convert's defaults at
   // the device's usual size.
   const FIRST_OPTIONS = { from: 'typed', width: 800, height: 480, fit: 0, dither: 0, background: 0x000000 };
@@ -466,6 +468,7 @@
     // may be a change newer than this picture.
     if (slots[i].made && i !== shownSlot) writeOptions(slots[i].made.options);
     shownSlot = i;
+    $('[data-role="testcard-slot"]').value = String(i + 1);
     // A preview is of one picture at its settings: another one puts it away.
     $('[data-role="preview"]').hidden = true;
     $('[data-role="preview-show"]').disabled = !slots[i].made;
@@ -571,6 +574,8 @@
       setLabel(i, WINDOW_TEXTS.loadedLabel(slots[i].file.name, entry.width, entry.height));
     }
     const blob = new Blob(chunks, { type: 'application/octet-stream' });
+    lastContainer = blob;
+    $('[data-role="sheet"]').hidden = true;
     const link = $('[data-role="pack-download"]');
     if (link.href.startsWith('blob:')) URL.revokeObjectURL(link.href);
     link.href = URL.createObjectURL(blob);
@@ -684,7 +689,9 @@
   }
 
   async function showSheet() {
-    const drawn = page.sheet(lastContainer);
+    // A packed container is read out of its Blob only for the sheet.
+    const bytes = lastContainer instanceof Blob ? new Uint8Array(await lastContainer.arrayBuffer()) : lastContainer;
+    const drawn = page.sheet(bytes);
     if (!drawn.ok) throw new PageError(failureText(drawn.error, WINDOW_TEXTS.containerName));
     await showDrawing('sheet', drawn);
   }

@@ -52,10 +52,11 @@ async function sheetAndCard(page) {
   assert.equal(await errorText(page), '');
 }
 
-async function screenshot(page, name) {
+// forDocs: the README shows it.
+async function screenshot(page, name, forDocs = true) {
   const path = join(shots, `${name}.png`);
   await page.screenshot({ path, fullPage: true });
-  if (process.env.BOOTPANE_DOCS_SCREENSHOTS) copyFileSync(path, join(repoRoot, 'docs', `web-${name}.png`));
+  if (forDocs && process.env.BOOTPANE_DOCS_SCREENSHOTS) copyFileSync(path, join(repoRoot, 'docs', `web-${name}.png`));
 }
 
 const box = (page, selector) => page.$eval(selector, (e) => { const r = e.getBoundingClientRect(); return { x: r.x, y: r.y, width: r.width, height: r.height }; });
@@ -76,7 +77,7 @@ test('desktop: the panel as the window lays it out', async () => {
   await fill(page);
   await screenshot(page, 'desktop');
   await sheetAndCard(page);
-  await screenshot(page, 'desktop-sheet');
+  await screenshot(page, 'desktop-sheet', false);
   assert.deepEqual(problems, []);
   await context.close();
 });
@@ -140,7 +141,7 @@ test('phone: cards a thumb can hit, nothing wider than the screen', async () => 
   await screenshot(page, 'phone');
   await sheetAndCard(page);
   assert.ok(await page.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth), 'no sideways scrolling with the sheet');
-  await screenshot(page, 'phone-sheet');
+  await screenshot(page, 'phone-sheet', false);
   assert.deepEqual(problems, []);
   await context.close();
 });

@@ -23,11 +23,12 @@ async function setValue(page, role, value) {
 }
 
 // A container of slots 1 and 2 at 320 x 200, slot 3 at 64 x 48.
-const packed = cliPack({
+const slotFiles = {
   1: { name: 'a.bmp', bytes: letterF(320, 200) },
   2: { name: 'b.bmp', bytes: noiseBmp(320, 200, 2) },
   3: { name: 'c.bmp', bytes: letterF(64, 48, 9) },
-});
+};
+const packed = cliPack(slotFiles);
 
 // size: typed [width, height], or like: the unpacked container's entry.
 const cards = [
@@ -84,10 +85,11 @@ const pngDifference = (page, a, b) => page.evaluate(async ([a, b]) => {
   return at < 0 ? null : `pixel (${(at >> 2) % x.width}, ${Math.floor((at >> 2) / x.width)}) differs`;
 }, [Buffer.from(a).toString('base64'), Buffer.from(b).toString('base64')]);
 
-// A whole container with a slot of another size, and one cut short inside
-// its third entry, which the sheet marks.
+// A whole container with a slot of another size, unpacked and packed by
+// the page, and one cut short inside its third entry, which the sheet marks.
 const sheets = [
   { what: 'three slots, one of another size', container: packed.container },
+  { what: 'the container the page packed', container: packed.container, how: 'pack' },
   { what: 'a file cut short in slot 3', container: new ContainerBytes().header().image(0, 40, 30).absent(1).image(2, 40, 30, 7).cut(4 + 20 + 2400 + 20 + 20 + 100) },
 ];
 
@@ -97,7 +99,13 @@ for (const s of sheets) {
     assert.equal(expected.status, 0, expected.stderr);
     const { context, page, problems } = await openPage(browser);
     assert.equal(await page.isHidden('[data-role="sheet-show"]'), true, 'no sheet before a container');
-    await pickContainer(page, { name: 'StartUpRes.dll', bytes: s.container });
+    if (s.how === 'pack') {
+      for (const [slot, file] of Object.entries(slotFiles)) await pick(page, Number(slot), file);
+      await page.click('#pack');
+      await idle(page);
+    } else {
+      await pickContainer(page, { name: 'StartUpRes.dll', bytes: s.container });
+    }
     await page.click('[data-role="sheet-show"]');
     await idle(page);
     const made = await download(page, '[data-role="sheet-download"]');
