@@ -86,11 +86,15 @@ const pngDifference = (page, a, b) => page.evaluate(async ([a, b]) => {
 }, [Buffer.from(a).toString('base64'), Buffer.from(b).toString('base64')]);
 
 // A whole container with a slot of another size, unpacked and packed by
-// the page, and one cut short inside its third entry, which the sheet marks.
+// the page; one cut short inside its third entry, and one whose second
+// entry claims a size no picture can have, which the unpack refuses: the
+// sheet marks both.
 const sheets = [
   { what: 'three slots, one of another size', container: packed.container },
   { what: 'the container the page packed', container: packed.container, how: 'pack' },
   { what: 'a file cut short in slot 3', container: new ContainerBytes().header().image(0, 40, 30).absent(1).image(2, 40, 30, 7).cut(4 + 20 + 2400 + 20 + 20 + 100) },
+  { what: 'an entry the unpack refuses', refused: 'Slot 2: an image of 3000000 x 2000000 pixels',
+    container: new ContainerBytes().header().image(0, 40, 30).entry(2, 3000000, 2000000, 64, 1).words(Array(32).fill(0x1234)).bytes },
 ];
 
 for (const s of sheets) {
@@ -105,6 +109,7 @@ for (const s of sheets) {
       await idle(page);
     } else {
       await pickContainer(page, { name: 'StartUpRes.dll', bytes: s.container });
+      assert.equal((await errorText(page)).includes(s.refused), Boolean(s.refused), await errorText(page));
     }
     await page.click('[data-role="sheet-show"]');
     await idle(page);
