@@ -1,7 +1,8 @@
 // The browser page's way into the core (embind): pack, unpack, a slot file
-// read for the view, and a picture the browser decoded made into a slot
-// file. Every format and pixel rule is the core's; what is here is the
-// page's side of the files and pictures:
+// read for the view, a picture the browser decoded made into a slot file,
+// and the pictures drawn to look at (the test card, the sheet of a
+// container, the dither preview; core/sheets/). Every format and pixel rule
+// is the core's; what is here is the page's side of the files and pictures:
 //
 //   files     the page holds them in JavaScript (Uint8Array) and the core
 //             reads them where it asks, block by block (PageFile); what the
@@ -39,6 +40,9 @@
 #include "core/pixels/pixel_rows.h"
 #include "core/pixels/placement.h"
 #include "core/pixels/smooth_scale.h"
+#include "core/sheets/container_sheet.h"
+#include "core/sheets/dither_preview.h"
+#include "core/sheets/test_card.h"
 
 namespace bootpane::web {
 
@@ -322,6 +326,62 @@ class Page {
     });
   }
 
+  // The test card of width x height for slot `slotNumber` (1 to 8), as
+  // `bootpane-cli testcard` draws it, written as a slot BMP to write(chunk).
+  val TestCard(int width, int height, int slotNumber, val write) {
+    Place place{slotNumber - 1, "slot"};
+    return Guarded(place, [&] {
+      CheckImageSize(width, height);
+      ForgetMadePicture();
+      spare_ = Picture();
+      spare_ = Picture(width, height, HeapPictureMemory());
+      DrawTestCard(spare_.view(), slotNumber);
+      PageSink sink(std::move(write));
+      BufferedWriter out(sink);
+      WriteBmp24(spare_, out);
+      out.Flush();
+      spare_ = Picture();
+      return WithSize(Success(), width, height);
+    });
+  }
+
+  // The sheet of a container, as `bootpane-cli sheet` draws it: result.rgba
+  // (red, green, blue, alpha bytes), width and height.
+  val Sheet(val container) {
+    Place place;
+    return Guarded(place, [&] {
+      PageFile file(std::move(container));
+      SequentialReader source(file);
+      BufferedReader in(source);
+      const SheetContents contents = ReadSheetContents(in, HeapPictureMemory());
+      return WithRgba(Success(), DrawSheet(contents, HeapPictureMemory()));
+    });
+  }
+
+  // The dither preview of the sized picture, as `bootpane-cli convert
+  // --preview` draws it: its pixels (as Sheet gives them), the crop and the
+  // blurred error of none, ordered and diffusion (null where there is none).
+  val DitherPreview(int index) {
+    Place place{index, "slot"};
+    return Guarded(place, [&] {
+      if (sized_.empty()) throw Error("no picture has been sized");
+      const bootpane::DitherPreview preview = MakeDitherPreview(sized_.view(), HeapPictureMemory());
+      val result = WithRgba(Success(), preview.picture);
+      val errors = val::array();
+      for (std::size_t i = 0; i < preview.errors.size(); ++i) {
+        errors.set(i, preview.errors[i] ? val(ErrorText(preview.errors[i])) : val::null());
+      }
+      result.set("errors", errors);
+      val crop = val::object();
+      crop.set("x", preview.crop.x);
+      crop.set("y", preview.crop.y);
+      crop.set("width", preview.crop.width);
+      crop.set("height", preview.crop.height);
+      result.set("crop", crop);
+      return result;
+    });
+  }
+
   // Lets go of the picture made from a decoded one.
   void ForgetMadePicture() {
     source_ = Picture();
@@ -419,6 +479,20 @@ class Page {
     return result;
   }
 
+  // `result` with the picture's width and height and its pixels as red,
+  // green, blue and alpha bytes (rgba, a Uint8Array of the page's).
+  static val WithRgba(val result, const Picture& picture) {
+    WithSize(result, picture.width(), picture.height());
+    std::vector<std::uint8_t> row(std::size_t(picture.width()) * 4);
+    val rgba = val::global("Uint8Array").new_(double(row.size()) * picture.height());
+    for (int y = 0; y < picture.height(); ++y) {
+      RgbaFromPixels(picture.Row(y), std::size_t(picture.width()), false, row.data());
+      rgba.call<void>("set", val(typed_memory_view(row.size(), row.data())), double(row.size()) * y);
+    }
+    result.set("rgba", rgba);
+    return result;
+  }
+
   static val WithSize(val result, int width, int height) {
     result.set("width", width);
     result.set("height", height);
@@ -456,6 +530,9 @@ EMSCRIPTEN_BINDINGS(bootpane) {
       .function("beginPicture", &Page::BeginPicture)
       .function("sizePicture", &Page::SizePicture)
       .function("makeDeviceFile", &Page::MakeDeviceFile)
+      .function("testCard", &Page::TestCard)
+      .function("sheet", &Page::Sheet)
+      .function("ditherPreview", &Page::DitherPreview)
       .function("forgetMadePicture", &Page::ForgetMadePicture)
       .function("copyRgba", &Page::CopyRgba)
       .function("thumbnail", &Page::Thumbnail);

@@ -33,6 +33,9 @@
   let shownSlot = -1;       // the slot in the view
   let madeAlive = -1;       // the slot whose sized picture the Page holds
   let containerSizes = [];  // the last container's entry sizes, per slot
+  // The container last unpacked (its bytes) or packed (the Blob offered
+  // for download), for its sheet.
+  let lastContainer = null;
   // The convert settings to start with: bootpane-cli convert's defaults at
   // the device's usual size.
   const FIRST_OPTIONS = { from: 'typed', width: 800, height: 480, fit: 0, dither: 0, background: 0x000000 };
@@ -60,6 +63,7 @@
     $('[data-role="entry-size"]').textContent = entrySizeText();
     renderAll();
     renderViewTitle();
+    renderPreviewFigures();
   }
 
   function setCaption(text) {
@@ -123,7 +127,8 @@
   // The label's text is the window's; its tooltip holds all of it and the
   // window's hint. A label too long for its column keeps its size part
   // (" -> W:800 x H:480") whole and shortens the file name: two spans, the
-  // name's the one that gives way (style.css).
+  // name's the one that gives way (style.css), cut in its middle as the
+  // window cuts it (see elideName).
   function setLabel(i, text) {
     const label = labelOf(i);
     const split = text.lastIndexOf(' -> ');
@@ -135,11 +140,45 @@
       size.className = 'label-size';
       size.textContent = text.slice(split);
       label.replaceChildren(name, size);
+      elideName(name);
     } else {
       label.textContent = text;
     }
     label.title = `${text}\n${t().labelHint}`;
+    label.setAttribute('aria-label', text);
   }
+
+  // A name wider than its span is shown cut in the middle, as the window's
+  // labels are (Qt's ElideMiddle), keeping its start and its end with the
+  // extension: "cof…e.bmp". The span keeps the whole name as its text; the
+  // shortened one is drawn over it (data-elided, style.css). Only where the
+  // label is one line (the window's layout); on a phone the name wraps.
+  const measuring = document.createElement('canvas').getContext('2d');
+
+  function elideName(span) {
+    delete span.dataset.elided;
+    const style = getComputedStyle(span.parentElement);
+    if (style.display !== 'flex' || span.scrollWidth <= span.clientWidth) return;
+    measuring.font = getComputedStyle(span).font;
+    const room = span.clientWidth;
+    const characters = Array.from(span.textContent);  // whole code points
+    const extension = /\.[^.]{1,8}$/.exec(span.textContent);
+    const least = extension ? Array.from(extension[0]).length : 0;
+    const cut = (kept) => {
+      const tail = Math.min(kept, Math.max(least, Math.floor(kept / 2)));
+      return characters.slice(0, kept - tail).join('') + '…' + characters.slice(characters.length - tail).join('');
+    };
+    // The most characters kept whose shortened name fits.
+    let low = 0, high = characters.length - 1;
+    while (low < high) {
+      const middle = Math.ceil((low + high) / 2);
+      if (measuring.measureText(cut(middle)).width <= room) low = middle;
+      else high = middle - 1;
+    }
+    span.dataset.elided = cut(low);
+  }
+
+  window.addEventListener('resize', () => { for (const span of $$('.label-name')) elideName(span); });
 
   const sizeText = (picture) => `${picture.width} x ${picture.height}`;
 
@@ -192,6 +231,9 @@
     zip.textContent = t().zip(zip.download);
     if (anyFile && !zip.getAttribute('href')) zip.href = '#';
     $('[data-role="folder"]').hidden = !anyFile || typeof window.showDirectoryPicker !== 'function';
+    $('[data-role="sheet-show"]').hidden = !lastContainer;
+    const sheetLink = $('[data-role="sheet-download"]');
+    sheetLink.textContent = t().sheetDownload(sheetLink.download);
   }
 
   // A thumbnail the core made ({ width, height, rgba }) as ImageData.
@@ -426,6 +468,10 @@
     // may be a change newer than this picture.
     if (slots[i].made && i !== shownSlot) writeOptions(slots[i].made.options);
     shownSlot = i;
+    $('[data-role="testcard-slot"]').value = String(i + 1);
+    // A preview is of one picture at its settings: another one puts it away.
+    $('[data-role="preview"]').hidden = true;
+    $('[data-role="preview-show"]').disabled = !slots[i].made;
     $('[data-role="view"]').classList.add('showing');
     loupeAt = { x: Math.floor(width / 2), y: Math.floor(height / 2) };
     for (const box of scrolls) {
@@ -528,6 +574,8 @@
       setLabel(i, WINDOW_TEXTS.loadedLabel(slots[i].file.name, entry.width, entry.height));
     }
     const blob = new Blob(chunks, { type: 'application/octet-stream' });
+    lastContainer = blob;
+    $('[data-role="sheet"]').hidden = true;
     const link = $('[data-role="pack-download"]');
     if (link.href.startsWith('blob:')) URL.revokeObjectURL(link.href);
     link.href = URL.createObjectURL(blob);
@@ -558,9 +606,16 @@
         slotFile.length += chunk.length;
       },
     };
+    // Its sheet is offered even when the unpack fails: it shows where a
+    // damaged file goes wrong.
+    lastContainer = bytes;
+    $('[data-role="sheet"]').hidden = true;
     const unpacked = page.unpack(bytes, files, THUMB_WIDTH, THUMB_HEIGHT);
     madeAlive = -1;
-    if (!unpacked.ok) throw new PageError(failureText(unpacked.error, file.name));
+    if (!unpacked.ok) {
+      renderAll();
+      throw new PageError(failureText(unpacked.error, file.name));
+    }
     // Only now, with every entry read, do the slots change; each is shown
     // as ShowSlot shows the file it was given.
     containerSizes = [];
@@ -594,6 +649,78 @@
     $('[data-role="message"]').textContent = t().unpackDone;
     renderAll();
   }
+
+  // ---- The test card, as bootpane-cli testcard draws it ----
+
+  // Into the slot chosen, at the size the convert settings give that slot;
+  // it is a slot file like any BMP put in.
+  async function putTestCard() {
+    const i = Number($('[data-role="testcard-slot"]').value) - 1;
+    const name = t().testCardName(i + 1);
+    const size = targetSize(i, readOptions());
+    if (!(size.width >= 1 && size.height >= 1)) throw new PageError(t().about(i + 1, name) + t().badSize);
+    const refusal = core.imageSizeRefusal(size.width, size.height);
+    if (refusal !== null) throw new PageError(t().about(i + 1, name) + refusal);
+    const out = collector();
+    madeAlive = -1;
+    const made = page.testCard(size.width, size.height, i + 1, out.write);
+    if (!made.ok) throw new PageError(failureText(made.error, name));
+    Object.assign(slots[i], { file: { name, bytes: out.bytes() }, made: null, thumb: null });
+    await showSlot(i);
+    revealView();
+  }
+
+  // ---- The sheet of the container last unpacked ----
+
+  // A picture the core drew ({ width, height, rgba }) into the section
+  // `role`'s canvas, offered as a PNG and brought into sight.
+  async function showDrawing(role, drawn) {
+    const canvas = $(`[data-role="${role}-view"]`);
+    canvas.width = drawn.width;
+    canvas.height = drawn.height;
+    canvas.getContext('2d').putImageData(new ImageData(new Uint8ClampedArray(drawn.rgba.buffer), drawn.width, drawn.height), 0, 0);
+    const png = await new Promise((resolve) => canvas.toBlob(resolve, 'image/png'));
+    const link = $(`[data-role="${role}-download"]`);
+    offer(link, png);
+    link.textContent = t().sheetDownload(link.download);
+    const section = $(`[data-role="${role}"]`);
+    section.hidden = false;
+    if (section.getBoundingClientRect().top >= window.innerHeight) section.scrollIntoView({ block: 'start' });
+  }
+
+  async function showSheet() {
+    // A packed container is read out of its Blob only for the sheet.
+    const bytes = lastContainer instanceof Blob ? new Uint8Array(await lastContainer.arrayBuffer()) : lastContainer;
+    const drawn = page.sheet(bytes);
+    if (!drawn.ok) throw new PageError(failureText(drawn.error, WINDOW_TEXTS.containerName));
+    await showDrawing('sheet', drawn);
+  }
+
+  // ---- The dither preview of the made slot shown, as convert --preview ----
+
+  let previewFigures = null;  // what the preview last said, for the texts
+
+  async function showPreview() {
+    const slot = shownSlot >= 0 ? slots[shownSlot] : null;
+    if (!slot || !slot.made) return;
+    if (madeAlive !== slot.index) await makePicture(slot.index);
+    const drawn = page.ditherPreview(slot.index);
+    if (!drawn.ok) throw new PageError(failureText(drawn.error, slot.made.source.name));
+    previewFigures = { errors: drawn.errors.map((e) => e ?? '-'), crop: drawn.crop };
+    renderPreviewFigures();
+    await showDrawing('preview', drawn);
+  }
+
+  function renderPreviewFigures() {
+    $('[data-role="preview-figures"]').textContent = previewFigures ? t().previewFigures(previewFigures.errors, previewFigures.crop) : '';
+    const link = $('[data-role="preview-download"]');
+    link.textContent = t().sheetDownload(link.download);
+  }
+
+  $('[data-role="preview-show"]').addEventListener('click', () => run(showPreview));
+
+  $('[data-role="testcard"]').addEventListener('click', () => run(putTestCard));
+  $('[data-role="sheet-show"]').addEventListener('click', () => run(showSheet));
 
   // ---- Downloads, the zip and the folder ----
 

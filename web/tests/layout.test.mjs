@@ -7,9 +7,9 @@ import { copyFileSync, mkdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { corpus } from './support/cli.mjs';
+import { cliPack, corpus } from './support/cli.mjs';
 import { letterF, noiseBmp } from './support/fixtures.mjs';
-import { errorText, idle, launch, openPage, pick, repoRoot } from './support/harness.mjs';
+import { errorText, idle, launch, openPage, pick, pickContainer, repoRoot } from './support/harness.mjs';
 
 const shots = join(repoRoot, 'build', 'web', 'screenshots');
 const photo = (name) => ({ name, bytes: readFileSync(join(corpus, 'photos', name)) });
@@ -33,10 +33,30 @@ async function fill(page) {
   assert.equal(await errorText(page), '');
 }
 
-async function screenshot(page, name) {
+// A container unpacked, a test card into slot 8, the container's sheet, a
+// photo into slot 3 and its dither preview, through the real controls and
+// file inputs.
+async function sheetAndCard(page) {
+  const packed = cliPack({ 1: { name: 'a.bmp', bytes: letterF(800, 480) }, 2: { name: 'b.bmp', bytes: noiseBmp(320, 240, 3) } });
+  assert.equal(packed.status, 0, packed.stderr);
+  await pickContainer(page, { name: 'StartUpRes.dll', bytes: packed.container });
+  if (!(await page.$eval('[data-role="convert"]', (d) => d.open))) await page.click('[data-role="convert"] summary');
+  await page.selectOption('[data-role="testcard-slot"]', '8');
+  await page.click('[data-role="testcard"]');
+  await idle(page);
+  await page.click('[data-role="sheet-show"]');
+  await idle(page);
+  await pick(page, 3, photo('rocket.jpg'));
+  await page.click('[data-role="preview-show"]');
+  await idle(page);
+  assert.equal(await errorText(page), '');
+}
+
+// forDocs: the README shows it.
+async function screenshot(page, name, forDocs = true) {
   const path = join(shots, `${name}.png`);
   await page.screenshot({ path, fullPage: true });
-  if (process.env.BOOTPANE_DOCS_SCREENSHOTS) copyFileSync(path, join(repoRoot, 'docs', `web-${name}.png`));
+  if (forDocs && process.env.BOOTPANE_DOCS_SCREENSHOTS) copyFileSync(path, join(repoRoot, 'docs', `web-${name}.png`));
 }
 
 const box = (page, selector) => page.$eval(selector, (e) => { const r = e.getBoundingClientRect(); return { x: r.x, y: r.y, width: r.width, height: r.height }; });
@@ -56,6 +76,8 @@ test('desktop: the panel as the window lays it out', async () => {
   assert.deepEqual(await at('#unpack'), [584, 40, 121, 25]);
   await fill(page);
   await screenshot(page, 'desktop');
+  await sheetAndCard(page);
+  await screenshot(page, 'desktop-sheet', false);
   assert.deepEqual(problems, []);
   await context.close();
 });
@@ -78,6 +100,17 @@ test('desktop: a long label keeps its size and stays in its column', async () =>
     assert.ok(whole.x + whole.width < end, `label ${slot} ends at ${whole.x + whole.width - panel.x}, before ${end - panel.x}`);
     assert.ok(size.x + size.width <= whole.x + whole.width + 0.5, `label ${slot}'s size part shows whole`);
     assert.ok(await page.$eval(`${label} .label-name`, (e) => e.scrollWidth > e.clientWidth), `label ${slot}'s name is cut`);
+    // Cut in its middle, as the window cuts it: the start and the end with
+    // the extension both shown, and what is shown fits.
+    const shown = await page.$eval(`${label} .label-name`, (e) => e.dataset.elided || '');
+    const [head, tail] = shown.split('…');
+    assert.ok(head.length >= 1 && name.startsWith(head), `label ${slot} shows "${shown}": the name's start`);
+    assert.ok(tail !== undefined && tail.endsWith('.bmp') && name.endsWith(tail), `label ${slot} shows "${shown}": the name's end`);
+    assert.ok(await page.$eval(`${label} .label-name`, (e) => {
+      const context = document.createElement('canvas').getContext('2d');
+      context.font = getComputedStyle(e).font;
+      return context.measureText(e.dataset.elided).width <= e.clientWidth;
+    }), `label ${slot}'s shortened name fits`);
   }
   assert.deepEqual(problems, []);
   await context.close();
@@ -106,6 +139,9 @@ test('phone: cards a thumb can hit, nothing wider than the screen', async () => 
     assert.ok(b.width >= 44 && b.height >= 44, `${command}: ${b.width} x ${b.height}`);
   }
   await screenshot(page, 'phone');
+  await sheetAndCard(page);
+  assert.ok(await page.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth), 'no sideways scrolling with the sheet');
+  await screenshot(page, 'phone-sheet', false);
   assert.deepEqual(problems, []);
   await context.close();
 });

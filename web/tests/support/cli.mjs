@@ -113,3 +113,15 @@ export function cliConvert(input, options, extraFiles = {}) {
 }
 
 export const corpus = resolve(process.env.BOOTPANE_CORPUS || join(repoRoot, '..', 'shared', 'corpus'));
+
+// bootpane-cli run with `args` beside `files` ({ name: bytes }): the file
+// `out` it writes (testcard, sheet, convert --preview), or its failure.
+export function cliDraw(args, out, files = {}) {
+  const folder = folderWith(files);
+  try {
+    const run = cli(args, folder.path);
+    return { ...run, bytes: run.status === 0 ? readFileSync(join(folder.path, out)) : null };
+  } finally {
+    folder.remove();
+  }
+}
