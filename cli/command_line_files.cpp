@@ -28,16 +28,7 @@ class StandardInput final : public ByteSource {
 
 class StandardOutput final : public ReplacementFile {
  public:
-  void Write(const std::uint8_t* src, std::size_t size) override {
-    while (size > 0) {
-      const ssize_t count = ::write(STDOUT_FILENO, src, size);
-      if (count < 0 && errno == EINTR) continue;
-      if (count < 0) ThrowIoErrorForErrno(errno);
-      if (count == 0) throw IoError(kIoDiskFull);
-      src += count;
-      size -= std::size_t(count);
-    }
-  }
+  void Write(const std::uint8_t* src, std::size_t size) override { WriteAll(STDOUT_FILENO, src, size); }
   void Commit() override {}
 };
 

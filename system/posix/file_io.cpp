@@ -237,6 +237,8 @@ int UnnamedTemporaryFile() {
   return fd;
 }
 
+}  // namespace
+
 void WriteAll(int fd, const std::uint8_t* bytes, std::size_t size) {
   while (size > 0) {
     const ssize_t count = ::write(fd, bytes, size);
@@ -247,8 +249,6 @@ void WriteAll(int fd, const std::uint8_t* bytes, std::size_t size) {
     size -= std::size_t(count);
   }
 }
-
-}  // namespace
 
 std::unique_ptr<RandomAccessFile> SpoolToTemporaryFile(ByteSource& source) {
   const int fd = UnnamedTemporaryFile();
@@ -367,16 +367,7 @@ void AtomicOutputFile::Discard() {
 // large requests. Starting it on each buffer as it came (sync_file_range)
 // made many small ones, and cost a small file a fifth more than writing it
 // and flushing it once, with no gain for a large one.
-void AtomicOutputFile::Write(const std::uint8_t* src, std::size_t size) {
-  while (size > 0) {
-    const ssize_t count = ::write(fd_, src, size);
-    if (count < 0 && errno == EINTR) continue;
-    if (count < 0) ThrowIoErrorForErrno(errno);
-    if (count == 0) throw IoError(kIoDiskFull);
-    src += count;
-    size -= static_cast<std::size_t>(count);
-  }
-}
+void AtomicOutputFile::Write(const std::uint8_t* src, std::size_t size) { WriteAll(fd_, src, size); }
 
 // The unnamed file gets its first name. linkat cannot replace a file, so
 // where the target exists the name is a hidden one beside it, renamed over

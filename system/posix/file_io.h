@@ -38,6 +38,10 @@ std::string SystemReason(int err);
 // IoError carries the system's error otherwise.
 int OpenRegularFileForReading(const std::filesystem::path& path);
 
+// Writes all of `bytes` to `fd`, again after a signal or a short write;
+// a write that makes no progress is "Disk full".
+void WriteAll(int fd, const std::uint8_t* bytes, std::size_t size);
+
 // The folders of committed files whose flush waits: each held open, once,
 // until FlushAll().
 class FolderFlushes {
