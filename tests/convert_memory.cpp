@@ -19,8 +19,6 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <QBuffer>
-#include <QImageWriter>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <cstdlib>
@@ -33,6 +31,7 @@
 #include "slots/working_image.h"
 #include "system/posix/picture_memory.h"
 #include "tests/support/child_process.h"
+#include "tests/support/picture_fixtures.h"
 #include "tests/support/test_files.h"
 
 namespace {
@@ -78,27 +77,6 @@ void WritePng(const QString& path, QSize size, QImage::Format format = QImage::F
   if (!image.save(path, "PNG")) throw std::runtime_error("cannot write " + path.toStdString());
 }
 
-// A 16 x 16 progressive JPEG whose frame header then claims `side` x
-// `side`, its components sampled as given (0x11 each: no chroma subsampling).
-void WriteJpegClaiming(const QString& path, int side, char sampling = 0) {
-  QImage image(16, 16, QImage::Format_RGB32);
-  image.fill(qRgb(200, 100, 50));
-  QByteArray jpeg;
-  QBuffer buffer(&jpeg);
-  buffer.open(QIODevice::WriteOnly);
-  QImageWriter writer(&buffer, "jpeg");
-  writer.setProgressiveScanWrite(true);
-  if (!writer.write(image)) throw std::runtime_error("cannot write the test JPEG");
-  const qsizetype sof = jpeg.indexOf(QByteArray("\xFF\xC2", 2));  // start of frame, progressive
-  if (sof < 0) throw std::runtime_error("Qt wrote no progressive JPEG");
-  for (const qsizetype at : {sof + 5, sof + 7}) {  // height, then width, big-endian
-    jpeg[at] = char(side >> 8);
-    jpeg[at + 1] = char(side & 0xFF);
-  }
-  for (int component = 0; sampling && component < 3; ++component) jpeg[sof + 11 + 3 * component] = sampling;
-  testing::WriteBytes(path, jpeg);
-}
-
 // The child's address space when it starts, in bytes.
 rlim_t AddressSpaceNow() {
   std::ifstream statm("/proc/self/statm");
@@ -140,8 +118,9 @@ int main(int argc, char** argv) {
       WritePng(dir.filePath(QStringLiteral("%1x%2.png").arg(size.width()).arg(size.height())), size);
     }
     WritePng(dir.filePath(QStringLiteral("8192x4096-16.png")), QSize(kSide, kSide / 2), QImage::Format_RGBX64);
-    WriteJpegClaiming(dir.filePath(QStringLiteral("20000x20000.jpg")), 20000);
-    WriteJpegClaiming(dir.filePath(QStringLiteral("8192x8192-444.jpg")), kSide, char(0x11));
+    testing::WriteBytes(dir.filePath(QStringLiteral("20000x20000.jpg")), testing::ProgressiveJpegClaiming(20000));
+    testing::WriteBytes(dir.filePath(QStringLiteral("8192x8192-444.jpg")),
+                        testing::ProgressiveJpegClaiming(kSide, true));
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", e.what());
     return 1;

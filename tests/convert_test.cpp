@@ -24,6 +24,7 @@
 #include "slots/working_image.h"
 #include "tests/support/container_bytes.h"
 #include "tests/support/faulty_file_system.h"
+#include "tests/support/picture_fixtures.h"
 #include "tests/support/test_files.h"
 
 namespace bootpane {
@@ -119,28 +120,6 @@ qsizetype JpegMarker(const QByteArray& jpeg, char marker) {
   const qsizetype at = jpeg.indexOf(QByteArray("\xFF", 1) + marker);
   if (at < 0) throw std::runtime_error("no such marker in the test JPEG");
   return at;
-}
-
-// A 16 x 16 progressive JPEG whose frame header then claims `side` x `side`;
-// with `fullChroma` its three components are sampled 1 x 1 (4:4:4), which
-// costs the decoder the most memory for its size.
-QByteArray ProgressiveJpegClaiming(int side, bool fullChroma = false) {
-  QImage small(16, 16, QImage::Format_RGB32);
-  small.fill(qRgb(200, 100, 50));
-  QByteArray jpeg;
-  QBuffer buffer(&jpeg);
-  buffer.open(QIODevice::WriteOnly);
-  QImageWriter writer(&buffer, "jpeg");
-  writer.setProgressiveScanWrite(true);
-  if (!writer.write(small)) throw std::runtime_error("cannot write the test JPEG");
-  const qsizetype frame = JpegMarker(jpeg, '\xC2');
-  if (jpeg[frame + 9] != char(3)) throw std::runtime_error("the test JPEG has not three components");
-  for (const qsizetype at : {frame + 5, frame + 7})
-    qToBigEndian<quint16>(quint16(side), jpeg.data() + at);  // height, width
-  if (fullChroma) {
-    for (int component = 0; component < 3; ++component) jpeg[frame + 11 + 3 * component] = char(0x11);
-  }
-  return jpeg;
 }
 
 // One red pixel: a two-colour table, then the LZW codes clear, 0, end.
