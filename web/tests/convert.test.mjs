@@ -10,7 +10,7 @@ import { after, before, test } from 'node:test';
 import { cliConvert, cliPack, corpus } from './support/cli.mjs';
 import { assertSameBytes } from './support/compare.mjs';
 import { letterF, pngRgba } from './support/fixtures.mjs';
-import { download, drop, errorText, idle, launch, openPage, pick, pickContainer } from './support/harness.mjs';
+import { download, drop, errorText, idle, launch, openPage, pick, pickContainer, setValue } from './support/harness.mjs';
 
 const photo = (name) => ({ name, bytes: readFileSync(join(corpus, 'photos', name)) });
 const FITS = { cover: '0', contain: '1', stretch: '2' };
@@ -38,13 +38,6 @@ const cases = [
 let browser;
 before(async () => { browser = await launch(); });
 after(async () => { await browser.close(); });
-
-async function setValue(page, role, value) {
-  await page.$eval(`[data-role="${role}"]`, (input, v) => {
-    input.value = v;
-    input.dispatchEvent(new Event('change', { bubbles: true }));
-  }, value);
-}
 
 async function chooseSettings(page, c) {
   await page.check('[data-role="size-typed"]');

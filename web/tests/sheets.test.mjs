@@ -9,18 +9,11 @@ import { after, before, test } from 'node:test';
 import { cliDraw, cliPack } from './support/cli.mjs';
 import { assertSameBytes } from './support/compare.mjs';
 import { ContainerBytes, letterF, noiseBmp, pngRgba } from './support/fixtures.mjs';
-import { download, errorText, idle, launch, openPage, pick, pickContainer } from './support/harness.mjs';
+import { download, errorText, idle, launch, openPage, pick, pickContainer, setValue } from './support/harness.mjs';
 
 let browser;
 before(async () => { browser = await launch(); });
 after(async () => { await browser.close(); });
-
-async function setValue(page, role, value) {
-  await page.$eval(`[data-role="${role}"]`, (input, v) => {
-    input.value = v;
-    input.dispatchEvent(new Event('change', { bubbles: true }));
-  }, value);
-}
 
 // A container of slots 1 and 2 at 320 x 200, slot 3 at 64 x 48.
 const slotFiles = {

@@ -56,6 +56,15 @@ function asPayload(file) {
 }
 
 // Through the slot's own file input, as the 指定BMP button picks.
+// Sets a control of the page (found by its data-role) as a user's typing
+// or choosing would, change event included.
+export async function setValue(page, role, value) {
+  await page.$eval(`[data-role="${role}"]`, (input, v) => {
+    input.value = v;
+    input.dispatchEvent(new Event('change', { bubbles: true }));
+  }, value);
+}
+
 export async function pick(page, slot, file) {
   await page.setInputFiles(`input[data-slot="${slot}"]`, asPayload(file));
   await idle(page);
