@@ -6,8 +6,9 @@
 #include <QFile>
 #include <cerrno>
 
-#include "system/posix/file_io.h"
+#include "cli/info.h"
 #include "qt/paths.h"
+#include "system/posix/file_io.h"
 
 namespace bootpane::cli {
 
@@ -45,8 +46,12 @@ std::unique_ptr<ByteSource> CommandLineFiles::OpenForReading(const std::filesyst
 
 std::unique_ptr<RandomAccessFile> CommandLineFiles::OpenForRandomAccess(const std::filesystem::path& path) {
   if (!IsStream(path)) return system_.OpenForRandomAccess(path);
+  // Kept in a file so that it can be read through before anything is
+  // written; a stream that never ends would fill the disk, so it is kept as
+  // far as the largest container goes, as info reads it.
   StandardInput input;
-  return SpoolToTemporaryFile(input);
+  BoundedContainerSource bounded(input);
+  return SpoolToTemporaryFile(bounded);
 }
 
 std::unique_ptr<ReplacementFile> CommandLineFiles::CreateReplacement(const std::filesystem::path& target) {

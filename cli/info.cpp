@@ -21,27 +21,6 @@ namespace bootpane::cli {
 
 namespace {
 
-// Counts what the file gave. Once the reader has met the end of the file this
-// is its size, whatever kind of file it is. One byte past kMostContainerBytes
-// is read, no more, and ends the walk.
-class CountingSource : public ByteSource {
- public:
-  explicit CountingSource(ByteSource& inner) : inner_(inner) {}
-  std::size_t ReadSome(std::uint8_t* dst, std::size_t size) override {
-    const std::size_t allowed =
-        std::size_t(std::min<std::int64_t>(std::int64_t(size), kMostContainerBytes + 1 - total_));
-    const std::size_t count = inner_.ReadSome(dst, allowed);
-    total_ += std::int64_t(count);
-    if (total_ > kMostContainerBytes) throw ContainerTooLarge();
-    return count;
-  }
-  std::int64_t total() const { return total_; }
-
- private:
-  ByteSource& inner_;
-  std::int64_t total_ = 0;
-};
-
 bool IsCut(const IoError& e) { return e.code() == kIoReadBeyondEnd; }
 
 // "1 word", "3 words".
@@ -95,7 +74,7 @@ class Inspector {
   // Bytes the file holds beyond what was consumed; known once the reader met the end.
   std::int64_t Left() const { return source_.total() - consumed_; }
 
-  CountingSource source_;
+  BoundedContainerSource source_;
   BufferedReader in_;
   ContainerReader reader_;
   ContainerInfo info_;
@@ -283,6 +262,14 @@ QStringList EntryRow(const EntryInfo& e) {
 }  // namespace
 
 ContainerTooLarge::ContainerTooLarge() : Error(StoppedAfterText().toStdString()) {}
+
+std::size_t BoundedContainerSource::ReadSome(std::uint8_t* dst, std::size_t size) {
+  const std::size_t allowed = std::size_t(std::min<std::int64_t>(std::int64_t(size), kMostContainerBytes + 1 - total_));
+  const std::size_t count = inner_.ReadSome(dst, allowed);
+  total_ += std::int64_t(count);
+  if (total_ > kMostContainerBytes) throw ContainerTooLarge();
+  return count;
+}
 
 QString StoppedAfterText() {
   return Cli::tr("stopped after %1 bytes: no container holds more than %2 (eight pictures at the size limit)")

@@ -61,6 +61,20 @@ class ContainerTooLarge : public Error {
 // Its text, in the line's language.
 QString StoppedAfterText();
 
+// Counts what the file gave. Once the reader has met the end of the file this
+// is its size, whatever kind of file it is. One byte past kMostContainerBytes
+// is read, no more, and throws ContainerTooLarge.
+class BoundedContainerSource final : public ByteSource {
+ public:
+  explicit BoundedContainerSource(ByteSource& inner) : inner_(inner) {}
+  std::size_t ReadSome(std::uint8_t* dst, std::size_t size) override;
+  std::int64_t total() const { return total_; }
+
+ private:
+  ByteSource& inner_;
+  std::int64_t total_ = 0;
+};
+
 // Walks the whole file with the container reader. Only a read past the end
 // is the file's own fault and becomes a note; other I/O errors are thrown,
 // and ContainerTooLarge past kMostContainerBytes.

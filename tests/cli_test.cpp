@@ -813,8 +813,10 @@ TEST_F(CliTest, AClosedStandardOutputIsAFailure) {
 }
 
 // A stream that never ends is read as far as the largest container goes,
-// and no further: `info -` stops and says how much it read.
-TEST_F(CliTest, InfoOfAStreamThatNeverEndsStops) {
+// and no further: `info -` stops and says how much it read, and `unpack -`,
+// which keeps the stream in a file to read it through first, stops the same
+// way before the disk fills, and writes nothing.
+TEST_F(CliTest, AStreamThatNeverEndsStops) {
   const char* const stopped =
       "bootpane-cli: -: stopped after 1073741989 bytes: no container holds more than 1073741988 (eight pictures at "
       "the size limit)\n";
@@ -826,6 +828,13 @@ TEST_F(CliTest, InfoOfAStreamThatNeverEndsStops) {
   const CliRun fromYes = RunShell(QStringLiteral("yes | \"$1\" info -"), dir.path());
   EXPECT_EQ(fromYes.exitCode, 1);
   EXPECT_EQ(fromYes.err.toStdString(), stopped);
+
+  MakeFolder("out");
+  const CliRun unpack = RunShell(QStringLiteral("yes | TMPDIR=\"$PWD\" \"$1\" unpack - -C out"), dir.path());
+  EXPECT_EQ(unpack.exitCode, 1);
+  EXPECT_EQ(unpack.err.toStdString(), stopped);
+  EXPECT_TRUE(FilesIn(QDir(dir.path())).empty()) << "the kept stream was left behind";
+  EXPECT_TRUE(FilesIn(QDir(Path("out"))).empty()) << "a slot file was written";
 }
 
 // An I/O error names its file and adds the system's own reason to the text
