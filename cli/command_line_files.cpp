@@ -48,9 +48,9 @@ std::unique_ptr<RandomAccessFile> CommandLineFiles::OpenForRandomAccess(const st
   if (!IsStream(path)) return system_.OpenForRandomAccess(path);
   // Kept in a file so that it can be read through before anything is
   // written; a stream that never ends would fill the disk, so it is kept as
-  // far as the largest container goes, as info reads it.
+  // far as the largest container goes, as far as info reads one.
   StandardInput input;
-  BoundedContainerSource bounded(input);
+  BoundedSource bounded(input, KeptNoFurtherText);
   return SpoolToTemporaryFile(bounded);
 }
 

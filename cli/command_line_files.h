@@ -28,8 +28,9 @@ class CommandLineFiles final : public FileSystem {
   bool Exists(const std::filesystem::path& path) override;
   // "-" reads standard input as it comes, never more than the reader asks for.
   std::unique_ptr<ByteSource> OpenForReading(const std::filesystem::path& path) override;
-  // "-" holds all of standard input in an unnamed temporary file first, so
-  // that the unpack can read it through before it writes anything.
+  // "-" holds standard input in an unnamed temporary file first, so that the
+  // unpack can read it through before it writes anything: all of it, up to
+  // the most a container holds (cli/info.h).
   std::unique_ptr<RandomAccessFile> OpenForRandomAccess(const std::filesystem::path& path) override;
   // "-" writes standard output in place: a stream cannot be replaced whole,
   // so a failure part-way leaves what was written.

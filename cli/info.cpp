@@ -58,7 +58,7 @@ QString DataSizeNote(const EntryHeader& h) {
 // would stop at, so that one run shows everything odd about the file.
 class Inspector {
  public:
-  explicit Inspector(ByteSource& file) : source_(file), in_(source_), reader_(in_) {}
+  explicit Inspector(ByteSource& file) : source_(file, StoppedAfterText), in_(source_), reader_(in_) {}
   ContainerInfo Run();
 
  private:
@@ -74,7 +74,7 @@ class Inspector {
   // Bytes the file holds beyond what was consumed; known once the reader met the end.
   std::int64_t Left() const { return source_.total() - consumed_; }
 
-  BoundedContainerSource source_;
+  BoundedSource source_;
   BufferedReader in_;
   ContainerReader reader_;
   ContainerInfo info_;
@@ -261,18 +261,24 @@ QStringList EntryRow(const EntryInfo& e) {
 
 }  // namespace
 
-ContainerTooLarge::ContainerTooLarge() : Error(StoppedAfterText().toStdString()) {}
-
-std::size_t BoundedContainerSource::ReadSome(std::uint8_t* dst, std::size_t size) {
+std::size_t BoundedSource::ReadSome(std::uint8_t* dst, std::size_t size) {
   const std::size_t allowed = std::size_t(std::min<std::int64_t>(std::int64_t(size), kMostContainerBytes + 1 - total_));
   const std::size_t count = inner_.ReadSome(dst, allowed);
   total_ += std::int64_t(count);
-  if (total_ > kMostContainerBytes) throw ContainerTooLarge();
+  if (total_ > kMostContainerBytes) throw StreamTooLong(refusal_());
   return count;
 }
 
 QString StoppedAfterText() {
   return Cli::tr("stopped after %1 bytes: no container holds more than %2 (eight pictures at the size limit)")
+      .arg(kMostContainerBytes + 1)
+      .arg(kMostContainerBytes);
+}
+
+QString KeptNoFurtherText() {
+  return Cli::tr(
+             "stopped after %1 bytes: standard input is kept no further than %2 bytes, the most a container "
+             "holds (eight pictures at the size limit)")
       .arg(kMostContainerBytes + 1)
       .arg(kMostContainerBytes);
 }

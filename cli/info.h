@@ -53,31 +53,38 @@ inline constexpr std::int64_t kMostContainerBytes =
     std::int64_t(kFileHeaderSize) +
     kSlotCount * (std::int64_t(kEntryHeaderSize) + std::int64_t(kPixelWordSize) * kMaxImagePixels);
 
-// A file longer than kMostContainerBytes, noticed once one byte more was read.
-class ContainerTooLarge : public Error {
- public:
-  ContainerTooLarge();
-};
-// Its text, in the line's language.
+// What info says of a file longer than kMostContainerBytes, noticed once one
+// byte more was read, in the line's language.
 QString StoppedAfterText();
+// What a command says of standard input that goes on past it: the stream is
+// kept in a file for a command that reads it through first (unpack -,
+// pack N=-, convert -), and a stream that never ends would fill the disk.
+QString KeptNoFurtherText();
+
+// A file or stream that went on past kMostContainerBytes.
+class StreamTooLong : public Error {
+ public:
+  explicit StreamTooLong(const QString& text) : Error(text.toStdString()) {}
+};
 
 // Counts what the file gave. Once the reader has met the end of the file this
 // is its size, whatever kind of file it is. One byte past kMostContainerBytes
-// is read, no more, and throws ContainerTooLarge.
-class BoundedContainerSource final : public ByteSource {
+// is read, no more, and throws StreamTooLong(refusal()).
+class BoundedSource final : public ByteSource {
  public:
-  explicit BoundedContainerSource(ByteSource& inner) : inner_(inner) {}
+  BoundedSource(ByteSource& inner, QString (*refusal)()) : inner_(inner), refusal_(refusal) {}
   std::size_t ReadSome(std::uint8_t* dst, std::size_t size) override;
   std::int64_t total() const { return total_; }
 
  private:
   ByteSource& inner_;
+  QString (*refusal_)();
   std::int64_t total_ = 0;
 };
 
 // Walks the whole file with the container reader. Only a read past the end
 // is the file's own fault and becomes a note; other I/O errors are thrown,
-// and ContainerTooLarge past kMostContainerBytes.
+// and StreamTooLong past kMostContainerBytes.
 ContainerInfo InspectContainer(ByteSource& file);
 
 // The table and the notes, for reading.

@@ -162,7 +162,7 @@ ContainerInfo Inspect(const QString& path, CommandLineFiles& files) {
     return InspectContainer(*file);
   } catch (const IoError& e) {
     FailAbout(path, e);
-  } catch (const ContainerTooLarge& e) {
+  } catch (const StreamTooLong&) {
     throw Failure(Cli::tr("%1: %2").arg(Name(path), StoppedAfterText()));
   }
 }

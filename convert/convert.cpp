@@ -274,6 +274,8 @@ std::unique_ptr<FileDevice> OpenPicture(const QString& path, FileSystem& files) 
     return std::make_unique<FileDevice>(files.OpenForRandomAccess(ToPath(path)));
   } catch (const IoError& e) {
     FailIo(path, e);
+  } catch (const Error& e) {  // a refusal of the file layer's own: a stream that went on too long
+    Fail(path, QString::fromStdString(e.what()));
   }
 }
 

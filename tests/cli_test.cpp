@@ -813,28 +813,42 @@ TEST_F(CliTest, AClosedStandardOutputIsAFailure) {
 }
 
 // A stream that never ends is read as far as the largest container goes,
-// and no further: `info -` stops and says how much it read, and `unpack -`,
-// which keeps the stream in a file to read it through first, stops the same
-// way before the disk fills, and writes nothing.
+// and no further: `info -` stops and says how much it read. The commands
+// that keep standard input in a file, to read it through before they write
+// (unpack -, pack N=-, convert -), keep no more than that either, rather
+// than fill the disk, and write nothing.
 TEST_F(CliTest, AStreamThatNeverEndsStops) {
-  const char* const stopped =
-      "bootpane-cli: -: stopped after 1073741989 bytes: no container holds more than 1073741988 (eight pictures at "
-      "the size limit)\n";
+  const std::string stopped =
+      "stopped after 1073741989 bytes: no container holds more than 1073741988 (eight pictures at the size limit)\n";
   Streams zeros;
   zeros.inputFile = QStringLiteral("/dev/zero");
   const CliRun fromZeros = Run({"info", "-"}, {}, zeros);
   EXPECT_EQ(fromZeros.exitCode, 1);
-  EXPECT_EQ(fromZeros.err.toStdString(), stopped);
+  EXPECT_EQ(fromZeros.err.toStdString(), "bootpane-cli: -: " + stopped);
   const CliRun fromYes = RunShell(QStringLiteral("yes | \"$1\" info -"), dir.path());
   EXPECT_EQ(fromYes.exitCode, 1);
-  EXPECT_EQ(fromYes.err.toStdString(), stopped);
+  EXPECT_EQ(fromYes.err.toStdString(), "bootpane-cli: -: " + stopped);
 
+  const std::string kept =
+      "stopped after 1073741989 bytes: standard input is kept no further than 1073741988 bytes, the most a container "
+      "holds (eight pictures at the size limit)\n";
+  const struct {
+    const char* command;
+    const char* err;
+  } keeping[] = {
+      {"unpack - -C out", "bootpane-cli: -: "},
+      {"pack -o out/StartUpRes.dll 1=-", "bootpane-cli: slot 1: -: "},
+      {"convert - --size 4x4 -o out/1.bmp", "bootpane-cli: -: "},
+  };
   MakeFolder("out");
-  const CliRun unpack = RunShell(QStringLiteral("yes | TMPDIR=\"$PWD\" \"$1\" unpack - -C out"), dir.path());
-  EXPECT_EQ(unpack.exitCode, 1);
-  EXPECT_EQ(unpack.err.toStdString(), stopped);
-  EXPECT_TRUE(FilesIn(QDir(dir.path())).empty()) << "the kept stream was left behind";
-  EXPECT_TRUE(FilesIn(QDir(Path("out"))).empty()) << "a slot file was written";
+  for (const auto& c : keeping) {
+    const QString script = QStringLiteral("yes | TMPDIR=\"$PWD\" \"$1\" ") + QString::fromUtf8(c.command);
+    const CliRun run = RunShell(script, dir.path());
+    EXPECT_EQ(run.exitCode, 1) << c.command;
+    EXPECT_EQ(run.err.toStdString(), c.err + kept) << c.command;
+    EXPECT_TRUE(FilesIn(QDir(dir.path())).empty()) << c.command << ": the kept stream was left behind";
+    EXPECT_TRUE(FilesIn(QDir(Path("out"))).empty()) << c.command << ": wrote a file";
+  }
 }
 
 // An I/O error names its file and adds the system's own reason to the text

@@ -461,6 +461,10 @@ Exit status: 0 done, 1 failed (the reason on stderr), 2 usage error.
         <translation>读到 %1 字节时停止：开机图片文件最多 %2 字节（八张尺寸上限的图片）</translation>
     </message>
     <message>
+        <source>stopped after %1 bytes: standard input is kept no further than %2 bytes, the most a container holds (eight pictures at the size limit)</source>
+        <translation>读到 %1 字节时停止：标准输入最多保留 %2 字节，即开机图片文件的上限（八张尺寸上限的图片）</translation>
+    </message>
+    <message>
         <source>-: standard output is closed</source>
         <translation>-：标准输出已关闭</translation>
     </message>
