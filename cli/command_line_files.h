@@ -38,6 +38,8 @@ class CommandLineFiles final : public FileSystem {
   bool Delete(const std::filesystem::path& path) override;
   void DeferFolderFlushes() override { system_.DeferFolderFlushes(); }
   void FlushFolders() override { system_.FlushFolders(); }
+  // Standard input is read into a file of its own before any command reads it.
+  bool AllowsConcurrentFiles() const override { return system_.AllowsConcurrentFiles(); }
 
   // From now on an output that exists is refused, not replaced, however
   // late it appeared (--no-clobber).

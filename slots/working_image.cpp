@@ -115,14 +115,22 @@ void WorkingImage::LoadFromFile(const QString& path, FileSystem& files) {
   height_ = image_.height();
 }
 
-void WorkingImage::SaveToFile(const QString& path, FileSystem& files) const {
-  std::unique_ptr<ReplacementFile> file;
+std::unique_ptr<ReplacementFile> CreateReplacementOf(const QString& path, FileSystem& files) {
   try {
-    file = files.CreateReplacement(ToPath(path));
+    return files.CreateReplacement(ToPath(path));
   } catch (const IoError& e) {
     // A refusal of our own (a name no bytes stand for) has no system reason.
     throw NamedFileError(CannotText("create", path, e), e.code(), e.systemError());
   }
+}
+
+void WorkingImage::SetAside() {
+  spare_ = std::exchange(image_, Picture());
+  width_ = height_ = 0;
+}
+
+void WorkingImage::SaveToFile(const QString& path, FileSystem& files) const {
+  const std::unique_ptr<ReplacementFile> file = CreateReplacementOf(path, files);
   if (!image_.empty()) {
     BufferedWriter out(*file);
     WriteBmp24(image_, out);

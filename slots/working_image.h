@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QString>
 #include <cstdint>
+#include <memory>
 
 #include "core/container/startupres.h"
 #include "core/files/file_system.h"
@@ -51,6 +52,11 @@ class WorkingImage {
   // Writes a 24-bit BMP as a replacement of the file in `files`; an empty
   // picture writes an empty file.
   void SaveToFile(const QString& path, FileSystem& files) const;
+  // The picture becomes the spare, and the working image empty: for a
+  // command about to load a file it knows to be another picture, which is
+  // then decoded into the old picture's memory, not compared with it first
+  // nor given memory of its own. The view shows nothing until it is loaded.
+  void SetAside();
 
   const Picture& picture() const { return image_; }
   PictureView view() { return image_.view(); }
@@ -72,5 +78,9 @@ class WorkingImage {
   int width_ = 0;
   int height_ = 0;
 };
+
+// A replacement of the file at `path` (FileSystem::CreateReplacement), or
+// NamedFileError in the platform's wording: "Cannot create file "…". Disk full".
+std::unique_ptr<ReplacementFile> CreateReplacementOf(const QString& path, FileSystem& files);
 
 }  // namespace bootpane

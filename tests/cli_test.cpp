@@ -16,6 +16,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QRegularExpression>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -509,17 +510,44 @@ TEST_F(CliTest, UnpackFlushesEachFileThenTheFolderOnceBeforeItSaysDone) {
              dir.path(), {}, QStringLiteral("strace"));
   qputenv("ASAN_OPTIONS", sanitizerOptions);
   ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+  // The calls of the command's own thread, the one that says it is done;
+  // threads that write slot files beside it flush them too, which adds to
+  // what it does and changes nothing of its order. A call another thread
+  // interrupts strace splits into "<unfinished ...>" and "<... resumed>":
+  // joined here. strace pads a short process number with spaces.
+  const QString log = QString::fromUtf8(ReadBytes(Path("calls.log")));
+  static const QRegularExpression threadAndCall(R"re(^(\d+)\s+(.*)$)re");
+  static const QRegularExpression resumed(R"re(^<\.\.\. \w+ resumed>(.*)$)re");
+  QMap<QString, QString> unfinished;                // by thread
+  std::vector<std::pair<QString, QString>> joined;  // thread, call
+  QString command;
+  for (const QString& line : log.split(u'\n')) {
+    const QRegularExpressionMatch m = threadAndCall.match(line);
+    if (!m.hasMatch()) continue;
+    const QString thread = m.captured(1);
+    QString call = m.captured(2);
+    if (const QRegularExpressionMatch r = resumed.match(call); r.hasMatch())
+      call = unfinished.take(thread) + r.captured(1);
+    if (call.endsWith(" <unfinished ...>")) {
+      unfinished[thread] = call.chopped(qsizetype(sizeof " <unfinished ...>" - 1));
+      continue;
+    }
+    if (call.startsWith("write(1, ") && call.contains("unpacked StartUpRes.dll into out/")) command = thread;
+    joined.emplace_back(thread, call);
+  }
+  QStringList ownCalls;
+  for (const auto& [thread, call] : joined) {
+    if (thread == command) ownCalls << call;
+  }
   // Each call reduced to what it did: "data" (a file's bytes flushed),
   // "name N.bmp", "folder" (a flush of a folder), "done" (the completion line).
   QStringList calls;
-  // strace pads a short process number with spaces.
-  static const QRegularExpression named(R"re(^\d+\s+(?:linkat|rename|renameat2)\(.*"out/(\d\.bmp)".*= 0$)re");
-  const QString log = QString::fromUtf8(ReadBytes(Path("calls.log")));
-  for (const QString& line : log.split(u'\n')) {
-    if (line.contains(" fdatasync(")) calls << "data";
-    if (const QRegularExpressionMatch m = named.match(line); m.hasMatch()) calls << "name " + m.captured(1);
-    if (line.contains(" fsync(")) calls << "folder";
-    if (line.contains(" write(1, ") && line.contains("unpacked StartUpRes.dll into out/")) calls << "done";
+  static const QRegularExpression named(R"re(^(?:linkat|rename|renameat2)\(.*"out/(\d\.bmp)".*= 0$)re");
+  for (const QString& call : ownCalls) {
+    if (call.startsWith("fdatasync(")) calls << "data";
+    if (const QRegularExpressionMatch m = named.match(call); m.hasMatch()) calls << "name " + m.captured(1);
+    if (call.startsWith("fsync(")) calls << "folder";
+    if (call.startsWith("write(1, ") && call.contains("unpacked StartUpRes.dll into out/")) calls << "done";
   }
   const QStringList expected = {"data", "name 1.bmp", "data", "name 3.bmp", "data", "name 4.bmp", "folder", "done"};
   EXPECT_EQ(calls, expected) << log.toStdString();

@@ -48,40 +48,58 @@ bool IsWrite(std::uint64_t call) {
   return call == SYS_write || call == SYS_pwrite64 || call == SYS_writev || call == SYS_pwritev;
 }
 
-// Runs the traced child until it has written `afterBytes`, stopped at each
-// system call, and sends `signal` while it is stopped right after the write
-// that reached them: the cut falls at that moment of its work whatever the
-// machine's load. Polling its written bytes instead let a busy machine
-// deschedule the test long enough for the command to finish first.
-// False when the child ended before.
-bool CutAfterBytes(pid_t child, int signal, qint64 afterBytes) {
-  int status = 0;
+// Runs the traced child, every thread of it, until it has written
+// `afterBytes`, stopped at each system call, and sends `signal` while the
+// thread whose write reached them is stopped right after it: the cut falls at
+// that moment of its work whatever the machine's load. Polling its written
+// bytes instead let a busy machine deschedule the test long enough for the
+// command to finish first. Then lets it run to its end, passing on every
+// signal, and gives how it ended in `status`. False when the child ended
+// before the cut.
+bool CutAfterBytes(pid_t child, int signal, qint64 afterBytes, int& status) {
   if (::waitpid(child, &status, 0) != child || !WIFSTOPPED(status)) return false;  // its own SIGSTOP
-  ::ptrace(PTRACE_SETOPTIONS, child, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
+  ::ptrace(PTRACE_SETOPTIONS, child, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL | PTRACE_O_TRACECLONE);
   qint64 written = 0;
-  bool writing = false;  // the call the child is in writes
-  int pass = 0;          // the signal to pass on when the child goes on
+  std::map<pid_t, bool> writing;  // each thread, and whether the call it is in writes
+  writing[child] = false;
+  bool cut = false;
+  pid_t stopped = child;  // the thread to resume, or 0
+  int pass = 0;           // the signal to pass on when it goes on
   for (;;) {
-    ::ptrace(PTRACE_SYSCALL, child, nullptr, reinterpret_cast<void*>(std::intptr_t(pass)));
+    if (stopped != 0) {
+      ::ptrace(cut ? PTRACE_CONT : PTRACE_SYSCALL, stopped, nullptr, reinterpret_cast<void*>(std::intptr_t(pass)));
+    }
     pass = 0;
-    if (::waitpid(child, &status, 0) != child || !WIFSTOPPED(status)) return false;
-    if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
-      // A signal of its own goes on to it; the SIGTRAP of its exec does not.
-      if (WSTOPSIG(status) != SIGTRAP) pass = WSTOPSIG(status);
+    stopped = ::waitpid(-1, &status, __WALL);
+    if (stopped < 0) return cut;
+    if (!WIFSTOPPED(status)) {  // a thread, or the whole command, ended
+      if (stopped == child) return cut;
+      writing.erase(stopped);
+      stopped = 0;
+      continue;
+    }
+    const int stop = WSTOPSIG(status);
+    if (!writing.contains(stopped)) {  // a new thread: its first stop is a SIGSTOP of the tracing's own
+      writing[stopped] = false;
+      if (stop == SIGSTOP) continue;
+    }
+    if (stop != (SIGTRAP | 0x80)) {
+      // A signal of its own goes on to it; the SIGTRAPs of its exec and of a new thread do not.
+      if (stop != SIGTRAP) pass = stop;
       continue;
     }
     __ptrace_syscall_info call{};
-    ::ptrace(PTRACE_GET_SYSCALL_INFO, child, reinterpret_cast<void*>(sizeof call), &call);
+    ::ptrace(PTRACE_GET_SYSCALL_INFO, stopped, reinterpret_cast<void*>(sizeof call), &call);
     if (call.op == PTRACE_SYSCALL_INFO_ENTRY) {
-      writing = IsWrite(call.entry.nr);
-    } else if (call.op == PTRACE_SYSCALL_INFO_EXIT && writing && !call.exit.is_error) {
+      writing[stopped] = IsWrite(call.entry.nr);
+    } else if (call.op == PTRACE_SYSCALL_INFO_EXIT && writing[stopped] && !call.exit.is_error) {
       written += qint64(call.exit.rval);
-      if (written >= afterBytes) break;
+      if (!cut && written >= afterBytes) {
+        ::kill(child, signal);  // pending while the thread is stopped: delivered once it goes on
+        cut = true;
+      }
     }
   }
-  ::kill(child, signal);  // pending while it is stopped: delivered once it goes on
-  ::ptrace(PTRACE_DETACH, child, nullptr, nullptr);
-  return true;
 }
 
 // bootpane-cli with the default action for the signals under test, whatever
@@ -110,9 +128,12 @@ CliRun RunCli(const QStringList& arguments, Temporaries temporaries, int signal,
     ::execv(argv[0], argv.data());
     ::_exit(127);
   }
-  if (signal != 0 && !CutAfterBytes(child, signal, afterBytes)) ADD_FAILURE() << "the command ended before the cut";
   int status = 0;
-  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  if (signal != 0) {
+    if (!CutAfterBytes(child, signal, afterBytes, status)) ADD_FAILURE() << "the command ended before the cut";
+  } else {
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
   }
   return {WIFSIGNALED(status), WIFEXITED(status) ? WEXITSTATUS(status) : -1};
 }

@@ -99,17 +99,22 @@ void WriteHeaders(BufferedWriter& out, int width, int height) {
 std::uint64_t Bmp24FileSize(int width, int height) { return bmp::kHeadersSize + PixelBytes(width, height); }
 
 void WriteBmp24(const Picture& picture, BufferedWriter& out) {
-  const int width = picture.width(), height = picture.height();
+  const auto fromPicture = [&picture](int y, int x0, std::size_t count, std::uint8_t* dst) {
+    Bgr24FromPixels(picture.Row(y) + x0, count, dst);
+  };
+  WriteBmp24(picture.width(), picture.height(), fromPicture, out);
+}
+
+void WriteBmp24(int width, int height, const Bgr24RunFiller& fill, BufferedWriter& out) {
   WriteHeaders(out, width, height);
   const std::size_t padding = std::size_t(bmp::RowBytes(width, kBitsPerPixel)) - std::size_t(width) * 3;
   const std::uint8_t zeros[4] = {};
   const int chunk = int(out.capacity() / 3);  // a row may be longer than the buffer
   for (int y = height - 1; y >= 0; --y) {
-    const std::uint32_t* row = picture.Row(y);
     for (int x0 = 0; x0 < width; x0 += chunk) {
-      const int count = std::min(chunk, width - x0);
-      Bgr24FromPixels(row + x0, std::size_t(count), out.Reserve(std::size_t(count) * 3));
-      out.Advance(std::size_t(count) * 3);
+      const std::size_t count = std::size_t(std::min(chunk, width - x0));
+      fill(y, x0, count, out.Reserve(count * 3));
+      out.Advance(count * 3);
     }
     out.Write(zeros, padding);
   }

@@ -2,7 +2,9 @@
 // the 40-byte info header, rows bottom-up (core/bmp/bmp_format.h).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include "core/files/byte_stream.h"
 #include "core/files/file_system.h"
@@ -13,6 +15,13 @@ namespace bootpane {
 // Writes `picture` (not empty) as a whole BMP file to `out`; the caller
 // flushes. 24 bits keep every colour a picture holds.
 void WriteBmp24(const Picture& picture, BufferedWriter& out);
+
+// The same file for a picture that is not held whole: `fill` puts the blue,
+// green and red bytes of pixels x0 .. x0 + count - 1 of row y into `dst`,
+// asked for in the order the file holds them (rows bottom-up, each left to
+// right, a long row in several runs).
+using Bgr24RunFiller = std::function<void(int y, int x0, std::size_t count, std::uint8_t* dst)>;
+void WriteBmp24(int width, int height, const Bgr24RunFiller& fill, BufferedWriter& out);
 
 // Whether reading `file` would give `picture` (not empty) back unchanged:
 // the file holds exactly the bytes WriteBmp24 writes for it, and every pixel

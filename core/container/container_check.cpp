@@ -10,22 +10,26 @@
 
 namespace bootpane {
 
-void CheckContainer(BufferedReader& in, int& slot) {
+void CheckContainer(BufferedReader& in, int& slot, const EntryChecked& checked) {
   slot = -1;
   ContainerReader reader(in);
   reader.ReadFileHeader();
+  std::uint64_t offset = kFileHeaderSize;  // of the next entry header
   for (;;) {
     slot = reader.entriesRead();
-    const std::optional<EntryHeader> entry = reader.NextEntry();
-    if (!entry) return;
-    if (!entry->HasImage()) continue;
-    CheckImageSize(entry->width, entry->height, slot);
-    std::uint16_t words[4096];
-    if (reader.ReadWords(words, std::size(words)) > 0) {
-      if (const std::optional<std::string> refusal = WordPlacementRefusal(*entry)) throw Error(*refusal);
+    const std::optional<EntryHeader> header = reader.NextEntry();
+    if (!header) return;
+    EntryExtent entry{*header, offset + kEntryHeaderSize, 0};
+    if (header->HasImage()) {
+      CheckImageSize(header->width, header->height, slot);
+      std::uint16_t words[4096];
+      while (const std::size_t count = reader.ReadWords(words, std::size(words))) {
+        if (const std::optional<std::string> refusal = WordPlacementRefusal(*header)) throw Error(*refusal);
+        entry.words += std::int64_t(count);
+      }
     }
-    while (reader.ReadWords(words, std::size(words)) > 0) {
-    }
+    offset = entry.wordsOffset + std::uint64_t(entry.words) * kPixelWordSize;
+    if (checked) checked(entry);
   }
 }
 

@@ -13,6 +13,7 @@
 
 #include "core/container/container_reader.h"
 #include "core/container/container_writer.h"
+#include "core/files/file_system.h"
 #include "core/pixels/picture.h"
 
 namespace bootpane {
@@ -27,6 +28,22 @@ std::optional<std::string> WordPlacementRefusal(const EntryHeader& entry);
 // was read, and the reader's IoError. Returns the words read: fewer than the
 // entry's word count when the file ends first.
 std::int64_t ReadEntryPixels(ContainerReader& reader, const EntryHeader& entry, PictureView picture);
+
+// Where a present entry's words stand in its container, as a walk by the
+// reading rules found them (CheckContainer).
+struct EntryExtent {
+  EntryHeader header;
+  std::uint64_t wordsOffset = 0;  // of its first word
+  std::int64_t words = 0;         // the words the file gives it: dataSize div 2, or fewer where the file ends
+};
+
+// The slot file the unpack writes for the entry, byte for byte what
+// ReadEntryPixels into a picture and WriteBmp24 of it write, made straight
+// from the container's words: they are read at their offsets a block at a
+// time, bottom row first as the BMP holds them, and no picture is held.
+// Nothing is written for an empty picture. Words the file no longer holds
+// when it is read are white, as pixels past the last word are.
+void WriteEntryBmp24(RandomAccessFile& container, const EntryExtent& entry, ByteSink& out);
 
 // Every pixel of `picture`, row by row, as words straight into the
 // container's buffer.

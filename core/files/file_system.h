@@ -36,6 +36,10 @@ class RandomAccessFile {
 class ReplacementFile : public ByteSink {
  public:
   virtual void Commit() = 0;
+  // Puts what was written so far on the disk now, where there is one, so
+  // that Commit has little left to wait for: a file written on a thread of
+  // its own is flushed there, beside the others. Throws IoError.
+  virtual void SyncData() {}
 };
 
 class FileSystem {
@@ -72,6 +76,12 @@ class FileSystem {
   // throws IoError when the system refuses.
   virtual void DeferFolderFlushes() {}
   virtual void FlushFolders() {}
+
+  // Whether files of this file system may be read and written on several
+  // threads at once, each file by one thread at a time: then the unpack
+  // writes its slot files side by side. Opening, committing and deleting
+  // stay with the thread that runs the command.
+  virtual bool AllowsConcurrentFiles() const { return false; }
 };
 
 // Folder flushes deferred for as long as it lives; Finish() flushes them and

@@ -74,4 +74,14 @@ BOOTPANE_PIXEL_LOOP void PixelsFromWords(const std::uint16_t* words, std::size_t
   for (std::size_t i = 0; i < count; ++i) dst[i] = Rgb32FromColor(Rgb565ToColor(words[i]));
 }
 
+BOOTPANE_PIXEL_LOOP void Bgr24FromWordBytes(const std::uint8_t* __restrict words, std::size_t count,
+                                            std::uint8_t* __restrict dst) {
+  for (std::size_t i = 0; i < count; ++i) {
+    const ColorValue c = Rgb565ToColor(DecodeFixed16(words + i * kPixelWordSize));
+    dst[3 * i] = std::uint8_t(c >> 16);     // blue
+    dst[3 * i + 1] = std::uint8_t(c >> 8);  // green
+    dst[3 * i + 2] = std::uint8_t(c);       // red
+  }
+}
+
 }  // namespace bootpane

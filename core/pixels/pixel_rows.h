@@ -46,5 +46,8 @@ bool Bgr24MatchesPixels(const std::uint8_t* src, std::size_t count, const std::u
 // Container pixel data: RGB565 words, little-endian, two bytes each.
 void WordBytesFromPixels(const std::uint32_t* pixels, std::size_t count, std::uint8_t* dst);
 void PixelsFromWords(const std::uint16_t* words, std::size_t count, std::uint32_t* dst);
+// Words as the container stores them (two bytes each, little-endian) straight
+// to BMP bytes: what PixelsFromWords and then Bgr24FromPixels give, in one pass.
+void Bgr24FromWordBytes(const std::uint8_t* words, std::size_t count, std::uint8_t* dst);
 
 }  // namespace bootpane

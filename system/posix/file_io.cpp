@@ -416,10 +416,14 @@ void AtomicOutputFile::MoveNamedIntoPlace() {
   }
 }
 
+void AtomicOutputFile::SyncData() {
+  if (::fdatasync(fd_) != 0 && errno != EINVAL) ThrowIoErrorForErrno(errno);
+}
+
 void AtomicOutputFile::Commit() {
   // The data must be on disk before the name points at it, or a power cut
   // could leave an empty file where the old one was.
-  if (::fdatasync(fd_) != 0 && errno != EINVAL) ThrowIoErrorForErrno(errno);
+  SyncData();
   if (unnamed_) LinkUnnamedIntoPlace();
   const int closed = ::close(fd_);
   fd_ = -1;

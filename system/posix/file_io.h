@@ -75,6 +75,8 @@ class PosixFileSystem final : public FileSystem {
   bool Delete(const std::filesystem::path& path) override;
   void DeferFolderFlushes() override { flushes_.Defer(); }
   void FlushFolders() override { flushes_.FlushAll(); }
+  // Each file is a descriptor of its own, read with pread.
+  bool AllowsConcurrentFiles() const override { return true; }
 
  private:
   FolderFlushes flushes_;
@@ -145,6 +147,7 @@ class AtomicOutputFile : public ReplacementFile {
   AtomicOutputFile& operator=(const AtomicOutputFile&) = delete;
 
   void Write(const std::uint8_t* src, std::size_t size) override;
+  void SyncData() override;
   void Commit() override;
 
  private:

@@ -23,6 +23,7 @@ class FailingReplacement : public ReplacementFile {
     if (error_ == 0) throw IoError(kIoDiskFull);  // what a write that completes short reports
     ThrowIoErrorForErrno(error_);
   }
+  void SyncData() override { inner_->SyncData(); }
   void Commit() override { inner_->Commit(); }
 
  private:

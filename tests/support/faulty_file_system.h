@@ -35,6 +35,8 @@ class FaultyFileSystem : public FileSystem {
   bool Delete(const std::filesystem::path& path) override { return real_.Delete(path); }
   void DeferFolderFlushes() override { real_.DeferFolderFlushes(); }
   void FlushFolders() override { real_.FlushFolders(); }
+  // Each failing file holds its own count.
+  bool AllowsConcurrentFiles() const override { return real_.AllowsConcurrentFiles(); }
 
  private:
   FileSystem& real_;
