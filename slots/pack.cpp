@@ -28,9 +28,20 @@ CommandReport PackCommand(SlotSet& slotSet) {
     ContainerWriter writer(out);
     writer.WriteFileHeader();
     WorkingImage& image = slotSet.image();
+    // Each slot's file is read while the slot before it is written; the
+    // read goes into the memory of the picture shown before that one.
+    SlotFileReadAhead ahead(slotSet.files().AllowsConcurrentFiles());
+    const auto readAhead = [&](int i) {
+      if (i >= kSlotCount) return;
+      const QString& file = slotSet.SlotFiles[i];
+      if (file.isEmpty() || !slotSet.files().Exists(ToPath(file))) return;
+      ahead.Begin(file, slotSet.files(), image.TakeSpare(), image.memory());
+    };
+    readAhead(0);
     for (int i = 0; i < kSlotCount; ++i) {
       report.MoveTo(i, slotSet.SlotFiles[i]);
-      const bool loaded = slotSet.ShowSlot(i);
+      const bool loaded = slotSet.ShowSlot(i, ahead);
+      readAhead(i + 1);
       report.perSlot[i] = {loaded ? SlotResult::kPacked : SlotResult::kEmpty, slotSet.SlotFiles[i],
                            loaded ? std::optional(QSize(image.Width(), image.Height())) : std::nullopt};
       window.ProcessPendingEvents();

@@ -7,6 +7,21 @@
 namespace bootpane {
 
 bool SlotSet::ShowSlot(int index) {
+  return Show(index, [this](const QString& path) { image_.LoadFromFile(path, files_); });
+}
+
+bool SlotSet::ShowSlot(int index, SlotFileReadAhead& ahead) {
+  return Show(index, [this, &ahead](const QString& path) {
+    if (ahead.path() != path) {
+      ahead.Drop();
+      image_.LoadFromFile(path, files_);
+      return;
+    }
+    image_.PutLoaded(ahead.Take());
+  });
+}
+
+bool SlotSet::Show(int index, const std::function<void(const QString& path)>& load) {
   if (index < 0 || index >= kSlotCount) return false;
   const QString path = SlotFiles[index];
   if (path.isEmpty() || !files_.Exists(ToPath(path))) {
@@ -14,7 +29,7 @@ bool SlotSet::ShowSlot(int index) {
     return false;
   }
   try {
-    image_.LoadFromFile(path, files_);
+    load(path);
   } catch (const ImageSizeError& e) {
     CheckImageSize(e.width(), e.height(), index);  // the same refusal, its slot named
   }

@@ -5,9 +5,11 @@
 
 #include <QString>
 #include <array>
+#include <functional>
 
 #include "core/container/startupres.h"
 #include "core/files/file_system.h"
+#include "slots/slot_file_read_ahead.h"
 #include "slots/window_services.h"
 #include "slots/working_image.h"
 
@@ -26,6 +28,9 @@ class SlotSet {
   // happens) or the file is missing (the label says so). A file that exists
   // but cannot be loaded throws, leaving label, caption and path as they were.
   bool ShowSlot(int index);
+  // The same for the file `ahead` reads: its picture, or its error, in place
+  // of loading the file here. A read of another file is dropped.
+  bool ShowSlot(int index, SlotFileReadAhead& ahead);
 
   // True while a command runs; the window starts nothing else meanwhile.
   bool busy() const { return busy_; }
@@ -36,6 +41,8 @@ class SlotSet {
 
  private:
   friend class CommandScope;
+
+  bool Show(int index, const std::function<void(const QString& path)>& load);
 
   WindowServices& window_;
   WorkingImage& image_;

@@ -85,32 +85,42 @@ void WorkingImage::SetPixel(int x, int y, ColorValue color) {
   ScanLine(y)[x] = Rgb32FromColor(color);
 }
 
-void WorkingImage::LoadFromFile(const QString& path, FileSystem& files) {
-  std::unique_ptr<RandomAccessFile> file;
+std::unique_ptr<RandomAccessFile> OpenToLoad(const QString& path, FileSystem& files) {
   try {
     // Only a regular file is a picture, and a FIFO must not leave the
     // window waiting for a writer: the file layer refuses both.
-    file = files.OpenForRandomAccess(ToPath(path));
+    return files.OpenForRandomAccess(ToPath(path));
   } catch (const IoError& e) {
     throw NamedFileError(CannotText("open", path, e), e.code(), e.systemError());
   }
-  if (file->Size() == 0) {
-    spare_ = std::exchange(image_, Picture());
-    width_ = height_ = 0;
+}
+
+void LoadInto(RandomAccessFile& file, Picture& target, PictureMemory& memory) {
+  if (file.Size() == 0) {
+    target = Picture();
     return;
   }
+  try {
+    ReadBmp(file, target, memory);
+  } catch (const std::bad_alloc&) {
+    target = Picture();
+    throw Error(texts::kOutOfMemory);
+  }
+}
+
+void WorkingImage::LoadFromFile(const QString& path, FileSystem& files) {
+  const std::unique_ptr<RandomAccessFile> file = OpenToLoad(path, files);
   // The unpack shows every slot file right after saving it from this very
   // picture, and a click may show again the picture shown. Where reading
   // the file would give back the picture held, it is kept: comparing the
   // file with it costs a fraction of decoding, and takes no memory.
-  if (!image_.empty() && ReadsBackAs(*file, image_)) return;
-  try {
-    ReadBmp(*file, spare_, memory_);
-  } catch (const std::bad_alloc&) {
-    spare_ = Picture();
-    throw Error(texts::kOutOfMemory);
-  }
-  std::swap(image_, spare_);
+  if (file->Size() != 0 && !image_.empty() && ReadsBackAs(*file, image_)) return;
+  LoadInto(*file, spare_, memory_);
+  PutLoaded(std::exchange(spare_, Picture()));
+}
+
+void WorkingImage::PutLoaded(Picture&& loaded) {
+  spare_ = std::exchange(image_, std::move(loaded));
   width_ = image_.width();
   height_ = image_.height();
 }

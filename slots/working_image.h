@@ -10,6 +10,7 @@
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <utility>
 
 #include "core/container/startupres.h"
 #include "core/files/file_system.h"
@@ -58,6 +59,14 @@ class WorkingImage {
   // nor given memory of its own. The view shows nothing until it is loaded.
   void SetAside();
 
+  // A load in two halves, for a command that reads the next slot file on
+  // another thread while it works on the picture held: the spare's memory,
+  // taken to read into (LoadInto), and the picture read, put in place as
+  // LoadFromFile puts it (the one held becomes the spare).
+  Picture TakeSpare() { return std::exchange(spare_, Picture()); }
+  void PutLoaded(Picture&& loaded);
+  PictureMemory& memory() { return memory_; }
+
   const Picture& picture() const { return image_; }
   PictureView view() { return image_.view(); }
   // A Qt image over the picture's own pixels, valid until the picture changes.
@@ -78,6 +87,14 @@ class WorkingImage {
   int width_ = 0;
   int height_ = 0;
 };
+
+// The file at `path` opened for LoadInto, or NamedFileError in the
+// platform's wording: "Cannot open file "…". Permission denied".
+std::unique_ptr<RandomAccessFile> OpenToLoad(const QString& path, FileSystem& files);
+// A BMP file read into `target` (core/bmp/bmp_reader.h), its memory reused
+// where it fits; a 0-byte file gives an empty picture; "Out of memory" where
+// there is not enough.
+void LoadInto(RandomAccessFile& file, Picture& target, PictureMemory& memory);
 
 // A replacement of the file at `path` (FileSystem::CreateReplacement), or
 // NamedFileError in the platform's wording: "Cannot create file "…". Disk full".

@@ -787,13 +787,19 @@ TEST_F(SlotsTest, FailedPackLeavesTheOldFileWhole) {
   const QByteArray good("a good StartUpRes.dll from before");
   WriteBytes(File("StartUpRes.dll"), good);
   WriteBmp(File("a.bmp"), 4, 4, Busy);
+  WriteBmp(File("b.bmp"), 3, 2, Busy);
   WriteBytes(File("bad.bmp"), QByteArray(64, 'z'));
   slotSet.SlotFiles[0] = File("a.bmp");
-  slotSet.SlotFiles[1] = File("a.bmp");
+  slotSet.SlotFiles[1] = File("b.bmp");
   slotSet.SlotFiles[2] = File("bad.bmp");
   EXPECT_EQ(Pack(File("StartUpRes.dll")), "Bitmap image is not valid");
   EXPECT_EQ(ReadBytes(File("StartUpRes.dll")), good);
-  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 3);  // no temporary
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 4);  // no temporary
+  // The slot file that could not be read, read while slot 2 was written,
+  // leaves slot 2's picture shown.
+  EXPECT_EQ(image.Width(), 3);
+  EXPECT_EQ(image.Height(), 2);
+  EXPECT_EQ(image.Pixel(1, 1), Busy(1, 1));
   EXPECT_TRUE(window.messages.isEmpty());
   EXPECT_EQ(window.busyDepth, 0);
   EXPECT_FALSE(slotSet.busy());

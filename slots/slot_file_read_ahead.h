@@ -1,0 +1,48 @@
+// The next slot file a command will show, read on a thread of its own while
+// the command works on the picture held: the pack reads slot i + 1 while it
+// writes slot i's words, so neither waits for the other. The file is opened
+// by the command's thread; only the reading and decoding run beside it.
+#pragma once
+
+#include <QString>
+#include <exception>
+#include <memory>
+#include <thread>
+
+#include "core/files/file_system.h"
+#include "core/pixels/picture.h"
+
+namespace bootpane {
+
+class SlotFileReadAhead {
+ public:
+  // With `onThread` false the file is read at once, by the caller.
+  explicit SlotFileReadAhead(bool onThread) : onThread_(onThread) {}
+  // A read not taken is waited for and dropped.
+  ~SlotFileReadAhead() { Drop(); }
+  SlotFileReadAhead(const SlotFileReadAhead&) = delete;
+  SlotFileReadAhead& operator=(const SlotFileReadAhead&) = delete;
+
+  // Begins to read the file at `path` into `into` (a picture whose memory
+  // may be reused), taking more from `memory` where it does not fit.
+  void Begin(const QString& path, FileSystem& files, Picture&& into, PictureMemory& memory);
+  // The file Begin was last given, while its picture is not taken.
+  const QString& path() const { return path_; }
+  // The picture read, once it is; or the error that stopped it, thrown:
+  // the same as WorkingImage::LoadFromFile throws for that file.
+  Picture Take();
+  // Waits for a read not taken, and drops it.
+  void Drop();
+
+ private:
+  void Read(PictureMemory& memory);
+
+  const bool onThread_;
+  QString path_;
+  std::unique_ptr<RandomAccessFile> file_;
+  Picture picture_;
+  std::exception_ptr failure_;
+  std::thread thread_;
+};
+
+}  // namespace bootpane
