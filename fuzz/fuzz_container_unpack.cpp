@@ -9,7 +9,9 @@
 // else is a finding too: a crash, a sanitizer report, or an allocation beyond
 // -malloc_limit_mb (a reader that trusts a hostile header). Each input is read
 // twice, the second time through a 7-byte buffer, so words straddle buffer
-// ends and every refill path runs.
+// ends and every refill path runs. A file the read-through passes has its
+// slot files made straight from its words too, and each must be byte for
+// byte the BMP of the picture its words make.
 #include <QtGlobal>
 #include <cstdint>
 #include <cstdio>
@@ -19,8 +21,12 @@
 #include <string>
 #include <vector>
 
+#include "core/bmp/bmp_writer.h"
+#include "core/container/container_check.h"
 #include "core/container/container_reader.h"
+#include "core/container/entry_pixels.h"
 #include "core/error.h"
+#include "core/files/memory_file_system.h"
 #include "slots/working_image.h"
 #include "slots/commands.h"
 
@@ -124,6 +130,52 @@ void ReadAsUnpackDoes(std::span<const std::uint8_t> bytes, std::size_t bufferSiz
   }
 }
 
+struct ByteVector final : ByteSink {
+  std::vector<std::uint8_t> bytes;
+  void Write(const std::uint8_t* src, std::size_t size) override { bytes.insert(bytes.end(), src, src + size); }
+};
+
+// The picture of `words` at the entry's size, white where they end, saved.
+std::vector<std::uint8_t> SavedPicture(const EntryHeader& h, const std::vector<std::uint16_t>& words) {
+  Picture picture(h.width, h.height, HeapPictureMemory());
+  picture.Fill(kWhite);
+  const std::int64_t covered = std::min<std::int64_t>(std::int64_t(words.size()), std::int64_t(h.width) * h.height);
+  for (std::int64_t k = 0; k < covered; ++k) {
+    picture.Row(int(k / h.width))[k % h.width] = Rgb32FromColor(Rgb565ToColor(words[std::size_t(k)]));
+  }
+  ByteVector file;
+  BufferedWriter out(file);
+  WriteBmp24(picture, out);
+  out.Flush();
+  return file.bytes;
+}
+
+void WriteStraightFromTheWords(std::span<const std::uint8_t> bytes, const Expected& expected) {
+  MemorySource source(bytes);
+  BufferedReader in(source);
+  std::vector<EntryExtent> entries;
+  int slot = 0;
+  try {
+    CheckContainer(in, slot, [&entries](const EntryExtent& entry) { entries.push_back(entry); });
+  } catch (const Error&) {
+    return;  // the unpack writes nothing; ReadAsUnpackDoes checks the error
+  }
+  MemoryFileSystem files;
+  files.Put("StartUpRes.dll", std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+  const std::unique_ptr<RandomAccessFile> container = files.OpenForRandomAccess("StartUpRes.dll");
+  if (entries.size() != expected.entries.size()) Finding("the read-through saw other entries", int(entries.size()));
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const EntryHeader& h = expected.entries[i];
+    if (entries[i].header != h || std::size_t(entries[i].words) != expected.words[i].size()) {
+      Finding("the read-through placed the words elsewhere", int(i));
+    }
+    if (!h.HasImage() || h.width <= 0 || h.height <= 0) continue;
+    ByteVector file;
+    WriteEntryBmp24(*container, entries[i], file);
+    if (file.bytes != SavedPicture(h, expected.words[i])) Finding("a slot file made from the words differs", int(i));
+  }
+}
+
 }  // namespace
 
 // Qt's warnings would bury the fuzzer's own output; they are not findings.
@@ -137,5 +189,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Expected expected = ReadByTheRules(bytes);
   ReadAsUnpackDoes(bytes, kStreamBufferSize, expected);
   ReadAsUnpackDoes(bytes, 7, expected);
+  WriteStraightFromTheWords(bytes, expected);
   return 0;
 }
