@@ -1,5 +1,6 @@
 #include "slots/slot_file_read_ahead.h"
 
+#include <chrono>
 #include <system_error>
 #include <utility>
 
@@ -8,39 +9,98 @@
 
 namespace bootpane {
 
+namespace {
+
+// How long a side polls before it sleeps. Here a sleeping thread took up to
+// 4 ms to start reading a 2048 x 2048 file (itself 4 ms) it was handed while
+// the command wrote the slot before; polling, the hand-over is immediate. A
+// thread polls at most this long between two reads, a few per command.
+constexpr auto kPollTime = std::chrono::milliseconds(2);
+
+// Waits while `keepWaiting(phase)`, and gives the phase that ended it.
+template <typename KeepWaiting>
+int AwaitPhase(const std::atomic<int>& phase, KeepWaiting keepWaiting) {
+  int now = phase.load(std::memory_order_acquire);
+  const auto pollUntil = std::chrono::steady_clock::now() + kPollTime;
+  while (keepWaiting(now) && std::chrono::steady_clock::now() < pollUntil) {
+    std::this_thread::yield();
+    now = phase.load(std::memory_order_acquire);
+  }
+  while (keepWaiting(now)) {
+    phase.wait(now, std::memory_order_acquire);
+    now = phase.load(std::memory_order_acquire);
+  }
+  return now;
+}
+
+}  // namespace
+
+SlotFileReadAhead::~SlotFileReadAhead() {
+  Drop();
+  if (!thread_.joinable()) return;
+  phase_.store(kStopping, std::memory_order_release);
+  phase_.notify_all();
+  thread_.join();
+}
+
 void SlotFileReadAhead::Begin(const QString& path, FileSystem& files, Picture&& into, PictureMemory& memory) {
   Drop();
   path_ = path;
   picture_ = std::move(into);
+  memory_ = &memory;
   try {
     file_ = OpenToLoad(path, files);
   } catch (...) {
     failure_ = std::current_exception();
     return;
   }
-  if (onThread_) {
-    // Born with the signals that end the program held, as the unpack's
-    // writers are: the clean-up runs on the command's own thread.
-    const CleanupSignalsHeld held;
-    try {
-      thread_ = std::thread([this, &memory] { Read(memory); });
-      return;
-    } catch (const std::system_error&) {  // no thread: read it here
-    }
+  if (onThread_ && StartThread()) {
+    phase_.store(kReading, std::memory_order_release);
+    phase_.notify_all();
+    return;
   }
-  Read(memory);
+  Read();
 }
 
-void SlotFileReadAhead::Read(PictureMemory& memory) {
+bool SlotFileReadAhead::StartThread() {
+  if (thread_.joinable()) return true;
+  // Born with the signals that end the program held, as the unpack's
+  // writers are: the clean-up runs on the command's own thread.
+  const CleanupSignalsHeld held;
   try {
-    LoadInto(*file_, picture_, memory);
+    thread_ = std::thread([this] { Serve(); });
+    return true;
+  } catch (const std::system_error&) {  // no thread: read here
+    return false;
+  }
+}
+
+void SlotFileReadAhead::Serve() {
+  for (;;) {
+    const int phase = AwaitPhase(phase_, [](int p) { return p == kIdle || p == kRead; });
+    if (phase == kStopping) return;
+    Read();
+    phase_.store(kRead, std::memory_order_release);
+    phase_.notify_all();
+  }
+}
+
+void SlotFileReadAhead::Read() {
+  try {
+    LoadInto(*file_, picture_, *memory_);
   } catch (...) {
     failure_ = std::current_exception();
   }
 }
 
+void SlotFileReadAhead::AwaitRead() {
+  if (AwaitPhase(phase_, [](int p) { return p == kReading; }) == kRead) {
+    phase_.store(kIdle, std::memory_order_relaxed);
+  }
+}
+
 Picture SlotFileReadAhead::Take() {
-  if (thread_.joinable()) thread_.join();
+  AwaitRead();
   file_.reset();
   path_.clear();
   if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
@@ -48,7 +108,7 @@ Picture SlotFileReadAhead::Take() {
 }
 
 void SlotFileReadAhead::Drop() {
-  if (thread_.joinable()) thread_.join();
+  AwaitRead();
   file_.reset();
   path_.clear();
   failure_ = nullptr;

@@ -2,9 +2,14 @@
 // the command works on the picture held: the pack reads slot i + 1 while it
 // writes slot i's words, so neither waits for the other. The file is opened
 // by the command's thread; only the reading and decoding run beside it.
+//
+// One thread serves every read of a command, and each side polls for the
+// other a little before it sleeps: on a virtual machine a thread that sleeps
+// can take milliseconds to be woken, as long as a small picture takes to read.
 #pragma once
 
 #include <QString>
+#include <atomic>
 #include <exception>
 #include <memory>
 #include <thread>
@@ -16,10 +21,10 @@ namespace bootpane {
 
 class SlotFileReadAhead {
  public:
-  // With `onThread` false the file is read at once, by the caller.
+  // With `onThread` false each file is read at once, by the caller.
   explicit SlotFileReadAhead(bool onThread) : onThread_(onThread) {}
-  // A read not taken is waited for and dropped.
-  ~SlotFileReadAhead() { Drop(); }
+  // A read not taken is waited for and dropped, and the thread ends.
+  ~SlotFileReadAhead();
   SlotFileReadAhead(const SlotFileReadAhead&) = delete;
   SlotFileReadAhead& operator=(const SlotFileReadAhead&) = delete;
 
@@ -35,13 +40,22 @@ class SlotFileReadAhead {
   void Drop();
 
  private:
-  void Read(PictureMemory& memory);
+  enum Phase : int { kIdle, kReading, kRead, kStopping };
+
+  void Serve();
+  void Read();
+  void AwaitRead();
+  bool StartThread();
 
   const bool onThread_;
   QString path_;
   std::unique_ptr<RandomAccessFile> file_;
   Picture picture_;
+  PictureMemory* memory_ = nullptr;
   std::exception_ptr failure_;
+  // Begin hands the fields above to the thread with kReading; the thread
+  // hands them back with kRead.
+  std::atomic<int> phase_{kIdle};
   std::thread thread_;
 };
 
