@@ -6,6 +6,7 @@
 
 #include "slots/working_image.h"
 #include "system/posix/process_signals.h"
+#include "system/posix/processor.h"
 
 namespace bootpane {
 
@@ -55,6 +56,7 @@ void SlotFileReadAhead::Begin(const QString& path, FileSystem& files, Picture&& 
     return;
   }
   if (onThread_ && StartThread()) {
+    commandProcessor_.store(CurrentProcessor(), std::memory_order_relaxed);
     phase_.store(kReading, std::memory_order_release);
     phase_.notify_all();
     return;
@@ -79,10 +81,21 @@ void SlotFileReadAhead::Serve() {
   for (;;) {
     const int phase = AwaitPhase(phase_, [](int p) { return p == kIdle || p == kRead; });
     if (phase == kStopping) return;
+    KeepOffCommandProcessor();
     Read();
     phase_.store(kRead, std::memory_order_release);
     phase_.notify_all();
   }
+}
+
+// Two threads that poll for each other on one processor are never moved
+// apart here: each yields to the other, so the read and the words it should
+// overlap ran one after the other, every slot of a command. Where the
+// thread finds itself on the processor the command last handed it work
+// from, it moves to another.
+void SlotFileReadAhead::KeepOffCommandProcessor() {
+  const int command = commandProcessor_.load(std::memory_order_relaxed);
+  if (command >= 0 && CurrentProcessor() == command) MoveOffProcessor(command);
 }
 
 void SlotFileReadAhead::Read() {

@@ -6,6 +6,8 @@
 // One thread serves every read of a command, and each side polls for the
 // other a little before it sleeps: on a virtual machine a thread that sleeps
 // can take milliseconds to be woken, as long as a small picture takes to read.
+// The thread keeps off the processor the command's thread runs on, or the
+// two would take turns on it.
 #pragma once
 
 #include <QString>
@@ -43,6 +45,7 @@ class SlotFileReadAhead {
   enum Phase : int { kIdle, kReading, kRead, kStopping };
 
   void Serve();
+  void KeepOffCommandProcessor();
   void Read();
   void AwaitRead();
   bool StartThread();
@@ -56,6 +59,8 @@ class SlotFileReadAhead {
   // Begin hands the fields above to the thread with kReading; the thread
   // hands them back with kRead.
   std::atomic<int> phase_{kIdle};
+  // The processor the command's thread last handed a read from.
+  std::atomic<int> commandProcessor_{-1};
   std::thread thread_;
 };
 
