@@ -34,7 +34,7 @@ auto ParseValue(Parse parse, const QString& text) {
   try {
     return parse(text);
   } catch (const Error& e) {
-    throw UsageError(LineOfError(QString::fromStdString(e.what())), Command::Convert);
+    throw UsageError(ErrorLine(e), Command::Convert);
   }
 }
 
@@ -54,7 +54,7 @@ ConvertOptions ConvertOptionsOf(const Invocation& invocation, FileSystem& files)
   try {
     CheckConvertOptions(options);
   } catch (const Error& e) {
-    throw UsageError(LineOfError(QString::fromStdString(e.what())), Command::Convert);
+    throw UsageError(ErrorLine(e), Command::Convert);
   }
   return options;
 }
@@ -157,7 +157,7 @@ int RunConvert(const Invocation& invocation, CommandLineFiles& files, const Prin
       status = kExitFailed;
     } catch (const Error& e) {
       if (jobs.size() == 1) throw;
-      PrintLine(std::cerr, QStringLiteral("bootpane-cli: ") + LineOfError(QString::fromStdString(e.what())));
+      PrintLine(std::cerr, QStringLiteral("bootpane-cli: ") + ErrorLine(e));
       status = kExitFailed;
     }
   }

@@ -70,7 +70,7 @@ class Inspector {
   void NoteOddSizes();
   void Note(std::int64_t offset, const QString& text) { info_.odd.push_back({offset, text}); }
   void CutShort(int slot, std::int64_t offset, const IoError& e, const QString& where);
-  void UnpackStops(int slot, const QString& text);
+  void UnpackStops(int slot, const QString& text, const QString& line);
   // Bytes the file holds beyond what was consumed; known once the reader met the end.
   std::int64_t Left() const { return source_.total() - consumed_; }
 
@@ -86,9 +86,9 @@ ContainerInfo Inspector::Run() {
   // no further, as the unpack refuses it.
   const std::span<const std::uint8_t> start = in_.Peek();
   if (const std::optional<std::string> kind = ForeignFileKind(start.first(std::min(start.size(), kFileKindBytes)))) {
-    const QString refusal = QString::fromStdString(ForeignFileRefusal(*kind));
-    Note(0, Cli::tr("the file is %1").arg(WindowText(refusal)));
-    UnpackStops(0, refusal);
+    const QString refusal = ForeignFileText(*kind);
+    Note(0, Cli::tr("the file is %1").arg(refusal));
+    UnpackStops(0, QString::fromStdString(ForeignFileRefusal(*kind)), refusal);
     for (std::span<const std::uint8_t> bytes = in_.Peek(); !bytes.empty(); bytes = in_.Peek())
       in_.Consume(bytes.size());
     info_.fileSize = source_.total();
@@ -148,13 +148,13 @@ bool Inspector::ReadEntry() {
 bool Inspector::ReadPixels(EntryInfo& entry) {
   const EntryHeader& h = entry.header;
   if (const std::optional<std::string> refusal = ImageSizeClause(h.width, h.height)) {
-    UnpackStops(entry.slot, QString::fromStdString(*refusal));
+    UnpackStops(entry.slot, QString::fromStdString(*refusal), QString::fromStdString(*refusal));
   }
   std::uint16_t words[4096];
   try {
     while (const std::size_t count = reader_.ReadWords(words, std::size(words))) {
       if (const std::optional<std::string> refusal = WordPlacementRefusal(h)) {
-        UnpackStops(entry.slot, QString::fromStdString(*refusal));
+        UnpackStops(entry.slot, QString::fromStdString(*refusal), QString::fromStdString(*refusal));
       }
       entry.wordsRead += std::int64_t(count);
       consumed_ += std::int64_t(count * kPixelWordSize);
@@ -229,13 +229,14 @@ void Inspector::NoteOddSizes() {
 
 void Inspector::CutShort(int slot, std::int64_t offset, const IoError& e, const QString& where) {
   Note(offset, where);
-  UnpackStops(slot, QString::fromStdString(e.what()));
+  UnpackStops(slot, QString::fromStdString(e.what()), IoText(e.code()));
 }
 
 // The first failure is where the unpack stops; later ones it never meets.
-void Inspector::UnpackStops(int slot, const QString& text) {
+void Inspector::UnpackStops(int slot, const QString& text, const QString& line) {
   if (!info_.unpackError.isEmpty()) return;
   info_.unpackError = text;
+  info_.unpackErrorLine = line;
   info_.unpackErrorSlot = slot;
 }
 
@@ -299,9 +300,9 @@ void PrintContainerInfo(const QString& path, const ContainerInfo& info, std::ost
   if (info.unpackError.isEmpty()) {
     PrintLine(out, Cli::tr("unpack: reads the file without error"));
   } else if (info.unpackErrorSlot > 0) {
-    PrintLine(out, Cli::tr("unpack: fails at slot %1: %2").arg(info.unpackErrorSlot).arg(WindowText(info.unpackError)));
+    PrintLine(out, Cli::tr("unpack: fails at slot %1: %2").arg(info.unpackErrorSlot).arg(info.unpackErrorLine));
   } else {
-    PrintLine(out, Cli::tr("unpack: fails: %1").arg(WindowText(info.unpackError)));
+    PrintLine(out, Cli::tr("unpack: fails: %1").arg(info.unpackErrorLine));
   }
 }
 

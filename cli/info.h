@@ -39,6 +39,7 @@ struct ContainerInfo {
   // What stops the unpack, empty when it reads the whole file; the slot it
   // stops at, 0 for the file header.
   QString unpackError;
+  QString unpackErrorLine;  // the same in the line's language
   int unpackErrorSlot = 0;
 };
 

@@ -5,8 +5,9 @@
 
 #include <QLibraryInfo>
 #include <QLocale>
-#include <QRegularExpression>
 #include <QTranslator>
+
+#include "core/container/file_kind.h"
 
 namespace bootpane::cli {
 
@@ -91,37 +92,37 @@ bool LoadChinese() {
 
 }  // namespace
 
-// "not a picture container: it is a PNG picture" (core/container/file_kind.h).
-QString ForeignFileText(const QString& text) {
-  static const QString refusal = QStringLiteral("not a picture container: it is ");
-  if (!text.startsWith(refusal)) return {};
-  const QByteArray kind = text.mid(refusal.size()).toUtf8();
-  return Cli::tr("not a picture container: it is %1").arg(QCoreApplication::translate("Kind", kind.constData()));
+QString WindowText(const QString& text) { return QCoreApplication::translate("Window", text.toUtf8().constData()); }
+
+QString IoText(int code) {
+  if (const char* text = IoCodeText(code)) return QCoreApplication::translate("Window", text);
+  return QCoreApplication::translate("Window", "I/O error %1").arg(code);
 }
 
-// "Cannot open file "/home/li/1.bmp". Permission denied": the platform's
-// wording (slots/working_image.cpp), the system's reason already in the
-// line's language.
-QString CannotText(const QString& text) {
-  static const QRegularExpression form(QStringLiteral("^Cannot (open|create) file (\".*\")\\. (.*)$"));
-  const QRegularExpressionMatch match = form.match(text);
-  if (!match.hasMatch()) return {};
-  const QString reason = WindowText(match.captured(3));
-  return match.captured(1) == u"open" ? Cli::tr("Cannot open file %1. %2").arg(match.captured(2), reason)
-                                      : Cli::tr("Cannot create file %1. %2").arg(match.captured(2), reason);
+QString ForeignFileText(const std::string& kind) {
+  return Cli::tr("not a picture container: it is %1").arg(QCoreApplication::translate("Kind", kind.c_str()));
 }
 
-QString WindowText(const QString& text) {
-  if (const QString foreign = ForeignFileText(text); !foreign.isEmpty()) return foreign;
-  if (const QString cannot = CannotText(text); !cannot.isEmpty()) return cannot;
-  // The I/O error for a code of no name of its own: "I/O error 112".
-  static const QString ioError = QStringLiteral("I/O error ");
-  if (text.startsWith(ioError)) {
-    bool number = false;
-    const int code = text.mid(ioError.size()).toInt(&number);
-    if (number) return QCoreApplication::translate("Window", "I/O error %1").arg(code);
+QString NamedFileText(const NamedFileParts& parts, int code, int systemError) {
+  const QString file = QString::fromStdString(parts.file);
+  // Without the system's reason the text gives the file layer's.
+  const QString reason = systemError != 0 ? QString::fromStdString(parts.detail) : IoText(code);
+  switch (parts.failure) {
+    case FileFailure::kCannotOpen: return Cli::tr("Cannot open file %1. %2").arg(file, reason);
+    case FileFailure::kCannotCreate: return Cli::tr("Cannot create file %1. %2").arg(file, reason);
+    case FileFailure::kCannotCreateFolder: return Cli::tr("Cannot create folder %1. %2").arg(file, reason);
+    case FileFailure::kNotAContainer: return Cli::tr("%1: %2").arg(file, ForeignFileText(parts.detail));
   }
-  return QCoreApplication::translate("Window", text.toUtf8().constData());
+  return reason;
+}
+
+QString ErrorLine(const std::exception& e) {
+  if (const auto* named = dynamic_cast<const NamedFileError*>(&e)) {
+    return NamedFileText(named->parts(), named->code(), named->systemError());
+  }
+  if (const auto* foreign = dynamic_cast<const ForeignFileError*>(&e)) return ForeignFileText(foreign->kind());
+  if (const auto* io = dynamic_cast<const IoError*>(&e)) return IoText(io->code());
+  return WindowText(QString::fromStdString(e.what()));
 }
 
 // The window's own texts and the core's names of file kinds, for the

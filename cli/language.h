@@ -7,7 +7,10 @@
 #include <QCoreApplication>
 #include <QString>
 #include <optional>
+#include <exception>
 #include <string>
+
+#include "core/error.h"
 
 namespace bootpane::cli {
 
@@ -34,9 +37,24 @@ Language LanguageOfEnvironment();
 // says the system's reason in it, in UTF-8.
 bool SpeakLanguage(Language language, QCoreApplication* app);
 
-// The window's own texts ("File not found", "Read beyond end of file",
-// "Bitmap image is not valid", ...), which the window shows exactly as they
-// are; on the command line, in the line's language.
+// The window's own texts ("Read beyond end of file", "Bitmap image is not
+// valid", ...), which the window shows exactly as they are; on the command
+// line, in the line's language. Any other text is given back as it is.
 QString WindowText(const QString& text);
+
+// The file layer's text for `code` ("File not found", "I/O error 112").
+QString IoText(int code);
+
+// "not a picture container: it is a PNG picture" for the kind of file
+// ForeignFileKind names (core/container/file_kind.h).
+QString ForeignFileText(const std::string& kind);
+
+// A NamedFileError's text from its parts: "Cannot open file "/home/li/1.bmp".
+// Permission denied". The system's reason is in the line's language already.
+QString NamedFileText(const NamedFileParts& parts, int code, int systemError);
+
+// An error from a lower layer, worded from what it carries: its parts, its
+// code, or its text where that is all it has.
+QString ErrorLine(const std::exception& e);
 
 }  // namespace bootpane::cli

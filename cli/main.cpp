@@ -111,11 +111,14 @@ void PrintSlots(const CommandReport& report, bool unreached, bool salvaged, cons
 // command's failure befell, each unless the error's own text tells it, then
 // the text with the system's reason.
 QString DescribeFailure(const FailureCause& cause) {
+  const bool namesFile = cause.namedFile.has_value();
   // A text that names its file says the system's reason already.
-  const QString reason = WithReason(QString::fromStdString(cause.text), cause.textNamesFile ? 0 : cause.systemError);
-  const QString text = cause.place.file.isEmpty() || cause.textNamesFile
-                           ? reason
-                           : Cli::tr("%1: %2").arg(Name(cause.place.file), reason);
+  const QString reason = namesFile ? NamedFileText(*cause.namedFile, cause.ioCode, cause.systemError)
+                         : cause.ioCode != 0
+                             ? WithReason(IoText(cause.ioCode), cause.systemError)
+                             : WithReason(WindowText(QString::fromStdString(cause.text)), cause.systemError);
+  const QString text =
+      cause.place.file.isEmpty() || namesFile ? reason : Cli::tr("%1: %2").arg(Name(cause.place.file), reason);
   if (cause.place.slot < 0 || cause.textNamesSlot) return text;
   return Cli::tr("slot %1: %2").arg(cause.place.slot + 1).arg(text);
 }
@@ -226,7 +229,7 @@ int RunDryRun(const Invocation& invocation, CommandLineFiles& files, const Print
   const ContainerInfo info = Inspect(invocation.file, files);
   const bool failed = !info.unpackError.isEmpty();
   if (failed && (!invocation.salvage || info.unpackErrorSlot == 0)) {
-    const QString text = Cli::tr("%1: %2").arg(Name(invocation.file), WindowText(info.unpackError));
+    const QString text = Cli::tr("%1: %2").arg(Name(invocation.file), info.unpackErrorLine);
     throw Failure(info.unpackErrorSlot > 0 ? Cli::tr("slot %1: %2").arg(info.unpackErrorSlot).arg(text) : text);
   }
   // The slots the unpack would pass: those before the error, or every entry.
@@ -251,9 +254,8 @@ int RunDryRun(const Invocation& invocation, CommandLineFiles& files, const Print
     }
   }
   if (failed) {
-    PrintLine(
-        print.lines,
-        Cli::tr("slot %1: %2: %3").arg(info.unpackErrorSlot).arg(Name(invocation.file), WindowText(info.unpackError)));
+    PrintLine(print.lines,
+              Cli::tr("slot %1: %2: %3").arg(info.unpackErrorSlot).arg(Name(invocation.file), info.unpackErrorLine));
   }
   return 0;
 }
@@ -413,7 +415,7 @@ int Run(const QStringList& arguments, std::ostream& out, std::ostream& err) {
     return kExitFailed;
   } catch (const std::exception& e) {
     out.flush();
-    PrintLine(err, QStringLiteral("bootpane-cli: ") + LineOfError(QString::fromStdString(e.what())));
+    PrintLine(err, QStringLiteral("bootpane-cli: ") + ErrorLine(e));
     return kExitFailed;
   }
 }

@@ -13,28 +13,13 @@
 namespace bootpane::cli {
 
 QString WithReason(const QString& text, int systemError) {
-  const QString own = LineOfError(text);
-  if (systemError == 0) return own;
+  if (systemError == 0) return text;
   // strerror speaks the language of the line (cli/language.h), in UTF-8.
-  return Cli::tr("%1 (%2)").arg(own, QString::fromStdString(SystemReason(systemError)));
+  return Cli::tr("%1 (%2)").arg(text, QString::fromStdString(SystemReason(systemError)));
 }
 
 void FailAbout(const QString& path, const IoError& e) {
-  throw Failure(Cli::tr("%1: %2").arg(Name(path), WithReason(QString::fromStdString(e.what()), e.systemError())));
-}
-
-// The longest tail after a ": " that is one of the window's own texts, so that a
-// text with a colon of its own ("not a picture container: it is ...") is
-// found whole.
-QString LineOfError(const QString& text) {
-  for (qsizetype start = 0;;) {
-    const QString tail = text.mid(start);
-    const QString translated = WindowText(tail);
-    if (translated != tail) return text.left(start) + translated;
-    const qsizetype colon = text.indexOf(QStringLiteral(": "), start);
-    if (colon < 0) return text;
-    start = colon + 2;
-  }
+  throw Failure(Cli::tr("%1: %2").arg(Name(path), WithReason(IoText(e.code()), e.systemError())));
 }
 
 void RefuseSpecialFile(const QString& path) {

@@ -31,16 +31,12 @@ struct Printing {
   std::ostream* notes = nullptr;  // where a slot of another size is told, if anywhere
 };
 
-// "I/O error 112 (No space left on device)": the program's text in the
-// line's language, then the system's.
+// "I/O error 112 (No space left on device)": a text already in the line's
+// language, then the system's reason where there is one.
 QString WithReason(const QString& text, int systemError);
 
 // "photo.jpg: File not found (No such file or directory)".
 [[noreturn]] void FailAbout(const QString& path, const IoError& e);
-
-// An error's text from a lower layer ("photo.jpg: Out of memory"), its last
-// part, where it is one of the window's own texts, in the line's language.
-QString LineOfError(const QString& text);
 
 // Reading a FIFO or a device would wait for a writer or never end; such a
 // path is refused before anything is opened or created.

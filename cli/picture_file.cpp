@@ -5,6 +5,7 @@
 #include <QImageWriter>
 #include <memory>
 
+#include "cli/language.h"
 #include "core/error.h"
 #include "core/files/byte_stream.h"
 #include "qt/paths.h"
@@ -44,7 +45,7 @@ void WritePictureFile(const Picture& picture, const QString& path, FileSystem& f
     out.Flush();
     file->Commit();
   } catch (const IoError& e) {
-    FailAbout(path, QString::fromStdString(e.what()), e.systemError());
+    FailAbout(path, IoText(e.code()), e.systemError());
   }
 }
 

@@ -12,7 +12,8 @@ namespace bootpane::cli {
 
 void WriteDitherPreview(const QImage& sized, const QString& path, FileSystem& files, std::ostream& lines, bool quiet) {
   const QImage rgb = sized.convertToFormat(QImage::Format_RGB32);
-  if (rgb.isNull()) throw Error((path + QStringLiteral(": ")).toStdString() + texts::kOutOfMemory);
+  if (rgb.isNull())
+    throw Error((path + QStringLiteral(": ") + WindowText(QString::fromUtf8(texts::kOutOfMemory))).toStdString());
   const DitherPreview preview = MakeDitherPreview(ViewOf(rgb), SystemPictureMemory());
   WritePictureFile(preview.picture, path, files);
   if (quiet) return;

@@ -32,7 +32,7 @@ auto ParseValue(Parse parse, const QString& text) {
   try {
     return parse(text);
   } catch (const Error& e) {
-    throw UsageError(LineOfError(QString::fromStdString(e.what())), Command::Testcard);
+    throw UsageError(ErrorLine(e), Command::Testcard);
   }
 }
 
@@ -56,7 +56,7 @@ int RunSheet(const Invocation& invocation, FileSystem& files, std::ostream& line
   } catch (const IoError& e) {
     FailAbout(invocation.file, e);
   } catch (const Error& e) {
-    throw Failure(Cli::tr("%1: %2").arg(Name(invocation.file), LineOfError(QString::fromStdString(e.what()))));
+    throw Failure(Cli::tr("%1: %2").arg(Name(invocation.file), ErrorLine(e)));
   }
   const Picture sheet = DrawSheet(contents, SystemPictureMemory());
   WritePictureFile(sheet, invocation.output, files);

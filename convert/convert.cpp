@@ -38,12 +38,14 @@ QString Tr(const char* text) { return QCoreApplication::translate("Convert", tex
   throw Error(Tr(QT_TRANSLATE_NOOP("Convert", "%1: %2")).arg(about, reason).toStdString());
 }
 
-[[noreturn]] void OutOfMemory(const QString& path) { Fail(path, QString::fromUtf8(texts::kOutOfMemory)); }
+// The window's own texts, in the language of the line.
+QString WindowTr(const char* text) { return QCoreApplication::translate("Window", text); }
+
+[[noreturn]] void OutOfMemory(const QString& path) { Fail(path, WindowTr(texts::kOutOfMemory)); }
 
 // "photo.jpg: File not found (No such file or directory)".
 [[noreturn]] void FailIo(const QString& path, const IoError& e) {
-  // The window's I/O texts, in the language of the line.
-  QString reason = QCoreApplication::translate("Window", e.what());
+  QString reason = WindowTr(e.what());
   if (e.systemError() != 0) {
     reason =
         Tr(QT_TRANSLATE_NOOP("Convert", "%1 (%2)")).arg(reason, QString::fromStdString(SystemReason(e.systemError())));
@@ -275,7 +277,7 @@ std::unique_ptr<FileDevice> OpenPicture(const QString& path, FileSystem& files) 
   } catch (const IoError& e) {
     FailIo(path, e);
   } catch (const Error& e) {  // a refusal of the file layer's own: a stream that went on too long
-    Fail(path, QString::fromStdString(e.what()));
+    Fail(path, WindowTr(e.what()));
   }
 }
 

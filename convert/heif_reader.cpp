@@ -3,6 +3,7 @@
 #include <libheif/heif.h>
 
 #include <QColorSpace>
+#include <QCoreApplication>
 #include <QLibrary>
 #include <algorithm>
 #include <iterator>
@@ -19,6 +20,11 @@ namespace {
 
 [[noreturn]] void Fail(const QString& path, const QString& reason) {
   throw Error((path + QStringLiteral(": ") + reason).toStdString());
+}
+
+// "photo.heic: Out of memory", the window's text in the language of the line.
+[[noreturn]] void OutOfMemory(const QString& path) {
+  Fail(path, QCoreApplication::translate("Window", texts::kOutOfMemory));
 }
 
 // libheif is loaded the first time a file is asked about, not when the
@@ -85,7 +91,7 @@ const Libheif& Heif(const QString& path) {
 
 void Check(const heif_error& error, const QString& path) {
   if (error.code == heif_error_Ok) return;
-  if (error.code == heif_error_Memory_allocation_error) Fail(path, QString::fromUtf8(texts::kOutOfMemory));
+  if (error.code == heif_error_Memory_allocation_error) OutOfMemory(path);
   Fail(path, QString::fromUtf8(error.message));
 }
 
@@ -149,7 +155,7 @@ QImage ToQImage(const heif_image* image, bool alpha, const QString& path) {
   const uint8_t* plane = Lib().heif_image_get_plane_readonly(image, heif_channel_interleaved, &stride);
   if (!plane || width < 1 || height < 1) Fail(path, QStringLiteral("no picture was decoded"));
   QImage out(width, height, alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
-  if (out.isNull()) Fail(path, QString::fromUtf8(texts::kOutOfMemory));
+  if (out.isNull()) OutOfMemory(path);
   const std::size_t rowBytes = std::size_t(width) * (alpha ? 4 : 3);
   for (int y = 0; y < height; ++y) std::copy_n(plane + std::ptrdiff_t(y) * stride, rowBytes, out.scanLine(y));
   return out;
@@ -174,7 +180,7 @@ bool IsHeif(const QByteArray& start) {
 QImage ReadHeif(QIODevice& file, const QString& path) {
   Heif(path);  // loaded, or the error that says it is missing
   const std::unique_ptr<heif_context, ContextFree> context(Lib().heif_context_alloc());
-  if (!context) Fail(path, QString::fromUtf8(texts::kOutOfMemory));
+  if (!context) OutOfMemory(path);
   // libheif's own bound on a side (32768 by default), held to the program's
   // where that is smaller, before it allocates for a picture or a tile; the
   // program's bound on the pixels follows once the size is known.

@@ -2,7 +2,7 @@
 
 namespace bootpane {
 
-std::string IoErrorText(int code) {
+const char* IoCodeText(int code) {
   switch (code) {
     case kIoFileNotFound: return "File not found";
     case kIoInvalidFilename: return "Invalid filename";
@@ -11,8 +11,13 @@ std::string IoErrorText(int code) {
     case kIoReadBeyondEnd: return "Read beyond end of file";
     case kIoDiskFull: return "Disk full";
     case kIoInvalidNumericInput: return "Invalid numeric input";
-    default: return "I/O error " + std::to_string(code);
+    default: return nullptr;
   }
+}
+
+std::string IoErrorText(int code) {
+  const char* text = IoCodeText(code);
+  return text ? text : "I/O error " + std::to_string(code);
 }
 
 }  // namespace bootpane

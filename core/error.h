@@ -7,6 +7,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace bootpane {
 
@@ -29,6 +30,9 @@ enum IoCode : int {
 
 // "File not found", "Disk full", ... and "I/O error N" for any other code.
 std::string IoErrorText(int code);
+// The text of a code that has one of its own ("File not found" ...), or
+// nullptr for a code told by its number.
+const char* IoCodeText(int code);
 
 // An error of the file layer; what() is IoErrorText(code).
 // systemError keeps the system's own error number where there was one, for
@@ -44,17 +48,34 @@ class IoError : public Error {
   int systemError_;
 };
 
-// An error whose text already names its file, as the platform words it:
-// "Cannot open file "/home/li/1.bmp". Permission denied". The file layer's
-// code and the system's error stay beside it.
+// What befell the file a NamedFileError names.
+enum class FileFailure {
+  kCannotOpen,          // "Cannot open file "/home/li/1.bmp". Permission denied"
+  kCannotCreate,        // "Cannot create file "/home/li/1.bmp". Disk full"
+  kCannotCreateFolder,  // "Cannot create folder "/home/li/.local/share/Bootpane". Permission denied"
+  kNotAContainer,       // "StartUpRes.dll: not a picture container: it is a PNG picture"
+};
+
+// The parts such a text is made of, so that a front end can word it in a
+// language of its own without taking the text apart.
+struct NamedFileParts {
+  FileFailure failure = FileFailure::kCannotOpen;
+  std::string file;    // as the text names it: the quoted full path, or the file's name
+  std::string detail;  // the reason (the system's, or the file layer's text), or the kind of file
+};
+
+// An error whose text already names its file, as the platform words it. Its
+// parts, the file layer's code and the system's error stay beside it.
 class NamedFileError : public Error {
  public:
-  NamedFileError(const std::string& text, int code, int systemError)
-      : Error(text), code_(code), systemError_(systemError) {}
+  NamedFileError(const std::string& text, NamedFileParts parts, int code, int systemError)
+      : Error(text), parts_(std::move(parts)), code_(code), systemError_(systemError) {}
+  const NamedFileParts& parts() const { return parts_; }
   int code() const { return code_; }
   int systemError() const { return systemError_; }
 
  private:
+  NamedFileParts parts_;
   int code_;
   int systemError_;
 };

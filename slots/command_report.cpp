@@ -20,7 +20,7 @@ FailureCause CauseOf(const std::exception& e, const CommandPlace& place) {
   } else if (const auto* named = dynamic_cast<const NamedFileError*>(&e)) {
     cause.ioCode = named->code();
     cause.systemError = named->systemError();
-    cause.textNamesFile = true;
+    cause.namedFile = named->parts();
   } else if (const auto* size = dynamic_cast<const ImageSizeError*>(&e)) {
     cause.refusedSize = {size->width(), size->height()};
     cause.textNamesSlot = size->slotIndex().has_value();

@@ -42,11 +42,12 @@ struct CommandPlace {
 // Why a command failed, as data, so that a front end words it its own way
 // without reading it out of the text.
 struct FailureCause {
-  std::string text;            // the error's own text, as the window shows it
-  CommandPlace place;          // where the command was
-  int ioCode = 0;              // the file layer's code (core/error.h), 0 for other errors
-  int systemError = 0;         // the system's errno, where the system refused
-  bool textNamesFile = false;  // "Cannot open file "..."...": the file is told already
+  std::string text;     // the error's own text, as the window shows it
+  CommandPlace place;   // where the command was
+  int ioCode = 0;       // the file layer's code (core/error.h), 0 for other errors
+  int systemError = 0;  // the system's errno, where the system refused
+  // A text that names its file ("Cannot open file "..."..."), its parts.
+  std::optional<NamedFileParts> namedFile;
   bool textNamesSlot = false;  // "Slot 3: ...": the slot is told already
   // The sides of a picture refused for its size.
   std::optional<std::pair<std::int64_t, std::int64_t>> refusedSize;

@@ -22,11 +22,12 @@ namespace {
 
 // "Cannot open file "/home/li/1.bmp". Permission denied": the platform's
 // wording, with the system's reason where there is one.
-std::string CannotText(const char* what, const QString& path, const IoError& e) {
-  const std::string reason = e.systemError() ? SystemReason(e.systemError()) : e.what();
-  return (QStringLiteral("Cannot %1 file ").arg(QLatin1String(what)) + QuotedFullPath(path) + QStringLiteral(". "))
-             .toStdString() +
-         reason;
+NamedFileError CannotError(FileFailure failure, const QString& path, const IoError& e) {
+  NamedFileParts parts{failure, QuotedFullPath(path).toStdString(),
+                       e.systemError() ? SystemReason(e.systemError()) : e.what()};
+  const char* const verb = failure == FileFailure::kCannotOpen ? "Cannot open file " : "Cannot create file ";
+  std::string text = verb + parts.file + ". " + parts.detail;
+  return NamedFileError(text, std::move(parts), e.code(), e.systemError());
 }
 
 }  // namespace
@@ -91,7 +92,7 @@ std::unique_ptr<RandomAccessFile> OpenToLoad(const QString& path, FileSystem& fi
     // window waiting for a writer: the file layer refuses both.
     return files.OpenForRandomAccess(ToPath(path));
   } catch (const IoError& e) {
-    throw NamedFileError(CannotText("open", path, e), e.code(), e.systemError());
+    throw CannotError(FileFailure::kCannotOpen, path, e);
   }
 }
 
@@ -130,7 +131,7 @@ std::unique_ptr<ReplacementFile> CreateReplacementOf(const QString& path, FileSy
     return files.CreateReplacement(ToPath(path));
   } catch (const IoError& e) {
     // A refusal of our own (a name no bytes stand for) has no system reason.
-    throw NamedFileError(CannotText("create", path, e), e.code(), e.systemError());
+    throw CannotError(FileFailure::kCannotCreate, path, e);
   }
 }
 

@@ -30,6 +30,8 @@
 #include <tuple>
 #include <vector>
 
+#include "cli/language.h"
+#include "core/container/file_kind.h"
 #include "core/error.h"
 #include "core/image_limits.h"
 #include "core/sheets/container_sheet.h"
@@ -1379,6 +1381,7 @@ TEST_F(CliTest, SpeaksTheLanguageOfTheLocale) {
       << "the C library's Chinese messages are missing: install libc-l10n";
   WriteBmp(Path("one.bmp"), 6, 5, LetterF);
   WriteBytes(Path("two.dll"), Container({{0, kF}}).bytes);
+  WriteBytes(Path("picture.png"), QByteArray("\x89PNG\r\n\x1a\n and the rest", 22));
   MakeFolder("out");
   const std::map<QString, QString> chinese = {{"LANG", "zh_CN.UTF-8"}};
   const QStringList pack = {"pack", "-o", "z.dll", "1=one.bmp"};
@@ -1403,6 +1406,12 @@ TEST_F(CliTest, SpeaksTheLanguageOfTheLocale) {
       {"Chinese usage error", chinese, {"repack"}, {}, "bootpane-cli: 没有命令 'repack'\n请运行 'bootpane-cli --help' 查看用法。\n"},
       {"Chinese help", chinese, {"info", "--help"}, {"用法：bootpane-cli info [--json] FILE", "-q, --quiet 只显示错误。"}, ""},
       {"Chinese notes", chinese, {"info", "two.dll"}, {"two.dll：224 字节，entryCount 8", "没有异常", "分解：能无误地读完文件"}, ""},
+      {"Chinese refusal of the unpack", chinese, {"unpack", "picture.png", "-C", "out"}, {},
+       "bootpane-cli: picture.png：不是开机图片文件：它是 PNG 图片\n"},
+      {"Chinese refusal of the sheet", chinese, {"sheet", "picture.png", "-o", "sheet.png"}, {},
+       "bootpane-cli: picture.png：不是开机图片文件：它是 PNG 图片\n"},
+      {"Chinese notes of a file that is no container", chinese, {"info", "picture.png"},
+       {"异常：这个文件不是开机图片文件：它是 PNG 图片", "分解：失败：不是开机图片文件：它是 PNG 图片"}, ""},
   };
   // clang-format on
   for (const LanguageCase& c : cases) {
@@ -1412,6 +1421,34 @@ TEST_F(CliTest, SpeaksTheLanguageOfTheLocale) {
     EXPECT_EQ(run.err, QString::fromUtf8(c.err)) << c.name;
     for (const char* line : c.lines)
       EXPECT_TRUE(run.lines.contains(QString::fromUtf8(line))) << c.name << "\n" << Show(run.lines);
+  }
+}
+
+// An error is worded from what it carries, never read out of its text: a
+// text that says something else changes nothing.
+TEST(ErrorLine, IsWordedFromThePartsAndCodesTheErrorCarries) {
+  const std::string unrelated = "a text of no use";
+  const auto named = [&](FileFailure failure, const char* file, const char* detail, int code, int systemError) {
+    return std::make_exception_ptr(NamedFileError(unrelated, {failure, file, detail}, code, systemError));
+  };
+  const std::pair<std::exception_ptr, const char*> cases[] = {
+      {named(FileFailure::kCannotOpen, "\"/home/li/1.bmp\"", "Permission denied", kIoAccessDenied, EACCES),
+       "Cannot open file \"/home/li/1.bmp\". Permission denied"},
+      {named(FileFailure::kCannotCreate, "\"/mnt/StartUpRes.dll\"", "Disk full", kIoDiskFull, 0),
+       "Cannot create file \"/mnt/StartUpRes.dll\". Disk full"},
+      {named(FileFailure::kNotAContainer, "StartUpRes.dll", "a PNG picture", 0, 0),
+       "StartUpRes.dll: not a picture container: it is a PNG picture"},
+      {std::make_exception_ptr(ForeignFileError("a ZIP archive")), "not a picture container: it is a ZIP archive"},
+      {std::make_exception_ptr(IoError(kIoFullDiskSystem, ENOSPC)), "I/O error 112"},
+      {std::make_exception_ptr(IoError(kIoReadBeyondEnd)), "Read beyond end of file"},
+      {std::make_exception_ptr(Error(texts::kBitmapNotValid)), "Bitmap image is not valid"},
+  };
+  for (const auto& [error, line] : cases) {
+    try {
+      std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+      EXPECT_EQ(cli::ErrorLine(e), QString::fromUtf8(line));
+    }
   }
 }
 

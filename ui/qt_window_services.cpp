@@ -150,9 +150,10 @@ QString SlotFolder(const QString& programFolder, const QString& dataFolder,
   std::error_code error;
   std::filesystem::create_directories(ToPath(dataFolder), error);
   if (error) {
-    const std::string text = QStringLiteral("Cannot create folder %1. ").arg(QuotedFullPath(dataFolder)).toStdString() +
-                             SystemReason(error.value());
-    throw NamedFileError(text, IoCodeForErrno(error.value()), error.value());
+    NamedFileParts parts{FileFailure::kCannotCreateFolder, QuotedFullPath(dataFolder).toStdString(),
+                         SystemReason(error.value())};
+    const std::string text = "Cannot create folder " + parts.file + ". " + parts.detail;
+    throw NamedFileError(text, std::move(parts), IoCodeForErrno(error.value()), error.value());
   }
   return withSeparator(dataFolder);
 }

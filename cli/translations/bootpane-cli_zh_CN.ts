@@ -457,6 +457,10 @@ Exit status: 0 done, 1 failed (the reason on stderr), 2 usage error.
         <translation>无法创建文件 %1。%2</translation>
     </message>
     <message>
+        <source>Cannot create folder %1. %2</source>
+        <translation>无法创建文件夹 %1。%2</translation>
+    </message>
+    <message>
         <source>stopped after %1 bytes: no container holds more than %2 (eight pictures at the size limit)</source>
         <translation>读到 %1 字节时停止：开机图片文件最多 %2 字节（八张尺寸上限的图片）</translation>
     </message>

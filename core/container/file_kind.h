@@ -10,6 +10,8 @@
 #include <span>
 #include <string>
 
+#include "core/error.h"
+
 namespace bootpane {
 
 // The most bytes ForeignFileKind looks at.
@@ -23,5 +25,15 @@ std::optional<std::string> ForeignFileKind(std::span<const std::uint8_t> start);
 // "not a picture container: it is a PNG picture": the refusal's words, after
 // the file's name.
 std::string ForeignFileRefusal(const std::string& kind);
+
+// That refusal, its kind beside it for a front end that words it anew.
+class ForeignFileError : public Error {
+ public:
+  explicit ForeignFileError(const std::string& kind) : Error(ForeignFileRefusal(kind)), kind_(kind) {}
+  const std::string& kind() const { return kind_; }
+
+ private:
+  std::string kind_;
+};
 
 }  // namespace bootpane

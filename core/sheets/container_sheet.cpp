@@ -154,7 +154,7 @@ SheetContents ReadSheetContents(BufferedReader& in, PictureMemory& memory) {
   // A picture or a program is refused for what it is, as the unpack refuses it.
   const std::span<const std::uint8_t> start = in.Peek();
   if (const std::optional<std::string> kind = ForeignFileKind(start.first(std::min(start.size(), kFileKindBytes)))) {
-    throw Error(ForeignFileRefusal(*kind));
+    throw ForeignFileError(*kind);
   }
   SheetContents contents;
   ContainerReader reader(in);
