@@ -78,6 +78,7 @@ bool SlotFileReadAhead::StartThread() {
 }
 
 void SlotFileReadAhead::Serve() {
+  ProcessorChoice processors;
   for (;;) {
     const int phase = AwaitPhase(phase_, [](int p) { return p == kIdle || p == kRead; });
     if (phase == kStopping) return;
@@ -86,7 +87,7 @@ void SlotFileReadAhead::Serve() {
     phase_.notify_all();
     // Moving takes a while: it is done once the command has the picture,
     // while it writes the words, not while it waits for them.
-    KeepOffCommandProcessor();
+    KeepOffCommandProcessor(processors);
   }
 }
 
@@ -95,9 +96,9 @@ void SlotFileReadAhead::Serve() {
 // overlap ran one after the other, every slot of a command. Where the
 // thread finds itself on the processor the command last handed it work
 // from, it moves to another (0.15 ms here).
-void SlotFileReadAhead::KeepOffCommandProcessor() {
+void SlotFileReadAhead::KeepOffCommandProcessor(ProcessorChoice& processors) {
   const int command = commandProcessor_.load(std::memory_order_relaxed);
-  if (command >= 0 && CurrentProcessor() == command) MoveOffProcessor(command);
+  if (command >= 0 && CurrentProcessor() == command) processors.MoveOff(command);
 }
 
 void SlotFileReadAhead::Read() {

@@ -18,6 +18,7 @@
 
 #include "core/files/file_system.h"
 #include "core/pixels/picture.h"
+#include "system/posix/processor.h"
 
 namespace bootpane {
 
@@ -45,7 +46,7 @@ class SlotFileReadAhead {
   enum Phase : int { kIdle, kReading, kRead, kStopping };
 
   void Serve();
-  void KeepOffCommandProcessor();
+  void KeepOffCommandProcessor(ProcessorChoice& processors);
   void Read();
   void AwaitRead();
   bool StartThread();

@@ -75,23 +75,20 @@ std::vector<int> AllowedProcessors() {
   return allowed;
 }
 
-TEST(Processor, AThreadMovedOffAProcessorRunsOnAnotherAndStaysOff) {
+// A thread allowed two processors, moved off each in turn, runs on the
+// other each time: every move is from the set it was given.
+TEST(Processor, AThreadMovedOffAProcessorRunsOnAnotherOfItsOwn) {
   const std::vector<int> allowed = AllowedProcessors();
   if (allowed.size() < 2) GTEST_SKIP() << "one processor";
-  const int from = allowed[0], to = allowed[1];
-  OnThreadAllowed({from}, [&] {
-    ASSERT_EQ(CurrentProcessor(), from);
-    cpu_set_t both;
-    CPU_ZERO(&both);
-    CPU_SET(from, &both);
-    CPU_SET(to, &both);
-    ASSERT_EQ(::sched_setaffinity(0, sizeof both, &both), 0);
-    ASSERT_TRUE(MoveOffProcessor(from));
-    EXPECT_EQ(CurrentProcessor(), to);
-    cpu_set_t now;
-    ASSERT_EQ(::sched_getaffinity(0, sizeof now, &now), 0);
-    EXPECT_FALSE(CPU_ISSET(from, &now));
-    EXPECT_TRUE(CPU_ISSET(to, &now));
+  const int first = allowed[0], second = allowed[1];
+  OnThreadAllowed({first, second}, [&] {
+    ProcessorChoice choice;
+    ASSERT_TRUE(choice.MoveOff(first));
+    EXPECT_EQ(CurrentProcessor(), second);
+    ASSERT_TRUE(choice.MoveOff(second));
+    EXPECT_EQ(CurrentProcessor(), first);
+    ASSERT_TRUE(choice.MoveOff(first));
+    EXPECT_EQ(CurrentProcessor(), second);
   });
 }
 
@@ -99,9 +96,10 @@ TEST(Processor, AThreadWithNowhereElseToGoStays) {
   const std::vector<int> allowed = AllowedProcessors();
   if (allowed.empty()) GTEST_SKIP() << "the system does not say";
   OnThreadAllowed({allowed[0]}, [&] {
-    EXPECT_FALSE(MoveOffProcessor(allowed[0]));
+    ProcessorChoice choice;
+    EXPECT_FALSE(choice.MoveOff(allowed[0]));
     EXPECT_EQ(CurrentProcessor(), allowed[0]);
-    EXPECT_FALSE(MoveOffProcessor(-1));
+    EXPECT_FALSE(choice.MoveOff(-1));
   });
 }
 

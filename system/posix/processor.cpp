@@ -1,17 +1,19 @@
 #include "system/posix/processor.h"
 
-#include <sched.h>
-
 namespace bootpane {
 
 int CurrentProcessor() { return ::sched_getcpu(); }
 
-bool MoveOffProcessor(int processor) {
-  cpu_set_t allowed;
-  CPU_ZERO(&allowed);
-  if (processor < 0 || processor >= CPU_SETSIZE || ::sched_getaffinity(0, sizeof allowed, &allowed) != 0) return false;
-  CPU_CLR(processor, &allowed);
-  return CPU_COUNT(&allowed) > 0 && ::sched_setaffinity(0, sizeof allowed, &allowed) == 0;
+ProcessorChoice::ProcessorChoice() {
+  CPU_ZERO(&allowed_);
+  known_ = ::sched_getaffinity(0, sizeof allowed_, &allowed_) == 0;
+}
+
+bool ProcessorChoice::MoveOff(int processor) {
+  if (!known_ || processor < 0 || processor >= CPU_SETSIZE) return false;
+  cpu_set_t others = allowed_;
+  CPU_CLR(processor, &others);
+  return CPU_COUNT(&others) > 0 && ::sched_setaffinity(0, sizeof others, &others) == 0;
 }
 
 }  // namespace bootpane
