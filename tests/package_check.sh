@@ -85,16 +85,18 @@ if [ -z "${PACKAGE_CHECK_INSIDE:-}" ]; then
   # a session bus of its own, as a desktop session has (without one, D-Bus
   # falls back to autolaunching a bus through the X server).
   # xvfb-run's choice of a free display can race with other test runs; a
-  # server it cannot reach is retried on another display (exit 75).
+  # server that did not start (xvfb-run fails before the script runs inside
+  # it) or that it cannot reach (exit 75) is retried on another display.
   rc=75
   for _ in 1 2 3; do
     rc=0
+    rm -f "$home/x-started"
     runuser -u nobody -- env -i HOME="$home" PATH=/usr/bin:/bin LANG=C.UTF-8 PACKAGE_CHECK_INSIDE=1 \
-      XDG_RUNTIME_DIR="$home/run" \
+      PACKAGE_CHECK_STARTED="$home/x-started" XDG_RUNTIME_DIR="$home/run" \
       xvfb-run -a -n $((100 + RANDOM % 900)) -s "-screen 0 1024x768x24 -noreset" \
       dbus-run-session -- bash "$home/inside_x.sh" "$build" "$version" || rc=$?
-    [ "$rc" -ne 75 ] && break
-    echo "the X server could not be reached; trying another display"
+    if [ "$rc" -ne 75 ] && { [ "$rc" -eq 0 ] || [ -e "$home/x-started" ]; }; then break; fi
+    echo "the X server did not start or could not be reached; trying another display"
   done
   [ "$rc" -eq 0 ] || fail "the window's unpack (exit $rc)"
   if [ -f "$home/window.png" ]; then
@@ -120,6 +122,7 @@ fi
 
 # Inside X, as nobody. -noreset keeps the server from restarting as this
 # probe disconnects.
+: >"$PACKAGE_CHECK_STARTED"
 xwininfo -root >/dev/null 2>&1 || exit 75
 
 pids=()

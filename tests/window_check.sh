@@ -19,21 +19,24 @@ done
 
 # Outside: start an X server and run this script again inside it. Other test
 # runs may start X servers at the same moment, and xvfb-run's choice of a free
-# display can race with theirs; a server we cannot reach is retried on
+# display can race with theirs; a server that did not start (xvfb-run fails
+# before this script runs inside it) or that we cannot reach is retried on
 # another display.
 if [ -z "${WINDOW_CHECK_INSIDE:-}" ]; then
   runtime=$(mktemp -d)
   trap 'rm -rf "$runtime"' EXIT
   for _ in 1 2 3 4 5; do
     rc=0
+    rm -f "$runtime/started"
     # The tests run with QT_QPA_PLATFORM=offscreen; this one needs X itself.
-    env -u QT_QPA_PLATFORM WINDOW_CHECK_INSIDE=1 XDG_RUNTIME_DIR="$runtime" \
+    env -u QT_QPA_PLATFORM WINDOW_CHECK_INSIDE=1 WINDOW_CHECK_STARTED="$runtime/started" XDG_RUNTIME_DIR="$runtime" \
       xvfb-run -a -n $((100 + RANDOM % 900)) -s "-screen 0 1024x768x24 -noreset" "$0" "$program" "$screenshot" || rc=$?
-    [ "$rc" -ne 75 ] && exit "$rc"
-    echo "the X server could not be reached; trying another display"
+    if [ "$rc" -ne 75 ] && { [ "$rc" -eq 0 ] || [ -e "$runtime/started" ]; }; then exit "$rc"; fi
+    echo "the X server did not start or could not be reached; trying another display"
   done
   exit 1
 fi
+: >"$WINDOW_CHECK_STARTED"
 
 # -noreset keeps the server from restarting as this probe disconnects.
 xwininfo -root >/dev/null 2>&1 || exit 75

@@ -86,15 +86,21 @@ def run_outside(argv):
     runtime = tempfile.TemporaryDirectory(prefix="bootpane-runtime-")
     env["XDG_RUNTIME_DIR"] = runtime.name
     # Other tests start X servers at the same moment; a display that another
-    # run took first is retried on another number.
+    # run took first is retried on another number, whether the server could
+    # not start there (xvfb-run fails before this script runs inside it) or
+    # could not be reached.
+    started = os.path.join(runtime.name, "inside-started")
+    env["WINDOW_REAL_STARTED"] = started
     for _ in range(5):
+        if os.path.exists(started):
+            os.remove(started)
         display = random.randint(100, 999)
         rc = subprocess.run(
             ["xvfb-run", "-n", str(display), "-s", f"-screen 0 {SCREEN[0]}x{SCREEN[1]}x24 -noreset",
              "dbus-run-session", "--", python, os.path.abspath(__file__)] + argv[1:], env=env).returncode
-        if rc != 75:
+        if rc != 75 and (rc == 0 or os.path.exists(started)):
             return rc
-        print("the X server could not be reached; trying another display")
+        print("the X server did not start or could not be reached; trying another display")
     return 1
 
 
@@ -690,6 +696,7 @@ class Args:
 
 
 def run_inside(argv):
+    open(os.environ["WINDOW_REAL_STARTED"], "w").close()
     args = Args(argv)
     case = globals().get("case_" + args.case)
     if case is None:
