@@ -1,3 +1,4 @@
+#include "core/bmp/bmp_reader.h"
 #include "core/container/container_writer.h"
 #include "core/container/entry_pixels.h"
 #include "qt/paths.h"
@@ -12,6 +13,37 @@ FileDialogRequest PackDialogRequest(const QString& firstSlotFile) {
           DialogOption::OverwritePrompt | DialogOption::HideReadOnly | DialogOption::PathMustExist |
               DialogOption::NoReadOnlyReturn};
 }
+
+namespace {
+
+// The first two reads of a pack in a fresh working image both take fresh
+// memory, and on a virtual machine a fresh page can cost milliseconds. The
+// second slot file's picture is made while the first one is read, so the two
+// costs overlap: 1.4 ms less a pack of 800 x 480 on average (the two reads
+// took 2.0 and 2.2 ms, a read into memory it had 0.5). A picture of 8 MiB or
+// more is faulted in by helper threads of its own (system/posix/
+// picture_memory.cpp); made early, the second one's helpers only took the
+// processors of the first one's, and the packs of 2048 x 2048 came out no
+// faster, so it is left to its read.
+constexpr std::int64_t kMostPreparedPixels = std::int64_t{2} << 20;
+
+void PrepareSecondRead(SlotSet& slotSet) {
+  for (int i = 1; i < kSlotCount; ++i) {
+    const QString& file = slotSet.SlotFiles[i];
+    if (file.isEmpty() || !slotSet.files().Exists(ToPath(file))) continue;
+    try {
+      const std::unique_ptr<RandomAccessFile> opened = OpenToLoad(file, slotSet.files());
+      const std::optional<Size> size = ReadBmpSize(*opened);
+      if (size && std::int64_t{size->width} * size->height < kMostPreparedPixels) {
+        slotSet.image().PrepareSpare(size->width, size->height);
+      }
+    } catch (const Error&) {  // told when the slot is read
+    }
+    return;
+  }
+}
+
+}  // namespace
 
 CommandReport PackCommand(SlotSet& slotSet) {
   return RunCommand(slotSet, [&slotSet](CommandReport& report) {
@@ -38,6 +70,7 @@ CommandReport PackCommand(SlotSet& slotSet) {
       ahead.Begin(file, slotSet.files(), image.TakeSpare(), image.memory());
     };
     readAhead(0);
+    PrepareSecondRead(slotSet);
     for (int i = 0; i < kSlotCount; ++i) {
       report.MoveTo(i, slotSet.SlotFiles[i]);
       const bool loaded = slotSet.ShowSlot(i, ahead);

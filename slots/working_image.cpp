@@ -121,9 +121,19 @@ void WorkingImage::LoadFromFile(const QString& path, FileSystem& files) {
 }
 
 void WorkingImage::PutLoaded(Picture&& loaded) {
-  spare_ = std::exchange(image_, std::move(loaded));
+  Picture held = std::exchange(image_, std::move(loaded));
+  if (!held.empty()) spare_ = std::move(held);
   width_ = image_.width();
   height_ = image_.height();
+}
+
+void WorkingImage::PrepareSpare(int width, int height) {
+  if (!image_.empty() || (spare_.width() == width && spare_.height() == height)) return;
+  spare_ = Picture();
+  try {
+    spare_ = Picture(width, height, memory_);
+  } catch (const Error&) {  // the read takes its memory itself, and says so if it cannot
+  }
 }
 
 std::unique_ptr<ReplacementFile> CreateReplacementOf(const QString& path, FileSystem& files) {

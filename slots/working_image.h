@@ -62,9 +62,17 @@ class WorkingImage {
   // A load in two halves, for a command that reads the next slot file on
   // another thread while it works on the picture held: the spare's memory,
   // taken to read into (LoadInto), and the picture read, put in place as
-  // LoadFromFile puts it (the one held becomes the spare).
+  // LoadFromFile puts it (the one held becomes the spare; with none held,
+  // the spare stays).
   Picture TakeSpare() { return std::exchange(spare_, Picture()); }
   void PutLoaded(Picture&& loaded);
+  // While no picture is held, makes the spare a picture of that size, for a
+  // command that will read a file of that size into it once the picture
+  // being read on another thread is held: the memory is made ready while
+  // that read runs, not after it. With a picture held, that picture becomes
+  // the spare and nothing is made, so the two pictures of such a command
+  // stay two. A shortage of memory leaves the spare empty.
+  void PrepareSpare(int width, int height);
   PictureMemory& memory() { return memory_; }
 
   const Picture& picture() const { return image_; }

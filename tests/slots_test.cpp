@@ -6,7 +6,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <cstdlib>
 #include <map>
+#include <mutex>
+#include <thread>
 #include <new>
 #include <string>
 #include <utility>
@@ -612,6 +616,59 @@ TEST_F(SlotsTest, PackWritesTheSlotsThatHaveFiles) {
   EXPECT_EQ(window.labels[3], "b.bmp -> W:3 x H:1");
   EXPECT_EQ(window.labels[5], "6:不存在");
   EXPECT_EQ(window.caption, "图片 - " + File("b.bmp"));  // the last slot whose file exists
+}
+
+// Heap memory that counts the pictures it holds, from any thread.
+class CountingMemory final : public PictureMemory {
+ public:
+  void* Allocate(std::size_t bytes) override {
+    const std::lock_guard lock(guard_);
+    ++taken;
+    most = std::max(most, ++held_);
+    if (std::this_thread::get_id() == maker) ++takenByMaker;
+    return std::malloc(bytes);
+  }
+  void Free(void* memory, std::size_t) override {
+    const std::lock_guard lock(guard_);
+    --held_;
+    std::free(memory);
+  }
+  int taken = 0;         // pictures made
+  int most = 0;          // the most held at once
+  int takenByMaker = 0;  // of those, made on the thread that made this
+  const std::thread::id maker = std::this_thread::get_id();
+
+ private:
+  std::mutex guard_;
+  int held_ = 0;
+};
+
+// The pack makes the second slot's picture on its own thread while the
+// first is read on the read-ahead's, and still holds no more than two
+// pictures: in a fresh working image it makes two and reads every later
+// slot into them; with a picture of another size shown, it makes none ahead.
+TEST_F(SlotsTest, PackHoldsTwoPicturesWhateverItMakesAhead) {
+  for (int i = 0; i < 4; ++i) {
+    WriteBmp(File(QString::number(i) + ".bmp"), 4, 3, Busy);
+    slotSet.SlotFiles[std::size_t(2 * i)] = File(QString::number(i) + ".bmp");
+  }
+  WriteBmp(File("other.bmp"), 5, 5, Busy);
+  for (const bool shownBefore : {false, true}) {
+    SCOPED_TRACE(shownBefore ? "a 5 x 5 picture shown before" : "a fresh working image");
+    CountingMemory memory;
+    WorkingImage own(memory);
+    FakeWindow ownWindow(Dir());
+    SlotSet ownSlots(ownWindow, own, files);
+    ownSlots.SlotFiles = slotSet.SlotFiles;
+    if (shownBefore) own.LoadFromFile(File("other.bmp"), files);
+    ownWindow.dialogAnswers.push_back(File("out.dll"));
+    PackCommand(ownSlots);
+    EXPECT_EQ(ownWindow.messages.size(), 1u);
+    EXPECT_EQ(memory.most, 2);
+    EXPECT_EQ(memory.taken, shownBefore ? 3 : 2);  // with 5 x 5 shown: that one, and two of 4 x 3
+    EXPECT_EQ(memory.takenByMaker, 1);             // the one ahead, or the 5 x 5 shown before
+    EXPECT_EQ(own.Width(), 4);
+  }
 }
 
 TEST_F(SlotsTest, PackOfTheLastSlotAloneWritesItsEntry) {

@@ -613,14 +613,19 @@ void DecodeRle4(Cursor& in, RleCanvas& canvas, int width, int height) {
   }
 }
 
-}  // namespace
-
-void ReadBmp(RandomAccessFile& file, Picture& target, PictureMemory& memory) {
+// The file's first bytes, as many as the largest headers take.
+Head ReadHead(RandomAccessFile& file) {
   Head head;
   head.fileSize = file.Size();
   if (head.fileSize < bmp::kFileHeaderSize) throw Error(texts::kStreamReadError);
   head.count = file.ReadAt(0, head.bytes, std::size_t(std::min<std::uint64_t>(sizeof head.bytes, head.fileSize)));
+  return head;
+}
 
+}  // namespace
+
+void ReadBmp(RandomAccessFile& file, Picture& target, PictureMemory& memory) {
+  const Head head = ReadHead(file);
   const bool longRows = CheckRowsPresent(head);
   const Header h = ReadFields(head);
   CheckFields(h);
@@ -649,6 +654,19 @@ void ReadBmp(RandomAccessFile& file, Picture& target, PictureMemory& memory) {
   }
   const RowSource rows{file, buffer, std::uint64_t(px.dataStart), bmp::RowBytes(h.width, h.bitCount), h.bitCount};
   ReadUncompressed(rows, px, ConverterFor(h, px), out);
+}
+
+std::optional<Size> ReadBmpSize(RandomAccessFile& file) {
+  try {
+    const Head head = ReadHead(file);
+    CheckRowsPresent(head);
+    const Header h = ReadFields(head);
+    CheckFields(h);
+    if (!ImageSizeFits(h.width, h.Rows())) return std::nullopt;
+    return Size{h.width, h.Rows()};
+  } catch (const Error&) {
+    return std::nullopt;
+  }
 }
 
 }  // namespace bootpane

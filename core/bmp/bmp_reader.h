@@ -6,8 +6,11 @@
 // alpha dropped, so a file reads the same in every edition of the program.
 #pragma once
 
+#include <optional>
+
 #include "core/files/file_system.h"
 #include "core/pixels/picture.h"
+#include "core/pixels/placement.h"
 
 namespace bootpane {
 
@@ -22,5 +25,12 @@ namespace bootpane {
 // limit (before any memory is taken), "Out of memory", and the file's own
 // IoError when a read is refused.
 void ReadBmp(RandomAccessFile& file, Picture& target, PictureMemory& memory);
+
+// The size of the picture in `file`, from its headers: what ReadBmp would
+// take the memory for. Nothing where ReadBmp would refuse the file before
+// that (headers it does not read, rows the file is too short for, a picture
+// beyond the limit), nor where the file refuses a read: this is for making
+// memory ready, never the answer.
+std::optional<Size> ReadBmpSize(RandomAccessFile& file);
 
 }  // namespace bootpane

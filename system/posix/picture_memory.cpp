@@ -112,7 +112,14 @@ class SystemMemory final : public PictureMemory {
     void* address = ::mmap(nullptr, MappedBytes(bytes), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (address == MAP_FAILED) return nullptr;
     (void)::madvise(address, MappedBytes(bytes), MADV_HUGEPAGE);  // a hint; without it, plain pages
-    if (MappedBytes(bytes) >= 2 * kFaultInBytesPerThread) StartFaultIn(address, MappedBytes(bytes));
+    if (MappedBytes(bytes) >= 2 * kFaultInBytesPerThread) {
+      StartFaultIn(address, MappedBytes(bytes));
+    } else {
+      // Faulted in here, by the thread that asks: the work its first writes
+      // would do, done before the picture is handed out, so that a picture
+      // made ahead of its use (WorkingImage::PrepareSpare) is ready then.
+      (void)::madvise(address, MappedBytes(bytes), MADV_POPULATE_WRITE);
+    }
     return address;
   }
   void Free(void* memory, std::size_t bytes) override {

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -538,6 +539,50 @@ TEST(BmpReaderFaults, AReadRefusedAtByteNIsTheFilesError) {
     } catch (const Error& e) {
       ADD_FAILURE() << c.name << ": " << e.what();
     }
+  }
+}
+
+// ---- The size from the headers alone ----
+
+// Every layout's size as ReadBmp's picture has it; a file ReadBmp refuses
+// before it takes the memory (its headers, its rows cut short, its size)
+// has none.
+TEST(BmpReaderSize, IsTheSizeOfThePictureTheHeadersDescribe) {
+  for (const LayoutCase& c : LayoutCases()) {
+    BytesFile file(MakeBmp(c.layout, kWidth, kHeight, c.pixels));
+    EXPECT_EQ(ReadBmpSize(file), (Size{kWidth, kHeight})) << c.name;
+  }
+  const std::int32_t side = std::int32_t(kMaxImagePixels / 8192 + 1);
+  Bytes beyondTheLimit = Valid24();
+  Set32(beyondTheLimit, bmp::kWidth, std::uint32_t(side));
+  Set32(beyondTheLimit, bmp::kHeight, 8192);
+  Bytes cutPixels = Valid24();
+  cutPixels.resize(cutPixels.size() - 5);
+  Bytes noWidth = Valid24();
+  Set32(noWidth, bmp::kWidth, 0);
+  Bytes notBm = Valid24();
+  notBm[bmp::kSignature] = 'X';
+  struct Case {
+    const char* name;
+    Bytes file;
+    std::uint64_t failAt;
+    std::optional<Size> size;
+  };
+  // clang-format off
+  const std::vector<Case> cases = {
+      {"top-down rows", MakeBmp({.topDown = true}, kWidth, kHeight, FRows(24, true, 0xFF0000, 0x0000FF)), UINT64_MAX,
+       Size{kWidth, kHeight}},
+      {"pixels cut short", cutPixels, UINT64_MAX, std::nullopt},
+      {"beyond the limit", beyondTheLimit, UINT64_MAX, std::nullopt},
+      {"no width", noWidth, UINT64_MAX, std::nullopt},
+      {"no BM", notBm, UINT64_MAX, std::nullopt},
+      {"shorter than a file header", Bytes(bmp::kFileHeaderSize - 1, 'B'), UINT64_MAX, std::nullopt},
+      {"a read refused in the info header", Valid24(), bmp::kHeight, std::nullopt},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    BytesFile file(c.file, c.failAt);
+    EXPECT_EQ(ReadBmpSize(file), c.size) << c.name;
   }
 }
 
