@@ -1,17 +1,26 @@
 // Little-endian integers, the byte order of the container and of BMP files
-// alike: one encode/decode pair per width, byte by byte, so that neither the
-// host's byte order nor the alignment of the bytes ever matters.
+// alike: one encode/decode pair per width, so that neither the host's byte
+// order nor the alignment of the bytes ever matters.
 //
 //   EncodeFixed32(p, 0x04030201) gives p[0..3] = 01 02 03 04.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 namespace bootpane {
 
+// On a little-endian host the word is stored whole (memcpy, any alignment):
+// a loop of these then becomes vector stores, where two byte stores a word
+// kept the pack's words loop at a third of that speed.
 inline void EncodeFixed16(std::uint8_t* dst, std::uint16_t value) {
-  dst[0] = static_cast<std::uint8_t>(value);
-  dst[1] = static_cast<std::uint8_t>(value >> 8);
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(dst, &value, sizeof value);
+  } else {
+    dst[0] = static_cast<std::uint8_t>(value);
+    dst[1] = static_cast<std::uint8_t>(value >> 8);
+  }
 }
 
 inline std::uint16_t DecodeFixed16(const std::uint8_t* src) {
