@@ -20,12 +20,12 @@ namespace {
 // memory, and on a virtual machine a fresh page can cost milliseconds. The
 // second slot file's picture is made while the first one is read, so the two
 // costs overlap: 1.4 ms less a pack of 800 x 480 on average (the two reads
-// took 2.0 and 2.2 ms, a read into memory it had 0.5). A picture of 8 MiB or
-// more is faulted in by helper threads of its own (system/posix/
-// picture_memory.cpp); made early, the second one's helpers only took the
-// processors of the first one's, and the packs of 2048 x 2048 came out no
-// faster, so it is left to its read.
-constexpr std::int64_t kMostPreparedPixels = std::int64_t{2} << 20;
+// took 2.0 and 2.2 ms, a read into memory it had 0.5). A picture of more
+// than 6 MiB, mapped in 8 MiB or more, is faulted in by helper threads of its
+// own (system/posix/picture_memory.cpp); made early, the second one's helpers
+// only took the processors of the first one's, and the packs of 2048 x 2048
+// came out no faster, so it is left to its read.
+constexpr std::int64_t kMostPreparedPixels = (std::int64_t{6} << 20) / 4;
 
 void PrepareSecondRead(SlotSet& slotSet) {
   for (int i = 1; i < kSlotCount; ++i) {
@@ -34,7 +34,7 @@ void PrepareSecondRead(SlotSet& slotSet) {
     try {
       const std::unique_ptr<RandomAccessFile> opened = OpenToLoad(file, slotSet.files());
       const std::optional<Size> size = ReadBmpSize(*opened);
-      if (size && std::int64_t{size->width} * size->height < kMostPreparedPixels) {
+      if (size && std::int64_t{size->width} * size->height <= kMostPreparedPixels) {
         slotSet.image().PrepareSpare(size->width, size->height);
       }
     } catch (const Error&) {  // told when the slot is read
