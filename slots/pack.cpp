@@ -29,10 +29,9 @@ constexpr std::int64_t kMostPreparedPixels = (std::int64_t{6} << 20) / 4;
 
 void PrepareSecondRead(SlotSet& slotSet) {
   for (int i = 1; i < kSlotCount; ++i) {
-    const QString& file = slotSet.SlotFiles[i];
-    if (file.isEmpty() || !slotSet.files().Exists(ToPath(file))) continue;
+    if (!slotSet.HasFile(i)) continue;
     try {
-      const std::unique_ptr<RandomAccessFile> opened = OpenToLoad(file, slotSet.files());
+      const std::unique_ptr<RandomAccessFile> opened = OpenToLoad(slotSet.SlotFiles[i], slotSet.files());
       const std::optional<Size> size = ReadBmpSize(*opened);
       if (size && std::int64_t{size->width} * size->height <= kMostPreparedPixels) {
         slotSet.image().PrepareSpare(size->width, size->height);
@@ -64,10 +63,8 @@ CommandReport PackCommand(SlotSet& slotSet) {
     // read goes into the memory of the picture shown before that one.
     SlotFileReadAhead ahead(slotSet.files().AllowsConcurrentFiles());
     const auto readAhead = [&](int i) {
-      if (i >= kSlotCount) return;
-      const QString& file = slotSet.SlotFiles[i];
-      if (file.isEmpty() || !slotSet.files().Exists(ToPath(file))) return;
-      ahead.Begin(file, slotSet.files(), image.TakeSpare(), image.memory());
+      if (i >= kSlotCount || !slotSet.HasFile(i)) return;
+      ahead.Begin(slotSet.SlotFiles[i], slotSet.files(), image.TakeSpare(), image.memory());
     };
     readAhead(0);
     PrepareSecondRead(slotSet);

@@ -21,10 +21,15 @@ bool SlotSet::ShowSlot(int index, SlotFileReadAhead& ahead) {
   });
 }
 
+bool SlotSet::HasFile(int index) const {
+  const QString& path = SlotFiles[std::size_t(index)];
+  return !path.isEmpty() && files_.Exists(ToPath(path));
+}
+
 bool SlotSet::Show(int index, const std::function<void(const QString& path)>& load) {
   if (index < 0 || index >= kSlotCount) return false;
   const QString path = SlotFiles[index];
-  if (path.isEmpty() || !files_.Exists(ToPath(path))) {
+  if (!HasFile(index)) {
     window_.SetSlotLabel(index, MissingSlotLabel(index));
     return false;
   }

@@ -32,6 +32,9 @@ class SlotSet {
   // of loading the file here. A read of another file is dropped.
   bool ShowSlot(int index, SlotFileReadAhead& ahead);
 
+  // Whether slot `index` names a file that exists.
+  bool HasFile(int index) const;
+
   // True while a command runs; the window starts nothing else meanwhile.
   bool busy() const { return busy_; }
 

@@ -27,10 +27,11 @@ namespace bootpane {
 void ReadBmp(RandomAccessFile& file, Picture& target, PictureMemory& memory);
 
 // The size of the picture in `file`, from its headers: what ReadBmp would
-// take the memory for. Nothing where ReadBmp would refuse the file before
-// that (headers it does not read, rows the file is too short for, a picture
-// beyond the limit), nor where the file refuses a read: this is for making
-// memory ready, never the answer.
+// take the memory for. Nothing where the headers are not those of a BMP this
+// reads, the file is too short for its rows, the picture is beyond the limit
+// or the file refuses a read. A file ReadBmp refuses later (for its palette,
+// its masks or its pixels) may still have a size: this is for making memory
+// ready, never the answer.
 std::optional<Size> ReadBmpSize(RandomAccessFile& file);
 
 }  // namespace bootpane
