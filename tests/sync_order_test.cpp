@@ -4,9 +4,11 @@
 // had in a test, so the system calls are recorded as they are made: this
 // program defines fdatasync, fsync, linkat and rename itself, which the
 // linker prefers to the C library's for every call in it, and each passes
-// the call on to the C library's own.
+// the call on to the C library's own. sync_file_range is recorded the same
+// way, with the range it starts and how long the file was then.
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -27,6 +29,12 @@ namespace {
 
 bool recording = false;
 std::vector<std::string> calls;
+
+struct Writeback {
+  off64_t from, to;  // the range the disk was started on
+  off64_t written;   // the file's length at that moment
+};
+std::vector<Writeback> writebacks;
 
 void Record(const char* call) {
   if (recording) calls.emplace_back(call);
@@ -55,6 +63,14 @@ extern "C" int linkat(int fromFolder, const char* from, int toFolder, const char
   Record("linkat");
   static const auto real = Real<int (*)(int, const char*, int, const char*, int)>("linkat");
   return real(fromFolder, from, toFolder, to, flags);
+}
+
+extern "C" int sync_file_range(int fd, off64_t offset, off64_t count, unsigned int flags) {
+  struct stat file {};
+  ::fstat(fd, &file);
+  writebacks.push_back({offset, offset + count, file.st_size});
+  static const auto real = Real<int (*)(int, off64_t, off64_t, unsigned int)>("sync_file_range");
+  return real(fd, offset, count, flags);
 }
 
 extern "C" int rename(const char* from, const char* to) noexcept {
@@ -102,6 +118,39 @@ TEST(SyncOrder, TheDataIsSyncedBeforeItIsNamedAndTheFolderAfter) {
     const QString target = dir.filePath("StartUpRes.dll");
     if (c.exists) testing::WriteBytes(target, QByteArray("old"));
     EXPECT_EQ(Show(CallsOfReplacing(target)), Show(c.expect)) << c.name;
+  }
+}
+
+// A large file has the disk started on what it already holds as it is
+// written, in steps of 2 MiB or more that end on 64 KiB boundaries, so that
+// Commit's flush waits only for its tail; a small one is left to the flush.
+TEST(SyncOrder, ALargeFileIsStartedOnTheDiskAsItIsWritten) {
+  struct SizeCase {
+    std::size_t buffer, buffers;
+    bool started;
+  };
+  for (const SizeCase c : {SizeCase{256 << 10, 7, false}, SizeCase{256 << 10, 40, true}, SizeCase{100'003, 90, true}}) {
+    SCOPED_TRACE(std::to_string(c.buffers) + " buffers of " + std::to_string(c.buffer) + " bytes");
+    QTemporaryDir dir;
+    PosixFileSystem files;
+    const std::unique_ptr<ReplacementFile> file = files.CreateReplacement(ToPath(dir.filePath("StartUpRes.dll")));
+    const std::vector<std::uint8_t> bytes(c.buffer, 0x5A);
+    writebacks.clear();
+    for (std::size_t i = 0; i < c.buffers; ++i) file->Write(bytes.data(), bytes.size());
+    const off64_t total = off64_t(c.buffer * c.buffers);
+    EXPECT_EQ(!writebacks.empty(), c.started);
+    off64_t next = 0;
+    for (const Writeback& w : writebacks) {
+      EXPECT_EQ(w.from, next) << "one range after the other, from the start";
+      EXPECT_GE(w.to - w.from, 2 << 20);
+      EXPECT_EQ(w.to % (64 << 10), 0);
+      EXPECT_LE(w.to, w.written) << "only bytes the file holds";
+      next = w.to;
+    }
+    if (c.started) {
+      EXPECT_GT(next, total - (2 << 20) - (64 << 10)) << "all but the tail";
+    }
+    file->Commit();
   }
 }
 

@@ -363,11 +363,26 @@ void AtomicOutputFile::Discard() {
   listed_.Forget();
 }
 
-// The disk is left alone until Commit: fdatasync writes the whole file in
-// large requests. Starting it on each buffer as it came (sync_file_range)
-// made many small ones, and cost a small file a fifth more than writing it
-// and flushing it once, with no gain for a large one.
-void AtomicOutputFile::Write(const std::uint8_t* src, std::size_t size) { WriteAll(fd_, src, size); }
+// The disk is started on the file every 2 MiB, while the caller makes the
+// next bytes, so that Commit's fdatasync waits only for the last of them.
+// Left to the fdatasync alone, a pack of eight 4096 x 4096 pictures took 1.15
+// to 1.32 times as long as writing its bytes and flushing them once; started
+// every 2 MiB, 1.00 to 1.17. Every buffer (256 KiB) made many small requests
+// and cost a small file a fifth more; every 8 MiB starts nothing in a pack of
+// 800 x 480 pictures (6 MiB). The range ends on a 64 KiB boundary, so no page
+// on its way to the disk is written to again. Only a hint: it waits for
+// nothing, and leaves any error to the fdatasync.
+constexpr std::uint64_t kWritebackStep = 2 << 20;
+constexpr std::uint64_t kWritebackAlignment = 64 << 10;
+
+void AtomicOutputFile::Write(const std::uint8_t* src, std::size_t size) {
+  WriteAll(fd_, src, size);
+  written_ += size;
+  const std::uint64_t end = written_ & ~(kWritebackAlignment - 1);
+  if (end - writebackFrom_ < kWritebackStep) return;
+  (void)::sync_file_range(fd_, off_t(writebackFrom_), off_t(end - writebackFrom_), SYNC_FILE_RANGE_WRITE);
+  writebackFrom_ = end;
+}
 
 // The unnamed file gets its first name. linkat cannot replace a file, so
 // where the target exists the name is a hidden one beside it, renamed over

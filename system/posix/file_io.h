@@ -162,6 +162,8 @@ class AtomicOutputFile : public ReplacementFile {
   FolderFlushes* deferred_;
   int directory_ = -1;
   int fd_ = -1;
+  std::uint64_t written_ = 0;
+  std::uint64_t writebackFrom_ = 0;  // the first byte the disk has not been started on
   bool unnamed_ = false;
   bool replacing_ = false;  // the target existed when this was made
   bool refusesExisting_ = false;
