@@ -14,6 +14,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <cstring>
+#include <filesystem>
+#include <iterator>
 #include <functional>
 #include <string_view>
 #include <vector>
@@ -64,6 +66,26 @@ TEST_F(PosixFileSystemTest, AReplacementReachesItsTargetOnlyOnCommitWithTheOldMo
 
   Replace("b.bmp", "fresh", true);
   EXPECT_EQ(ReadBytes(File("b.bmp")), "fresh");
+}
+
+int OpenDescriptors() { return int(std::distance(std::filesystem::directory_iterator("/proc/self/fd"), {})); }
+
+// While folder flushes are deferred, as in an unpack, each file replaced is
+// let go of on a thread of its own; by the time the flushes are finished,
+// none is held any more, and a second such run lets go of its own too.
+TEST_F(PosixFileSystemTest, FilesReplacedWhileFolderFlushesWaitAreAllLetGoOf) {
+  for (int run = 1; run <= 2; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    for (int i = 1; i <= 8; ++i) WriteBytes(File(QString::number(i) + ".bmp"), "old");
+    const int before = OpenDescriptors();
+    DeferredFolderFlushes deferred(files);
+    for (int i = 1; i <= 8; ++i) Replace(QString::number(i) + ".bmp", "new " + QByteArray::number(i), true);
+    deferred.Finish();
+    EXPECT_EQ(OpenDescriptors(), before);
+    for (int i = 1; i <= 8; ++i)
+      EXPECT_EQ(ReadBytes(File(QString::number(i) + ".bmp")), "new " + QByteArray::number(i));
+    EXPECT_EQ(Names().size(), 8) << "no temporary file is left";
+  }
 }
 
 TEST_F(PosixFileSystemTest, FilesFoldersAndMissingNames) {

@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstring>
 #include <string>
+#include <system_error>
 #include <cstdlib>
 #include <memory>
 #include <utility>
@@ -278,6 +279,45 @@ std::size_t RandomAccessInputFile::ReadAt(std::uint64_t offset, std::uint8_t* ds
   return done;
 }
 
+void BackgroundCloses::Add(int fd) {
+  std::unique_lock lock(mutex_);
+  pending_.push_back(fd);
+  if (!thread_.joinable()) {
+    finishing_ = false;
+    try {
+      thread_ = std::thread([this] { Run(); });
+    } catch (const std::system_error&) {
+      pending_.pop_back();
+      lock.unlock();
+      ::close(fd);
+      return;
+    }
+  }
+  added_.notify_one();
+}
+
+void BackgroundCloses::Run() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    added_.wait(lock, [this] { return finishing_ || !pending_.empty(); });
+    if (pending_.empty()) return;  // and finishing
+    const std::vector<int> closing = std::exchange(pending_, {});
+    lock.unlock();
+    for (const int fd : closing) ::close(fd);
+    lock.lock();
+  }
+}
+
+void BackgroundCloses::Finish() {
+  {
+    const std::lock_guard lock(mutex_);
+    if (!thread_.joinable()) return;
+    finishing_ = true;
+  }
+  added_.notify_one();
+  thread_.join();
+}
+
 FolderFlushes::~FolderFlushes() {
   for (const int fd : folders_) ::close(fd);
 }
@@ -304,6 +344,7 @@ void FolderFlushes::FlushAll() {
     ::close(fd);
   }
   folders_.clear();
+  closes_.Finish();
   if (firstError != 0) ThrowIoErrorForErrno(firstError);
 }
 
@@ -416,7 +457,12 @@ void AtomicOutputFile::LinkUnnamedIntoPlace() {
 void AtomicOutputFile::MoveNamedIntoPlace() {
   int moved = 0;
   if (!refusesExisting_) {
+    // While folder flushes are deferred, many files are committed one after
+    // the other: the one replaced is let go of in the background.
+    const int replaced = deferred_ && deferred_->deferring() ? ::open(target_.c_str(), O_PATH | O_CLOEXEC) : -1;
     moved = ::rename(temporary_.c_str(), target_.c_str());
+    if (replaced >= 0 && moved == 0) deferred_->LetGo(replaced);
+    if (replaced >= 0 && moved != 0) ::close(replaced);
   } else {
     moved = ::renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, target_.c_str(), RENAME_NOREPLACE);
     if (moved != 0 && (errno == EINVAL || errno == ENOSYS)) {

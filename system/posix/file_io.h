@@ -17,9 +17,12 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <condition_variable>
 #include <cstddef>
 #include <filesystem>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/files/file_system.h"
@@ -42,8 +45,35 @@ int OpenRegularFileForReading(const std::filesystem::path& path);
 // a write that makes no progress is "Disk full".
 void WriteAll(int fd, const std::uint8_t* bytes, std::size_t size);
 
+// Descriptors closed on a thread of their own, as they come, until Finish();
+// Add and Finish are called from one thread, as FolderFlushes is used.
+// The last reference to a replaced file frees its blocks: on a disk mounted
+// with discard, 1.2 ms for a 1 MiB file, which a rename over it spent on the
+// thread that commits the next files.
+class BackgroundCloses {
+ public:
+  BackgroundCloses() = default;
+  ~BackgroundCloses() { Finish(); }
+  BackgroundCloses(const BackgroundCloses&) = delete;
+  BackgroundCloses& operator=(const BackgroundCloses&) = delete;
+
+  // Takes over `fd`; closes it at once where no thread can be had.
+  void Add(int fd);
+  // Returns once every descriptor added is closed.
+  void Finish();
+
+ private:
+  void Run();
+
+  std::mutex mutex_;
+  std::condition_variable added_;
+  std::vector<int> pending_;
+  bool finishing_ = false;
+  std::thread thread_;
+};
+
 // The folders of committed files whose flush waits: each held open, once,
-// until FlushAll().
+// until FlushAll(). Files replaced meanwhile are let go of in the background.
 class FolderFlushes {
  public:
   FolderFlushes() = default;
@@ -55,12 +85,16 @@ class FolderFlushes {
   void Defer() { deferring_ = true; }
   // Takes over the open folder `fd`; one held already is closed at once.
   void Add(int fd);
-  // Flushes and closes every folder held and stops deferring; throws
-  // IoError for the first refusal, after the rest are flushed.
+  // Takes over `fd`, a file just replaced, and closes it in the background.
+  void LetGo(int fd) { closes_.Add(fd); }
+  // Flushes and closes every folder held, waits for the files let go of, and
+  // stops deferring; throws IoError for the first refusal, after the rest
+  // are flushed.
   void FlushAll();
 
  private:
   std::vector<int> folders_;
+  BackgroundCloses closes_;
   bool deferring_ = false;
 };
 
@@ -164,6 +198,7 @@ class AtomicOutputFile : public ReplacementFile {
   int fd_ = -1;
   std::uint64_t written_ = 0;
   std::uint64_t writebackFrom_ = 0;  // the first byte the disk has not been started on
+  bool unsynced_ = true;             // written to, or never synced, since the last SyncData
   bool unnamed_ = false;
   bool replacing_ = false;  // the target existed when this was made
   bool refusesExisting_ = false;
