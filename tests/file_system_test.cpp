@@ -33,6 +33,8 @@ namespace {
 using testing::ReadBytes;
 using testing::WriteBytes;
 
+int OpenDescriptors() { return int(std::distance(std::filesystem::directory_iterator("/proc/self/fd"), {})); }
+
 class PosixFileSystemTest : public ::testing::Test {
  protected:
   QString File(const QString& name) const { return dir.filePath(name); }
@@ -43,6 +45,25 @@ class PosixFileSystemTest : public ::testing::Test {
     const std::unique_ptr<ReplacementFile> file = files.CreateReplacement(ToPath(File(name)));
     file->Write(reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size()));
     if (commit) file->Commit();
+  }
+  // What is amiss once eight files are replaced under deferred folder flushes,
+  // as in an unpack, or "": each file replaced is let go of on a thread of its
+  // own, and by the time the flushes are finished none may be held any more.
+  std::string ProblemsOfReplacingEightDeferred() {
+    std::string problems;
+    for (int i = 1; i <= 8; ++i) WriteBytes(File(QString::number(i) + ".bmp"), "old");
+    const int before = OpenDescriptors();
+    DeferredFolderFlushes deferred(files);
+    for (int i = 1; i <= 8; ++i) Replace(QString::number(i) + ".bmp", "new " + QByteArray::number(i), true);
+    deferred.Finish();
+    if (OpenDescriptors() != before) problems += "descriptors are left open; ";
+    for (int i = 1; i <= 8; ++i) {
+      if (ReadBytes(File(QString::number(i) + ".bmp")) != "new " + QByteArray::number(i)) {
+        problems += "file " + std::to_string(i) + " is not new; ";
+      }
+    }
+    if (Names().size() != 8) problems += "a temporary file is left; ";
+    return problems;
   }
 
   QTemporaryDir dir;
@@ -68,24 +89,28 @@ TEST_F(PosixFileSystemTest, AReplacementReachesItsTargetOnlyOnCommitWithTheOldMo
   EXPECT_EQ(ReadBytes(File("b.bmp")), "fresh");
 }
 
-int OpenDescriptors() { return int(std::distance(std::filesystem::directory_iterator("/proc/self/fd"), {})); }
-
-// While folder flushes are deferred, as in an unpack, each file replaced is
-// let go of on a thread of its own; by the time the flushes are finished,
-// none is held any more, and a second such run lets go of its own too.
 TEST_F(PosixFileSystemTest, FilesReplacedWhileFolderFlushesWaitAreAllLetGoOf) {
-  for (int run = 1; run <= 2; ++run) {
-    SCOPED_TRACE("run " + std::to_string(run));
-    for (int i = 1; i <= 8; ++i) WriteBytes(File(QString::number(i) + ".bmp"), "old");
-    const int before = OpenDescriptors();
-    DeferredFolderFlushes deferred(files);
-    for (int i = 1; i <= 8; ++i) Replace(QString::number(i) + ".bmp", "new " + QByteArray::number(i), true);
-    deferred.Finish();
-    EXPECT_EQ(OpenDescriptors(), before);
-    for (int i = 1; i <= 8; ++i)
-      EXPECT_EQ(ReadBytes(File(QString::number(i) + ".bmp")), "new " + QByteArray::number(i));
-    EXPECT_EQ(Names().size(), 8) << "no temporary file is left";
+  EXPECT_EQ(ProblemsOfReplacingEightDeferred(), "");
+  EXPECT_EQ(ProblemsOfReplacingEightDeferred(), "") << "a second run";
+  const testing::ChildRun named = testing::RunInChild([&] {
+    if (!testing::RefuseUnnamedFiles()) return QByteArray("no seccomp filter here");
+    return QByteArray::fromStdString(ProblemsOfReplacingEightDeferred());
+  });
+  EXPECT_EQ(named.failed.toStdString(), "");
+  EXPECT_EQ(named.output.toStdString(), "") << "with named temporaries";
+
+  // A commit that fails once the file it replaces is held lets go of it too:
+  // here the target became a folder, which no file can be renamed over.
+  WriteBytes(File("a.bmp"), "old");
+  const int before = OpenDescriptors();
+  DeferredFolderFlushes deferred(files);
+  {
+    const std::unique_ptr<ReplacementFile> file = files.CreateReplacement(ToPath(File("a.bmp")));
+    ASSERT_TRUE(QFile::remove(File("a.bmp")) && QDir(dir.path()).mkdir("a.bmp"));
+    EXPECT_THROW(file->Commit(), IoError);
   }
+  deferred.Finish();
+  EXPECT_EQ(OpenDescriptors(), before);
 }
 
 TEST_F(PosixFileSystemTest, FilesFoldersAndMissingNames) {

@@ -399,6 +399,8 @@ AtomicOutputFile::~AtomicOutputFile() {
 void AtomicOutputFile::Discard() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
+  if (replaced_ >= 0) ::close(replaced_);
+  replaced_ = -1;
   if (!temporary_.empty()) ::unlink(temporary_.c_str());
   temporary_.clear();
   listed_.Forget();
@@ -457,12 +459,8 @@ void AtomicOutputFile::LinkUnnamedIntoPlace() {
 void AtomicOutputFile::MoveNamedIntoPlace() {
   int moved = 0;
   if (!refusesExisting_) {
-    // While folder flushes are deferred, many files are committed one after
-    // the other: the one replaced is let go of in the background.
-    const int replaced = deferred_ && deferred_->deferring() ? ::open(target_.c_str(), O_PATH | O_CLOEXEC) : -1;
     moved = ::rename(temporary_.c_str(), target_.c_str());
-    if (replaced >= 0 && moved == 0) deferred_->LetGo(replaced);
-    if (replaced >= 0 && moved != 0) ::close(replaced);
+    if (moved == 0 && replaced_ >= 0) deferred_->LetGo(std::exchange(replaced_, -1));
   } else {
     moved = ::renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, target_.c_str(), RENAME_NOREPLACE);
     if (moved != 0 && (errno == EINVAL || errno == ENOSYS)) {
@@ -481,9 +479,20 @@ void AtomicOutputFile::SyncData() {
   if (::fdatasync(fd_) != 0 && errno != EINVAL) ThrowIoErrorForErrno(errno);
 }
 
+// While folder flushes are deferred, many files are committed one after the
+// other, and the file each replaces is let go of in the background. It is
+// held from before the data is synced, so that nothing more stands between
+// a hidden name and its rename.
+void AtomicOutputFile::HoldReplacedFile() {
+  if (replacing_ && !refusesExisting_ && deferred_ && deferred_->deferring()) {
+    replaced_ = ::open(target_.c_str(), O_PATH | O_CLOEXEC);
+  }
+}
+
 void AtomicOutputFile::Commit() {
   // The data must be on disk before the name points at it, or a power cut
   // could leave an empty file where the old one was.
+  HoldReplacedFile();
   SyncData();
   if (unnamed_) LinkUnnamedIntoPlace();
   const int closed = ::close(fd_);

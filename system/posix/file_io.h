@@ -187,6 +187,7 @@ class AtomicOutputFile : public ReplacementFile {
  private:
   void OpenTemporary(const struct ::stat* existing);
   void LinkUnnamedIntoPlace();
+  void HoldReplacedFile();
   void MoveNamedIntoPlace();
   void Discard();
 
@@ -196,9 +197,9 @@ class AtomicOutputFile : public ReplacementFile {
   FolderFlushes* deferred_;
   int directory_ = -1;
   int fd_ = -1;
+  int replaced_ = -1;  // the file replaced, held until it is let go of
   std::uint64_t written_ = 0;
   std::uint64_t writebackFrom_ = 0;  // the first byte the disk has not been started on
-  bool unsynced_ = true;             // written to, or never synced, since the last SyncData
   bool unnamed_ = false;
   bool replacing_ = false;  // the target existed when this was made
   bool refusesExisting_ = false;
