@@ -43,9 +43,16 @@ QString WindowTr(const char* text) { return QCoreApplication::translate("Window"
 
 [[noreturn]] void OutOfMemory(const QString& path) { Fail(path, WindowTr(texts::kOutOfMemory)); }
 
+// The file layer's text for the error's code: "File not found", or
+// "I/O error 1117" for a code told by its number, worded from the code.
+QString IoReason(const IoError& e) {
+  if (const char* text = IoCodeText(e.code())) return WindowTr(text);
+  return WindowTr(QT_TRANSLATE_NOOP("Window", "I/O error %1")).arg(e.code());
+}
+
 // "photo.jpg: File not found (No such file or directory)".
 [[noreturn]] void FailIo(const QString& path, const IoError& e) {
-  QString reason = WindowTr(e.what());
+  QString reason = IoReason(e);
   if (e.systemError() != 0) {
     reason =
         Tr(QT_TRANSLATE_NOOP("Convert", "%1 (%2)")).arg(reason, QString::fromStdString(SystemReason(e.systemError())));

@@ -1403,6 +1403,10 @@ TEST_F(CliTest, SpeaksTheLanguageOfTheLocale) {
       {"the reason in English where the line is English", {{"LANG", "zh_CN.UTF-8"}, {"LANGUAGE", "en:zh_CN"}}, missing, {},
        "bootpane-cli: missing.dll: File not found (No such file or directory)\n"},
       {"Chinese reason", chinese, missing, {}, "bootpane-cli: missing.dll：文件不存在（没有那个文件或目录）\n"},
+      // The process's own memory has nothing at address 0: a read of it fails with EIO.
+      {"Chinese reason of convert for a code told by its number", chinese,
+       {"convert", "/proc/self/mem", "--size", "4x4", "-o", "x.bmp"}, {},
+       "bootpane-cli: /proc/self/mem：I/O 错误 1117（输入/输出错误）\n"},
       {"Chinese usage error", chinese, {"repack"}, {}, "bootpane-cli: 没有命令 'repack'\n请运行 'bootpane-cli --help' 查看用法。\n"},
       {"Chinese help", chinese, {"info", "--help"}, {"用法：bootpane-cli info [--json] FILE", "-q, --quiet 只显示错误。"}, ""},
       {"Chinese notes", chinese, {"info", "two.dll"}, {"two.dll：224 字节，entryCount 8", "没有异常", "分解：能无误地读完文件"}, ""},
