@@ -2,6 +2,7 @@
 // target only on Commit, with the old file's mode, and leaves nothing behind
 // otherwise; refusals carry the program's texts.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -15,6 +16,8 @@
 #include <QTemporaryDir>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <iterator>
 #include <functional>
 #include <string_view>
@@ -111,6 +114,41 @@ TEST_F(PosixFileSystemTest, FilesReplacedWhileFolderFlushesWaitAreAllLetGoOf) {
   }
   deferred.Finish();
   EXPECT_EQ(OpenDescriptors(), before);
+}
+
+// The threads of this process, each with the signals it holds (SigBlk).
+std::map<std::string, std::uint64_t> ThreadsAndHeldSignals() {
+  std::map<std::string, std::uint64_t> threads;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream status(task.path() / "status");
+    for (std::string line; std::getline(status, line);) {
+      if (line.rfind("SigBlk:", 0) == 0) threads[task.path().filename()] = std::stoull(line.substr(7), nullptr, 16);
+    }
+  }
+  return threads;
+}
+
+// The thread that lets go of replaced files is born with the signals that
+// remove named temporaries held, as every thread a command starts: the
+// clean-up must run on the command's own thread, never beside it while it
+// lists a temporary.
+TEST_F(PosixFileSystemTest, TheThreadThatLetsGoOfFilesHoldsTheCleanUpSignals) {
+  WriteBytes(File("a.bmp"), "old");
+  const std::map<std::string, std::uint64_t> before = ThreadsAndHeldSignals();
+  const int descriptors = OpenDescriptors();
+  DeferredFolderFlushes deferred(files);
+  Replace("a.bmp", "new", true);
+  // Until it has run, a new thread holds every signal: waited for until it
+  // let go of the file, all but the folder held for its flush.
+  for (int waited = 0; OpenDescriptors() > descriptors + 1 && waited < 5000; ++waited) ::usleep(1000);
+  int started = 0;
+  for (const auto& [thread, held] : ThreadsAndHeldSignals()) {
+    if (before.count(thread)) continue;
+    ++started;
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) EXPECT_TRUE(held >> (signal - 1) & 1) << "signal " << signal;
+  }
+  EXPECT_EQ(started, 1);
+  deferred.Finish();
 }
 
 TEST_F(PosixFileSystemTest, FilesFoldersAndMissingNames) {

@@ -285,6 +285,7 @@ void BackgroundCloses::Add(int fd) {
   if (!thread_.joinable()) {
     finishing_ = false;
     try {
+      const CleanupSignalsHeld held;  // born with them held: the clean-up stays on the command's thread
       thread_ = std::thread([this] { Run(); });
     } catch (const std::system_error&) {
       pending_.pop_back();
