@@ -301,6 +301,25 @@ def text_in_dialogs(app, text):
     return any(node.name == text for dialog in dialogs(app) for node in walk(dialog))
 
 
+def dialogs_beside_main_window(app):
+    """The open dialogs, or None while the bus shows no main window: on a busy
+    machine it can answer for a moment with no windows at all, which says
+    nothing of the dialogs."""
+    levels = top_levels(app)
+    if not any(node.getRoleName() not in DIALOG_ROLES for node in levels):
+        return None
+    return [node for node in levels if node.getRoleName() in DIALOG_ROLES]
+
+
+def no_dialog(app):
+    return dialogs_beside_main_window(app) == []
+
+
+def box_closed(app, text):
+    open_dialogs = dialogs_beside_main_window(app)
+    return open_dialogs is not None and not any(node.name == text for dialog in open_dialogs for node in walk(dialog))
+
+
 # Input ----------------------------------------------------------------------
 
 
@@ -321,7 +340,7 @@ def pick_in_dialog(app, path):
         time.sleep(0.3)
         xdotool("key", "Return")
         try:
-            wait_for("the file dialog to close", lambda: not dialogs(app), timeout=2)
+            wait_for("the file dialog to close", lambda: no_dialog(app), timeout=2)
             return
         except Failure:
             pass
@@ -333,11 +352,11 @@ def close_box(app, text):
     # On a busy machine a key can reach the box before it takes focus and be
     # lost; Return is pressed again while the box stays open.
     for _ in range(3):
-        if not text_in_dialogs(app, text):
+        if box_closed(app, text):
             return
         xdotool("key", "Return")
         try:
-            wait_for(f'the box "{text}" to close', lambda: not text_in_dialogs(app, text), timeout=TIMEOUT / 3)
+            wait_for(f'the box "{text}" to close', lambda: box_closed(app, text), timeout=TIMEOUT / 3)
             return
         except Failure:
             pass
@@ -591,7 +610,7 @@ def case_return_key(s, args):
     wait_for("the pack dialog", lambda: dialogs(app))
     check(True, "Enter on 合成 StartUpRes opens its dialog")
     xdotool("key", "Escape")
-    wait_for("the pack dialog to close", lambda: not dialogs(app))
+    wait_for("the pack dialog to close", lambda: no_dialog(app))
     xdotool("key", "space")
     wait_for("the pack dialog again", lambda: dialogs(app))
     check(True, "Space still presses it")
