@@ -92,13 +92,6 @@ bool LoadChinese() {
 
 }  // namespace
 
-QString WindowText(const QString& text) { return QCoreApplication::translate("Window", text.toUtf8().constData()); }
-
-QString IoText(int code) {
-  if (const char* text = IoCodeText(code)) return QCoreApplication::translate("Window", text);
-  return QCoreApplication::translate("Window", "I/O error %1").arg(code);
-}
-
 QString ForeignFileText(const std::string& kind) {
   return Cli::tr("not a picture container: it is %1").arg(QCoreApplication::translate("Kind", kind.c_str()));
 }

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "core/error.h"
+#include "qt/window_texts.h"
 
 namespace bootpane::cli {
 
@@ -36,14 +37,6 @@ Language LanguageOfEnvironment();
 // both: sets the C library's messages to the same language, so that strerror
 // says the system's reason in it, in UTF-8.
 bool SpeakLanguage(Language language, QCoreApplication* app);
-
-// The window's own texts ("Read beyond end of file", "Bitmap image is not
-// valid", ...), which the window shows exactly as they are; on the command
-// line, in the line's language. Any other text is given back as it is.
-QString WindowText(const QString& text);
-
-// The file layer's text for `code` ("File not found", "I/O error 112").
-QString IoText(int code);
 
 // "not a picture container: it is a PNG picture" for the kind of file
 // ForeignFileKind names (core/container/file_kind.h).

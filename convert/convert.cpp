@@ -21,6 +21,7 @@
 #include "qt/file_device.h"
 #include "qt/paths.h"
 #include "qt/picture_image.h"
+#include "qt/window_texts.h"
 #include "system/posix/file_io.h"
 #include "system/posix/standard_error.h"
 
@@ -38,21 +39,11 @@ QString Tr(const char* text) { return QCoreApplication::translate("Convert", tex
   throw Error(Tr(QT_TRANSLATE_NOOP("Convert", "%1: %2")).arg(about, reason).toStdString());
 }
 
-// The window's own texts, in the language of the line.
-QString WindowTr(const char* text) { return QCoreApplication::translate("Window", text); }
-
-[[noreturn]] void OutOfMemory(const QString& path) { Fail(path, WindowTr(texts::kOutOfMemory)); }
-
-// The file layer's text for the error's code: "File not found", or
-// "I/O error 1117" for a code told by its number, worded from the code.
-QString IoReason(const IoError& e) {
-  if (const char* text = IoCodeText(e.code())) return WindowTr(text);
-  return WindowTr(QT_TRANSLATE_NOOP("Window", "I/O error %1")).arg(e.code());
-}
+[[noreturn]] void OutOfMemory(const QString& path) { Fail(path, WindowText(texts::kOutOfMemory)); }
 
 // "photo.jpg: File not found (No such file or directory)".
 [[noreturn]] void FailIo(const QString& path, const IoError& e) {
-  QString reason = IoReason(e);
+  QString reason = IoText(e.code());
   if (e.systemError() != 0) {
     reason =
         Tr(QT_TRANSLATE_NOOP("Convert", "%1 (%2)")).arg(reason, QString::fromStdString(SystemReason(e.systemError())));
@@ -284,7 +275,7 @@ std::unique_ptr<FileDevice> OpenPicture(const QString& path, FileSystem& files) 
   } catch (const IoError& e) {
     FailIo(path, e);
   } catch (const Error& e) {  // a refusal of the file layer's own: a stream that went on too long
-    Fail(path, WindowTr(e.what()));
+    Fail(path, WindowText(e.what()));
   }
 }
 

@@ -3,7 +3,6 @@
 #include <libheif/heif.h>
 
 #include <QColorSpace>
-#include <QCoreApplication>
 #include <QLibrary>
 #include <algorithm>
 #include <iterator>
@@ -13,6 +12,7 @@
 
 #include "core/error.h"
 #include "core/image_limits.h"
+#include "qt/window_texts.h"
 
 namespace bootpane {
 
@@ -23,9 +23,7 @@ namespace {
 }
 
 // "photo.heic: Out of memory", the window's text in the language of the line.
-[[noreturn]] void OutOfMemory(const QString& path) {
-  Fail(path, QCoreApplication::translate("Window", texts::kOutOfMemory));
-}
+[[noreturn]] void OutOfMemory(const QString& path) { Fail(path, WindowText(texts::kOutOfMemory)); }
 
 // libheif is loaded the first time a file is asked about, not when the
 // program starts: it brings its codecs with it (x265, libde265, dav1d, aom),
