@@ -64,12 +64,20 @@ struct NamedFileParts {
   std::string detail;  // the reason (the system's, or the file layer's text), or the kind of file
 };
 
-// An error whose text already names its file, as the platform words it. Its
-// parts, the file layer's code and the system's error stay beside it.
+// "not a picture container: it is a PNG picture": the refusal of a file of
+// another kind (core/container/file_kind.h), after the file's name.
+std::string ForeignFileRefusal(const std::string& kind);
+
+// An error whose text names its file, as the platform words it, made from
+// its parts. The parts, the file layer's code and the system's error stay
+// beside it.
 class NamedFileError : public Error {
  public:
-  NamedFileError(const std::string& text, NamedFileParts parts, int code, int systemError)
-      : Error(text), parts_(std::move(parts)), code_(code), systemError_(systemError) {}
+  NamedFileError(NamedFileParts parts, int code, int systemError)
+      : Error(TextOf(parts)), parts_(std::move(parts)), code_(code), systemError_(systemError) {}
+  // "Cannot open file "/home/li/1.bmp". Permission denied" ...
+  static std::string TextOf(const NamedFileParts& parts);
+
   const NamedFileParts& parts() const { return parts_; }
   int code() const { return code_; }
   int systemError() const { return systemError_; }

@@ -22,9 +22,7 @@ void RefuseForeignFile(BufferedReader& in, const QString& path) {
   const std::span<const std::uint8_t> start = in.Peek();
   const std::optional<std::string> kind = ForeignFileKind(start.first(std::min(start.size(), kFileKindBytes)));
   if (!kind) return;
-  NamedFileParts parts{FileFailure::kNotAContainer, FileNamePart(path).toStdString(), *kind};
-  const std::string text = parts.file + ": " + ForeignFileRefusal(*kind);
-  throw NamedFileError(text, std::move(parts), 0, 0);
+  throw NamedFileError({FileFailure::kNotAContainer, FileNamePart(path).toStdString(), *kind}, 0, 0);
 }
 
 }  // namespace

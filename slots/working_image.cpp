@@ -23,11 +23,9 @@ namespace {
 // "Cannot open file "/home/li/1.bmp". Permission denied": the platform's
 // wording, with the system's reason where there is one.
 NamedFileError CannotError(FileFailure failure, const QString& path, const IoError& e) {
-  NamedFileParts parts{failure, QuotedFullPath(path).toStdString(),
-                       e.systemError() ? SystemReason(e.systemError()) : e.what()};
-  const char* const verb = failure == FileFailure::kCannotOpen ? "Cannot open file " : "Cannot create file ";
-  std::string text = verb + parts.file + ". " + parts.detail;
-  return NamedFileError(text, std::move(parts), e.code(), e.systemError());
+  return NamedFileError(
+      {failure, QuotedFullPath(path).toStdString(), e.systemError() ? SystemReason(e.systemError()) : e.what()},
+      e.code(), e.systemError());
 }
 
 }  // namespace

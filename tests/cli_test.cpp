@@ -1428,12 +1428,10 @@ TEST_F(CliTest, SpeaksTheLanguageOfTheLocale) {
   }
 }
 
-// An error is worded from what it carries, never read out of its text: a
-// text that says something else changes nothing.
+// An error is worded from what it carries, never read out of its text.
 TEST(ErrorLine, IsWordedFromThePartsAndCodesTheErrorCarries) {
-  const std::string unrelated = "a text of no use";
-  const auto named = [&](FileFailure failure, const char* file, const char* detail, int code, int systemError) {
-    return std::make_exception_ptr(NamedFileError(unrelated, {failure, file, detail}, code, systemError));
+  const auto named = [](FileFailure failure, const char* file, const char* detail, int code, int systemError) {
+    return std::make_exception_ptr(NamedFileError({failure, file, detail}, code, systemError));
   };
   const std::pair<std::exception_ptr, const char*> cases[] = {
       {named(FileFailure::kCannotOpen, "\"/home/li/1.bmp\"", "Permission denied", kIoAccessDenied, EACCES),

@@ -150,10 +150,9 @@ QString SlotFolder(const QString& programFolder, const QString& dataFolder,
   std::error_code error;
   std::filesystem::create_directories(ToPath(dataFolder), error);
   if (error) {
-    NamedFileParts parts{FileFailure::kCannotCreateFolder, QuotedFullPath(dataFolder).toStdString(),
-                         SystemReason(error.value())};
-    const std::string text = "Cannot create folder " + parts.file + ". " + parts.detail;
-    throw NamedFileError(text, std::move(parts), IoCodeForErrno(error.value()), error.value());
+    throw NamedFileError(
+        {FileFailure::kCannotCreateFolder, QuotedFullPath(dataFolder).toStdString(), SystemReason(error.value())},
+        IoCodeForErrno(error.value()), error.value());
   }
   return withSeparator(dataFolder);
 }

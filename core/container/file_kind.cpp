@@ -38,6 +38,4 @@ std::optional<std::string> ForeignFileKind(std::span<const std::uint8_t> start) 
   return std::nullopt;
 }
 
-std::string ForeignFileRefusal(const std::string& kind) { return "not a picture container: it is " + kind; }
-
 }  // namespace bootpane

@@ -22,11 +22,7 @@ inline constexpr std::size_t kFileKindBytes = 8;
 // kFileKindBytes), or nothing when it may be a container.
 std::optional<std::string> ForeignFileKind(std::span<const std::uint8_t> start);
 
-// "not a picture container: it is a PNG picture": the refusal's words, after
-// the file's name.
-std::string ForeignFileRefusal(const std::string& kind);
-
-// That refusal, its kind beside it for a front end that words it anew.
+// That refusal (ForeignFileRefusal, core/error.h), its kind beside it for a front end that words it anew.
 class ForeignFileError : public Error {
  public:
   explicit ForeignFileError(const std::string& kind) : Error(ForeignFileRefusal(kind)), kind_(kind) {}
