@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <system_error>
 
 #include "core/error.h"
 #include "core/files/byte_stream.h"
@@ -82,6 +84,10 @@ class FileSystem {
   // writes its slot files side by side. Opening, committing and deleting
   // stay with the thread that runs the command.
   virtual bool AllowsConcurrentFiles() const { return false; }
+
+  // The system's own words for an error number it gave in an IoError, for a
+  // text that names a file ("Cannot open file "…". Permission denied").
+  virtual std::string Reason(int systemError) const { return std::generic_category().message(systemError); }
 };
 
 // Folder flushes deferred for as long as it lives; Finish() flushes them and

@@ -1,4 +1,4 @@
-#include "slots/working_image.h"
+#include "core/commands/working_image.h"
 
 #include <algorithm>
 #include <cstring>
@@ -11,10 +11,8 @@
 #include "core/bmp/bmp_writer.h"
 #include "core/error.h"
 #include "core/files/byte_stream.h"
+#include "core/files/file_names.h"
 #include "core/image_limits.h"
-#include "qt/paths.h"
-#include "qt/picture_image.h"
-#include "system/posix/file_io.h"
 
 namespace bootpane {
 
@@ -22,10 +20,10 @@ namespace {
 
 // "Cannot open file "/home/li/1.bmp". Permission denied": the platform's
 // wording, with the system's reason where there is one.
-NamedFileError CannotError(FileFailure failure, const QString& path, const IoError& e) {
-  return NamedFileError(
-      {failure, QuotedFullPath(path).toStdString(), e.systemError() ? SystemReason(e.systemError()) : e.what()},
-      e.code(), e.systemError());
+NamedFileError CannotError(FileFailure failure, const std::filesystem::path& path, const IoError& e,
+                           const FileSystem& files) {
+  return NamedFileError({failure, QuotedFullPath(path), e.systemError() ? files.Reason(e.systemError()) : e.what()},
+                        e.code(), e.systemError());
 }
 
 }  // namespace
@@ -84,13 +82,13 @@ void WorkingImage::SetPixel(int x, int y, ColorValue color) {
   ScanLine(y)[x] = Rgb32FromColor(color);
 }
 
-std::unique_ptr<RandomAccessFile> OpenToLoad(const QString& path, FileSystem& files) {
+std::unique_ptr<RandomAccessFile> OpenToLoad(const std::filesystem::path& path, FileSystem& files) {
   try {
     // Only a regular file is a picture, and a FIFO must not leave the
     // window waiting for a writer: the file layer refuses both.
-    return files.OpenForRandomAccess(ToPath(path));
+    return files.OpenForRandomAccess(path);
   } catch (const IoError& e) {
-    throw CannotError(FileFailure::kCannotOpen, path, e);
+    throw CannotError(FileFailure::kCannotOpen, path, e, files);
   }
 }
 
@@ -107,7 +105,7 @@ void LoadInto(RandomAccessFile& file, Picture& target, PictureMemory& memory) {
   }
 }
 
-void WorkingImage::LoadFromFile(const QString& path, FileSystem& files) {
+void WorkingImage::LoadFromFile(const std::filesystem::path& path, FileSystem& files) {
   const std::unique_ptr<RandomAccessFile> file = OpenToLoad(path, files);
   // The unpack shows every slot file right after saving it from this very
   // picture, and a click may show again the picture shown. Where reading
@@ -134,12 +132,12 @@ void WorkingImage::PrepareSpare(int width, int height) {
   }
 }
 
-std::unique_ptr<ReplacementFile> CreateReplacementOf(const QString& path, FileSystem& files) {
+std::unique_ptr<ReplacementFile> CreateReplacementOf(const std::filesystem::path& path, FileSystem& files) {
   try {
-    return files.CreateReplacement(ToPath(path));
+    return files.CreateReplacement(path);
   } catch (const IoError& e) {
     // A refusal of our own (a name no bytes stand for) has no system reason.
-    throw CannotError(FileFailure::kCannotCreate, path, e);
+    throw CannotError(FileFailure::kCannotCreate, path, e, files);
   }
 }
 
@@ -148,7 +146,7 @@ void WorkingImage::SetAside() {
   width_ = height_ = 0;
 }
 
-void WorkingImage::SaveToFile(const QString& path, FileSystem& files) const {
+void WorkingImage::SaveToFile(const std::filesystem::path& path, FileSystem& files) const {
   const std::unique_ptr<ReplacementFile> file = CreateReplacementOf(path, files);
   if (!image_.empty()) {
     BufferedWriter out(*file);
@@ -157,7 +155,5 @@ void WorkingImage::SaveToFile(const QString& path, FileSystem& files) const {
   }
   file->Commit();
 }
-
-QImage WorkingImage::image() const { return ImageOf(image_); }
 
 }  // namespace bootpane

@@ -6,9 +6,8 @@
 // at 24 bits.
 #pragma once
 
-#include <QImage>
-#include <QString>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <utility>
 
@@ -22,7 +21,7 @@ namespace bootpane {
 class WorkingImage {
  public:
   // Pictures take their memory from `memory`: the desktop's own pages
-  // (system/posix/picture_memory.h), or the heap.
+  // (the OS layer's picture memory), or the heap.
   explicit WorkingImage(PictureMemory& memory = HeapPictureMemory()) : memory_(memory) {}
 
   int Width() const { return width_; }
@@ -49,10 +48,10 @@ class WorkingImage {
   // Loads any BMP the reader understands (core/bmp/bmp_reader.h), whatever
   // the file's extension, read through `files`. A 0-byte file gives an empty
   // picture.
-  void LoadFromFile(const QString& path, FileSystem& files);
+  void LoadFromFile(const std::filesystem::path& path, FileSystem& files);
   // Writes a 24-bit BMP as a replacement of the file in `files`; an empty
   // picture writes an empty file.
-  void SaveToFile(const QString& path, FileSystem& files) const;
+  void SaveToFile(const std::filesystem::path& path, FileSystem& files) const;
   // The picture becomes the spare, and the working image empty: for a
   // command about to load a file it knows to be another picture, which is
   // then decoded into the old picture's memory, not compared with it first
@@ -77,8 +76,6 @@ class WorkingImage {
 
   const Picture& picture() const { return image_; }
   PictureView view() { return image_.view(); }
-  // A Qt image over the picture's own pixels, valid until the picture changes.
-  QImage image() const;
 
  private:
   Picture TakeBuffer(int width, int height);
@@ -98,7 +95,7 @@ class WorkingImage {
 
 // The file at `path` opened for LoadInto, or NamedFileError in the
 // platform's wording: "Cannot open file "…". Permission denied".
-std::unique_ptr<RandomAccessFile> OpenToLoad(const QString& path, FileSystem& files);
+std::unique_ptr<RandomAccessFile> OpenToLoad(const std::filesystem::path& path, FileSystem& files);
 // A BMP file read into `target` (core/bmp/bmp_reader.h), its memory reused
 // where it fits; a 0-byte file gives an empty picture; "Out of memory" where
 // there is not enough.
@@ -106,6 +103,6 @@ void LoadInto(RandomAccessFile& file, Picture& target, PictureMemory& memory);
 
 // A replacement of the file at `path` (FileSystem::CreateReplacement), or
 // NamedFileError in the platform's wording: "Cannot create file "…". Disk full".
-std::unique_ptr<ReplacementFile> CreateReplacementOf(const QString& path, FileSystem& files);
+std::unique_ptr<ReplacementFile> CreateReplacementOf(const std::filesystem::path& path, FileSystem& files);
 
 }  // namespace bootpane
