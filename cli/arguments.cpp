@@ -1,11 +1,10 @@
 #include "cli/arguments.h"
 
-#include <QCommandLineOption>
-#include <QCommandLineParser>
 #include <algorithm>
+#include <map>
+#include <set>
 
-#include "cli/language.h"
-#include "qt/paths.h"
+#include "cli/text.h"
 
 namespace bootpane::cli {
 
@@ -13,69 +12,69 @@ namespace {
 
 // clang-format off
 constexpr OptionEntry kProgramOptions[] = {
-    {"h", "help", nullptr, QT_TRANSLATE_NOOP("Cli", "Prints this help.")},
-    {nullptr, "version", nullptr, QT_TRANSLATE_NOOP("Cli", "Prints the version.")},
+    {"h", "help", nullptr, BOOTPANE_TEXT("Cli", "Prints this help.")},
+    {nullptr, "version", nullptr, BOOTPANE_TEXT("Cli", "Prints the version.")},
 };
 
 constexpr OptionEntry kCommonOptions[] = {
-    {"h", "help", nullptr, QT_TRANSLATE_NOOP("Cli", "Prints this help.")},
-    {"q", "quiet", nullptr, QT_TRANSLATE_NOOP("Cli", "Prints nothing but errors.")},
+    {"h", "help", nullptr, BOOTPANE_TEXT("Cli", "Prints this help.")},
+    {"q", "quiet", nullptr, BOOTPANE_TEXT("Cli", "Prints nothing but errors.")},
 };
 
 constexpr OptionEntry kInfoOptions[] = {
-    {nullptr, "json", nullptr, QT_TRANSLATE_NOOP("Cli", "Prints the same facts as one JSON document.")},
+    {nullptr, "json", nullptr, BOOTPANE_TEXT("Cli", "Prints the same facts as one JSON document.")},
 };
 
 constexpr OptionEntry kUnpackOptions[] = {
-    {"C", "directory", "DIR", QT_TRANSLATE_NOOP("Cli", "The folder to write the slot files into."), Completion::kFolder},
-    {"n", "dry-run", nullptr, QT_TRANSLATE_NOOP("Cli", "Lists what would be written and removed, and changes nothing.")},
+    {"C", "directory", "DIR", BOOTPANE_TEXT("Cli", "The folder to write the slot files into."), Completion::kFolder},
+    {"n", "dry-run", nullptr, BOOTPANE_TEXT("Cli", "Lists what would be written and removed, and changes nothing.")},
     {nullptr, "salvage", nullptr,
-     QT_TRANSLATE_NOOP("Cli", "For a damaged FILE: writes the slots before the error and names those it could not reach.")},
+     BOOTPANE_TEXT("Cli", "For a damaged FILE: writes the slots before the error and names those it could not reach.")},
 };
 
 constexpr OptionEntry kPackOptions[] = {
-    {"o", "output", "OUT", QT_TRANSLATE_NOOP("Cli", "The file to write; - is standard output."), Completion::kContainer},
-    {nullptr, "no-clobber", nullptr, QT_TRANSLATE_NOOP("Cli", "Refuses to replace a file that exists.")},
+    {"o", "output", "OUT", BOOTPANE_TEXT("Cli", "The file to write; - is standard output."), Completion::kContainer},
+    {nullptr, "no-clobber", nullptr, BOOTPANE_TEXT("Cli", "Refuses to replace a file that exists.")},
 };
 
 constexpr OptionEntry kConvertOptions[] = {
     {"o", "output", "OUT",
-     QT_TRANSLATE_NOOP("Cli", "A .bmp or .png file, or a folder ending in / for several pictures; - is standard output."),
+     BOOTPANE_TEXT("Cli", "A .bmp or .png file, or a folder ending in / for several pictures; - is standard output."),
      Completion::kOutput},
-    {nullptr, "size", "WxH", QT_TRANSLATE_NOOP("Cli", "The output's size, such as 800x480.")},
-    {nullptr, "like", "CONTAINER[:SLOT]", QT_TRANSLATE_NOOP("Cli", "The size of that container's entry (slot 1 by default)."),
+    {nullptr, "size", "WxH", BOOTPANE_TEXT("Cli", "The output's size, such as 800x480.")},
+    {nullptr, "like", "CONTAINER[:SLOT]", BOOTPANE_TEXT("Cli", "The size of that container's entry (slot 1 by default)."),
      Completion::kContainer},
-    {nullptr, "fit", "FIT", QT_TRANSLATE_NOOP("Cli", "cover (default: fill, crop around the centre), contain (bars), stretch."),
+    {nullptr, "fit", "FIT", BOOTPANE_TEXT("Cli", "cover (default: fill, crop around the centre), contain (bars), stretch."),
      Completion::kWords, "cover contain stretch"},
-    {nullptr, "background", "COLOR", QT_TRANSLATE_NOOP("Cli", "The colour behind transparency and of contain's bars (black).")},
-    {nullptr, "dither", "DITHER", QT_TRANSLATE_NOOP("Cli", "none (default: plain truncation), ordered or diffusion."),
+    {nullptr, "background", "COLOR", BOOTPANE_TEXT("Cli", "The colour behind transparency and of contain's bars (black).")},
+    {nullptr, "dither", "DITHER", BOOTPANE_TEXT("Cli", "none (default: plain truncation), ordered or diffusion."),
      Completion::kWords, "none ordered diffusion"},
-    {nullptr, "preview", "FILE", QT_TRANSLATE_NOOP("Cli", "Also writes each dither side by side into this PNG."),
+    {nullptr, "preview", "FILE", BOOTPANE_TEXT("Cli", "Also writes each dither side by side into this PNG."),
      Completion::kOutput},
-    {nullptr, "no-clobber", nullptr, QT_TRANSLATE_NOOP("Cli", "Refuses to replace a file that exists.")},
+    {nullptr, "no-clobber", nullptr, BOOTPANE_TEXT("Cli", "Refuses to replace a file that exists.")},
 };
 
 constexpr OptionEntry kSheetOptions[] = {
-    {"o", "output", "OUT", QT_TRANSLATE_NOOP("Cli", "The picture to write; - is standard output."), Completion::kOutput},
+    {"o", "output", "OUT", BOOTPANE_TEXT("Cli", "The picture to write; - is standard output."), Completion::kOutput},
 };
 
 constexpr OptionEntry kTestcardOptions[] = {
-    {"o", "output", "OUT", QT_TRANSLATE_NOOP("Cli", "The file to write; - is standard output."), Completion::kBmp},
-    {nullptr, "size", "WxH", QT_TRANSLATE_NOOP("Cli", "The card's size, such as 800x480.")},
-    {nullptr, "like", "CONTAINER[:SLOT]", QT_TRANSLATE_NOOP("Cli", "The size of that container's entry (slot 1 by default)."),
+    {"o", "output", "OUT", BOOTPANE_TEXT("Cli", "The file to write; - is standard output."), Completion::kBmp},
+    {nullptr, "size", "WxH", BOOTPANE_TEXT("Cli", "The card's size, such as 800x480.")},
+    {nullptr, "like", "CONTAINER[:SLOT]", BOOTPANE_TEXT("Cli", "The size of that container's entry (slot 1 by default)."),
      Completion::kContainer},
-    {nullptr, "slot", "N", QT_TRANSLATE_NOOP("Cli", "The slot number in the mark, 1 to 8 (with --size)."),
+    {nullptr, "slot", "N", BOOTPANE_TEXT("Cli", "The slot number in the mark, 1 to 8 (with --size)."),
      Completion::kWords, "1 2 3 4 5 6 7 8"},
 };
 
 constexpr CommandEntry kCommands[] = {
     {Command::Info, "info", "[--json] FILE",
-     QT_TRANSLATE_NOOP("Cli",
+     BOOTPANE_TEXT("Cli",
      "Lists each entry of FILE as the reader sees it, then what is odd about the\n"
      "file; exit status 1 if unpack would fail on it. FILE - is standard input.\n"),
      kInfoOptions, Completion::kContainer},
     {Command::Unpack, "unpack", "FILE [-C DIR] [--dry-run] [--salvage]",
-     QT_TRANSLATE_NOOP("Cli",
+     BOOTPANE_TEXT("Cli",
      "Writes the pictures of FILE as 1.bmp ... 8.bmp and removes the slot files of\n"
      "entries without a picture, naming each file it removes. Without -C it writes\n"
      "into a folder named after FILE, made if missing: StartUpRes/ for StartUpRes.dll\n"
@@ -85,14 +84,14 @@ constexpr CommandEntry kCommands[] = {
      "lists what would be written and removed.\n"),
      kUnpackOptions, Completion::kContainer},
     {Command::Pack, "pack", "-o OUT [DIR | N=FILE ...]",
-     QT_TRANSLATE_NOOP("Cli",
+     BOOTPANE_TEXT("Cli",
      "Composes OUT from DIR/1.bmp ... DIR/8.bmp (default: the current folder;\n"
      "missing files make empty slots), or from the slots given one by one, N from\n"
      "1 to 8: 1=boot.bmp 4=night.bmp. OUT - is standard output (the slot lines\n"
      "then go to standard error).\n"),
      kPackOptions, Completion::kSlots},
     {Command::Convert, "convert", "IMAGE... -o OUT (--size WxH | --like CONTAINER[:SLOT]) [--fit F] ...",
-     QT_TRANSLATE_NOOP("Cli",
+     BOOTPANE_TEXT("Cli",
      "Makes a picture of exactly the size given, or of the size of a container's\n"
      "entry (slot 1 unless :SLOT is given), from any picture Qt reads and from HEIC\n"
      "and AVIF photos, each pixel already a device colour. OUT's suffix says the\n"
@@ -103,7 +102,7 @@ constexpr CommandEntry kCommands[] = {
      "and prints each dither's error.\n"),
      kConvertOptions, Completion::kPicture},
     {Command::Sheet, "sheet", "CONTAINER -o OUT.png",
-     QT_TRANSLATE_NOOP("Cli",
+     BOOTPANE_TEXT("Cli",
      "Draws the eight slots of CONTAINER in one picture, two rows of four, each as\n"
      "the device shows its words, with its number and size; marks an absent slot,\n"
      "a slot of another size than the others, an odd dataSize and a file cut short.\n"
@@ -111,7 +110,7 @@ constexpr CommandEntry kCommands[] = {
      "standard output.\n"),
      kSheetOptions, Completion::kContainer},
     {Command::Testcard, "testcard", "(--size WxH | --like CONTAINER[:SLOT]) -o OUT.bmp [--slot N]",
-     QT_TRANSLATE_NOOP("Cli",
+     BOOTPANE_TEXT("Cli",
      "Makes a slot BMP to check a device with: bars of the eight pure device\n"
      "colours, ramps over every level of red, green, blue and grey, a one-pixel\n"
      "frame at the edge and the slot number in a mark in the top-left corner\n"
@@ -123,7 +122,7 @@ constexpr CommandEntry kCommands[] = {
 // `help` is no command of the table's: it takes no option but --help.
 constexpr CommandEntry kHelp = {Command::Help, "help", "[COMMAND]", "", {}, Completion::kCommands};
 
-[[noreturn]] void Fail(const QString& what, Command command = Command::Help) { throw UsageError(what, command); }
+[[noreturn]] void Fail(const std::string& what, Command command = Command::Help) { throw UsageError(what, command); }
 
 // Help or --version: a command without operands.
 Invocation Only(Command command, Command helpTopic = Command::Help) {
@@ -133,9 +132,9 @@ Invocation Only(Command command, Command helpTopic = Command::Help) {
   return invocation;
 }
 
-const CommandEntry* FindCommand(const QString& name) {
+const CommandEntry* FindCommand(const std::string& name) {
   for (const CommandEntry& c : kCommands) {
-    if (name == QLatin1StringView(c.name)) return &c;
+    if (name == c.name) return &c;
   }
   return nullptr;
 }
@@ -147,100 +146,206 @@ const CommandEntry& EntryOf(Command command) {
   return kHelp;
 }
 
-QList<QCommandLineOption> ParserOptions(const CommandEntry& command) {
-  QList<QCommandLineOption> options;
-  auto add = [&](const OptionEntry& entry) {
-    QStringList names;
-    if (entry.shortName) names << QLatin1StringView(entry.shortName);
-    names << QLatin1StringView(entry.longName);
-    options << QCommandLineOption(names, Cli::tr(entry.description),
-                                  entry.valueName ? QLatin1StringView(entry.valueName) : QString());
-  };
-  for (const OptionEntry& entry : kCommonOptions) add(entry);
-  for (const OptionEntry& entry : command.options) add(entry);
+// The options one command takes: the common ones, then its own.
+std::vector<const OptionEntry*> OptionsOf(const CommandEntry& command) {
+  std::vector<const OptionEntry*> options;
+  for (const OptionEntry& entry : kCommonOptions) options.push_back(&entry);
+  for (const OptionEntry& entry : command.options) options.push_back(&entry);
   return options;
 }
 
-QString Spelling(const QString& optionName) {
-  return (optionName.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + optionName;
+std::string Spelling(const std::string& optionName) { return (optionName.size() == 1 ? "-" : "--") + optionName; }
+
+bool StartsWith(const std::string& text, std::string_view start) { return text.compare(0, start.size(), start) == 0; }
+
+// One command's line taken apart as Qt's command-line parser takes it (with
+// compacted short options, options anywhere among the names), so that its
+// usage errors keep their words: the names found, the values of each
+// option, the operands, the first unknown name and the last error's text.
+class CommandLine {
+ public:
+  CommandLine(const CommandEntry& command, const std::vector<std::string>& arguments);
+
+  bool IsSet(const char* longName) const { return found_.count(Offset(longName)) > 0; }
+  const std::vector<std::string>& Values(const char* longName) const;
+  const std::vector<std::string>& operands() const { return operands_; }
+  const std::vector<std::string>& unknown() const { return unknown_; }
+  const std::string& error() const { return error_; }
+
+ private:
+  using Argument = std::vector<std::string>::const_iterator;
+  int Offset(const std::string& name) const;
+  bool Register(const std::string& name);
+  bool TakesValue(const std::string& name) const { return options_[std::size_t(Offset(name))]->valueName != nullptr; }
+  bool ParseValue(const std::string& name, const std::string& argument, Argument& at, Argument end);
+  void ParseShortOptions(const std::string& argument, Argument& at, Argument end);
+
+  std::vector<const OptionEntry*> options_;
+  std::map<std::string, int> names_;  // every spelling without dashes, to its option
+  std::set<int> found_;
+  std::map<int, std::vector<std::string>> values_;
+  std::vector<std::string> operands_, unknown_;
+  std::string error_;
+};
+
+CommandLine::CommandLine(const CommandEntry& command, const std::vector<std::string>& arguments)
+    : options_(OptionsOf(command)) {
+  for (std::size_t i = 0; i < options_.size(); ++i) {
+    if (options_[i]->shortName) names_.emplace(options_[i]->shortName, int(i));
+    names_.emplace(options_[i]->longName, int(i));
+  }
+  bool onlyNames = false;
+  for (Argument at = arguments.begin(); at != arguments.end(); ++at) {
+    const std::string& argument = *at;
+    if (onlyNames || argument == "-" || !StartsWith(argument, "-")) {
+      operands_.push_back(argument);
+    } else if (argument == "--") {
+      onlyNames = true;
+    } else if (StartsWith(argument, "--")) {
+      const std::string name = argument.substr(2, argument.find('=', 2) - 2);
+      if (Register(name)) ParseValue(name, argument, at, arguments.end());
+    } else {
+      ParseShortOptions(argument, at, arguments.end());
+    }
+    if (at == arguments.end()) break;
+  }
+}
+
+int CommandLine::Offset(const std::string& name) const {
+  const auto found = names_.find(name);
+  return found == names_.end() ? -1 : found->second;
+}
+
+const std::vector<std::string>& CommandLine::Values(const char* longName) const {
+  static const std::vector<std::string> none;
+  const auto found = values_.find(Offset(longName));
+  return found == values_.end() ? none : found->second;
+}
+
+bool CommandLine::Register(const std::string& name) {
+  const int offset = Offset(name);
+  if (offset < 0) {
+    unknown_.push_back(name);
+    return false;
+  }
+  found_.insert(offset);
+  return true;
+}
+
+bool CommandLine::ParseValue(const std::string& name, const std::string& argument, Argument& at, Argument end) {
+  const std::size_t assign = argument.find('=');
+  if (!TakesValue(name)) {
+    if (assign == std::string::npos) return true;
+    error_ = Fill(Translate("QCommandLineParser", "Unexpected value after '%1'."), {argument.substr(0, assign)});
+    return false;
+  }
+  if (assign != std::string::npos) {
+    values_[Offset(name)].push_back(argument.substr(assign + 1));
+    return true;
+  }
+  if (++at == end) {
+    error_ = Fill(Translate("QCommandLineParser", "Missing value after '%1'."), {argument});
+    return false;
+  }
+  values_[Offset(name)].push_back(*at);
+  return true;
+}
+
+// "-qo OUT", "-oOUT", "-o=OUT": letters each an option, up to one that
+// takes a value, which takes the rest of the argument or the next one.
+void CommandLine::ParseShortOptions(const std::string& argument, Argument& at, Argument end) {
+  std::string name;
+  bool valueFound = false;
+  for (std::size_t pos = 1; pos < argument.size(); ++pos) {
+    name = argument.substr(pos, 1);
+    if (!Register(name)) continue;
+    if (TakesValue(name)) {
+      if (pos + 1 < argument.size()) {
+        if (argument[pos + 1] == '=') ++pos;
+        values_[Offset(name)].push_back(argument.substr(pos + 1));
+        valueFound = true;
+      }
+      break;
+    }
+    if (pos + 1 < argument.size() && argument[pos + 1] == '=') break;
+  }
+  if (!valueFound && Offset(name) >= 0) ParseValue(name, argument, at, end);
 }
 
 // Reads the options of one command's parsed line, by their long names.
 class Options {
  public:
-  Options(const QCommandLineParser& parser, Command command) : parser_(parser), command_(command) {}
-  bool IsSet(const char* longName) const { return parser_.isSet(QLatin1StringView(longName)); }
-  // The value of an option given at most once and never empty; null when not given.
-  QString Single(const char* longName) const {
-    const QStringList values = parser_.values(QLatin1StringView(longName));
-    const QString name = Spelling(ShortestName(longName));
-    if (values.size() > 1) Fail(Cli::tr("%1 given twice").arg(name), command_);
-    if (values.isEmpty()) return {};
-    if (values[0].isEmpty()) Fail(Cli::tr("%1 needs a value").arg(name), command_);
+  Options(const CommandLine& line, Command command) : line_(line), command_(command) {}
+  bool IsSet(const char* longName) const { return line_.IsSet(longName); }
+  // The value of an option given at most once and never empty; none when not given.
+  std::optional<std::string> Single(const char* longName) const {
+    const std::vector<std::string>& values = line_.Values(longName);
+    const std::string name = Spelling(ShortestName(longName));
+    if (values.size() > 1) Fail(Tr("%1 given twice", {name}), command_);
+    if (values.empty()) return std::nullopt;
+    if (values[0].empty()) Fail(Tr("%1 needs a value", {name}), command_);
     return values[0];
   }
 
  private:
-  QString ShortestName(const char* longName) const {
+  std::string ShortestName(const char* longName) const {
     for (const OptionEntry& entry : EntryOf(command_).options) {
-      if (QLatin1StringView(entry.longName) == QLatin1StringView(longName) && entry.shortName) {
-        return QLatin1StringView(entry.shortName);
-      }
+      if (std::string_view(entry.longName) == longName && entry.shortName) return entry.shortName;
     }
-    return QLatin1StringView(longName);
+    return longName;
   }
 
-  const QCommandLineParser& parser_;
+  const CommandLine& line_;
   Command command_;
 };
 
+bool IsDigits(const std::string& text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 // `1=boot.bmp`: a slot number, '=' and a file. A folder whose name looks like
-// this is written with a leading ./ instead. Split by hand, not by a regular
-// expression: a file name may carry bytes that are no UTF-8 (as lone
-// surrogates), which Qt's regular expressions refuse to match at all.
-bool SetSlotFile(Invocation& invocation, const QString& operand) {
-  const qsizetype equals = operand.indexOf(u'=');
-  if (equals <= 0) return false;
-  const QString digits = operand.left(equals);
-  if (!std::all_of(digits.begin(), digits.end(), [](QChar c) { return c >= u'0' && c <= u'9'; })) return false;
-  bool ok = false;
-  const int number = digits.toInt(&ok);
-  if (!ok || number < 1 || number > kSlotCount) Fail(Cli::tr("%1: slots are 1 to 8").arg(operand), Command::Pack);
-  if (equals + 1 == operand.size()) Fail(Cli::tr("%1: no file given").arg(operand), Command::Pack);
-  QString& file = invocation.slotFiles[std::size_t(number - 1)];
-  if (!file.isEmpty()) Fail(Cli::tr("slot %1 given twice").arg(number), Command::Pack);
-  file = operand.mid(equals + 1);
+// this is written with a leading ./ instead.
+bool SetSlotFile(Invocation& invocation, const std::string& operand) {
+  const std::size_t equals = operand.find('=');
+  if (equals == std::string::npos || equals == 0) return false;
+  const std::string digits = operand.substr(0, equals);
+  if (!IsDigits(digits)) return false;
+  // Too many digits for a number name no slot either.
+  const int number = digits.size() > 9 ? 0 : std::stoi(digits);
+  if (number < 1 || number > kSlotCount) Fail(Tr("%1: slots are 1 to 8", {operand}), Command::Pack);
+  if (equals + 1 == operand.size()) Fail(Tr("%1: no file given", {operand}), Command::Pack);
+  std::string& file = invocation.slotFiles[std::size_t(number - 1)];
+  if (!file.empty()) Fail(Tr("slot %1 given twice", {number}), Command::Pack);
+  file = operand.substr(equals + 1);
   invocation.slotsGiven = true;
   return true;
 }
 
-void TakePackOperands(Invocation& invocation, const QStringList& operands) {
-  if (invocation.output.isNull()) Fail(Cli::tr("pack needs -o OUT"), Command::Pack);
-  QStringList folders;
-  for (const QString& operand : operands) {
-    if (!SetSlotFile(invocation, operand)) folders << operand;
+void TakePackOperands(Invocation& invocation, const std::vector<std::string>& operands) {
+  if (!invocation.output) Fail(Tr("pack needs -o OUT"), Command::Pack);
+  std::vector<std::string> folders;
+  for (const std::string& operand : operands) {
+    if (!SetSlotFile(invocation, operand)) folders.push_back(operand);
   }
-  if (folders.size() > 1) {
-    Fail(Cli::tr("pack takes one folder, not '%1' and '%2'").arg(folders[0], folders[1]), Command::Pack);
+  if (folders.size() > 1) Fail(Tr("pack takes one folder, not '%1' and '%2'", {folders[0], folders[1]}), Command::Pack);
+  if (!folders.empty() && invocation.slotsGiven) {
+    Fail(Tr("pack takes a folder or N=FILE, not both ('%1')", {folders[0]}), Command::Pack);
   }
-  if (!folders.isEmpty() && invocation.slotsGiven) {
-    Fail(Cli::tr("pack takes a folder or N=FILE, not both ('%1')").arg(folders[0]), Command::Pack);
-  }
-  if (!folders.isEmpty() && folders[0].isEmpty()) Fail(Cli::tr("empty folder name"), Command::Pack);
-  if (!invocation.slotsGiven) invocation.directory = folders.isEmpty() ? QStringLiteral(".") : folders[0];
+  if (!folders.empty() && folders[0].empty()) Fail(Tr("empty folder name"), Command::Pack);
+  if (!invocation.slotsGiven) invocation.folder = folders.empty() ? "." : folders[0];
 }
 
-void TakeFileOperand(Invocation& invocation, const QStringList& operands) {
+void TakeFileOperand(Invocation& invocation, const std::vector<std::string>& operands) {
   const Command command = invocation.command;
-  const QString name = QLatin1StringView(EntryOf(command).name);
-  const QString what = command == Command::Sheet ? QStringLiteral("CONTAINER") : QStringLiteral("FILE");
-  if (operands.isEmpty()) Fail(Cli::tr("%1 takes one %2").arg(name, what), command);
-  if (operands.size() > 1) Fail(Cli::tr("%1 takes one %2, not also '%3'").arg(name, what, operands[1]), command);
-  if (operands[0].isEmpty()) Fail(Cli::tr("empty file name"), command);
+  const std::string name = EntryOf(command).name;
+  const std::string what = command == Command::Sheet ? "CONTAINER" : "FILE";
+  if (operands.empty()) Fail(Tr("%1 takes one %2", {name, what}), command);
+  if (operands.size() > 1) Fail(Tr("%1 takes one %2, not also '%3'", {name, what, operands[1]}), command);
+  if (operands[0].empty()) Fail(Tr("empty file name"), command);
   invocation.file = operands[0];
 }
 
-void TakeConvertArguments(Invocation& invocation, const Options& options, const QStringList& operands) {
+void TakeConvertArguments(Invocation& invocation, const Options& options, const std::vector<std::string>& operands) {
   invocation.output = options.Single("output");
   invocation.size = options.Single("size");
   invocation.like = options.Single("like");
@@ -251,57 +356,56 @@ void TakeConvertArguments(Invocation& invocation, const Options& options, const 
   invocation.preview = options.Single("preview");
   // Standard output carries the BMP or the lines that name it.
   if (invocation.preview == kStandardStream) {
-    Fail(Cli::tr("--preview writes a file, not standard output"), Command::Convert);
+    Fail(Tr("--preview writes a file, not standard output"), Command::Convert);
   }
-  if (invocation.output.isNull()) Fail(Cli::tr("convert needs -o OUT"), Command::Convert);
-  if (invocation.size.isNull() == invocation.like.isNull()) {
-    Fail(Cli::tr("convert needs one of --size WxH and --like CONTAINER[:SLOT]"), Command::Convert);
+  if (!invocation.output) Fail(Tr("convert needs -o OUT"), Command::Convert);
+  if (invocation.size.has_value() == invocation.like.has_value()) {
+    Fail(Tr("convert needs one of --size WxH and --like CONTAINER[:SLOT]"), Command::Convert);
   }
-  if (operands.isEmpty()) Fail(Cli::tr("convert takes at least one IMAGE"), Command::Convert);
-  if (operands.contains(QString())) Fail(Cli::tr("empty file name"), Command::Convert);
-  if (operands.count(kStandardStream) > 1) Fail(Cli::tr("standard input (-) can be read once"), Command::Convert);
+  if (operands.empty()) Fail(Tr("convert takes at least one IMAGE"), Command::Convert);
+  if (std::count(operands.begin(), operands.end(), std::string()) > 0) Fail(Tr("empty file name"), Command::Convert);
+  if (std::count(operands.begin(), operands.end(), kStandardStream) > 1) {
+    Fail(Tr("standard input (-) can be read once"), Command::Convert);
+  }
   invocation.pictures = operands;
 }
 
-void TakeTestcardArguments(Invocation& invocation, const Options& options, const QStringList& operands) {
+void TakeTestcardArguments(Invocation& invocation, const Options& options, const std::vector<std::string>& operands) {
   invocation.output = options.Single("output");
   invocation.size = options.Single("size");
   invocation.like = options.Single("like");
   invocation.slot = options.Single("slot");
-  if (invocation.output.isNull()) Fail(Cli::tr("testcard needs -o OUT.bmp"), Command::Testcard);
-  if (invocation.size.isNull() == invocation.like.isNull()) {
-    Fail(Cli::tr("testcard needs one of --size WxH and --like CONTAINER[:SLOT]"), Command::Testcard);
+  if (!invocation.output) Fail(Tr("testcard needs -o OUT.bmp"), Command::Testcard);
+  if (invocation.size.has_value() == invocation.like.has_value()) {
+    Fail(Tr("testcard needs one of --size WxH and --like CONTAINER[:SLOT]"), Command::Testcard);
   }
-  if (!invocation.slot.isNull() && !invocation.like.isNull()) {
-    Fail(Cli::tr("testcard takes --slot with --size; --like names its slot as CONTAINER:SLOT"), Command::Testcard);
+  if (invocation.slot && invocation.like) {
+    Fail(Tr("testcard takes --slot with --size; --like names its slot as CONTAINER:SLOT"), Command::Testcard);
   }
-  if (!operands.isEmpty()) Fail(Cli::tr("testcard takes no operand, not '%1'").arg(operands[0]), Command::Testcard);
+  if (!operands.empty()) Fail(Tr("testcard takes no operand, not '%1'", {operands[0]}), Command::Testcard);
 }
 
-// Qt's own texts name the argument ("Missing value after '-o'."); unknown
-// options are said with their dashes, and for which command.
-[[noreturn]] void FailParse(const QCommandLineParser& parser, const CommandEntry& command) {
-  const QStringList unknown = parser.unknownOptionNames();
-  if (!unknown.isEmpty()) {
-    Fail(Cli::tr("unknown option '%1' for %2").arg(Spelling(unknown[0]), QLatin1StringView(command.name)),
-         command.command);
+// The parser's own texts name the argument ("Missing value after '-o'.");
+// unknown options are said with their dashes, and for which command.
+[[noreturn]] void FailParse(const CommandLine& line, const CommandEntry& command) {
+  if (!line.unknown().empty()) {
+    Fail(Tr("unknown option '%1' for %2", {Spelling(line.unknown()[0]), command.name}), command.command);
   }
-  QString text = parser.errorText();
-  if (text.endsWith(u'.')) text.chop(1);
-  if (!text.isEmpty()) text[0] = text[0].toLower();
+  std::string text = line.error();
+  if (!text.empty() && text.back() == '.') text.pop_back();
+  if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z') text[0] = char(text[0] - 'A' + 'a');
   Fail(text, command.command);
 }
 
-Invocation ParseCommand(const CommandEntry& entry, const QStringList& rest) {
+Invocation ParseCommand(const CommandEntry& entry, const std::vector<std::string>& rest) {
   Invocation invocation;
   invocation.command = entry.command;
-  QCommandLineParser parser;
-  parser.addOptions(ParserOptions(entry));
-  if (!parser.parse(QStringList{QStringLiteral("bootpane-cli")} + rest)) FailParse(parser, entry);
-  if (parser.isSet(QStringLiteral("help"))) return Only(Command::Help, entry.command);
-  const Options options(parser, entry.command);
+  const CommandLine line(entry, rest);
+  if (!line.unknown().empty() || !line.error().empty()) FailParse(line, entry);
+  if (line.IsSet("help")) return Only(Command::Help, entry.command);
+  const Options options(line, entry.command);
   invocation.quiet = options.IsSet("quiet");
-  const QStringList operands = parser.positionalArguments();
+  const std::vector<std::string>& operands = line.operands();
   switch (entry.command) {
     case Command::Info:
       invocation.json = options.IsSet("json");
@@ -321,7 +425,7 @@ Invocation ParseCommand(const CommandEntry& entry, const QStringList& rest) {
     case Command::Convert: TakeConvertArguments(invocation, options, operands); break;
     case Command::Sheet:
       invocation.output = options.Single("output");
-      if (invocation.output.isNull()) Fail(Cli::tr("sheet needs -o OUT.png"), Command::Sheet);
+      if (!invocation.output) Fail(Tr("sheet needs -o OUT.png"), Command::Sheet);
       TakeFileOperand(invocation, operands);
       break;
     case Command::Testcard: TakeTestcardArguments(invocation, options, operands); break;
@@ -330,38 +434,45 @@ Invocation ParseCommand(const CommandEntry& entry, const QStringList& rest) {
   return invocation;
 }
 
-Invocation ParseHelp(const QStringList& rest) {
-  if (rest.isEmpty()) return {};
-  if (rest.size() > 1) Fail(Cli::tr("help takes one COMMAND, not also '%1'").arg(rest[1]));
+Invocation ParseHelp(const std::vector<std::string>& rest) {
+  if (rest.empty()) return {};
+  if (rest.size() > 1) Fail(Tr("help takes one COMMAND, not also '%1'", {rest[1]}));
   const CommandEntry* command = FindCommand(rest[0]);
-  if (!command) Fail(Cli::tr("help: unknown command '%1'").arg(rest[0]));
+  if (!command) Fail(Tr("help: unknown command '%1'", {rest[0]}));
   return Only(Command::Help, command->command);
 }
 
+// Characters, not bytes, for the columns: the names are ASCII, the
+// descriptions may be Chinese but end their lines.
+std::string LeftJustified(std::string text, std::size_t width) {
+  if (text.size() < width) text.append(width - text.size(), ' ');
+  return text;
+}
+
 // "  -o, --output OUT    The file to write; - is standard output."
-QString OptionLines(const QList<QCommandLineOption>& options) {
-  QStringList left;
-  for (const QCommandLineOption& option : options) {
-    QStringList names;
-    for (const QString& name : option.names()) names << Spelling(name);
-    left << names.join(QStringLiteral(", ")) + (option.valueName().isEmpty() ? QString() : u' ' + option.valueName());
+std::string OptionLines(const CommandEntry& command) {
+  const std::vector<const OptionEntry*> options = OptionsOf(command);
+  std::vector<std::string> left;
+  for (const OptionEntry* option : options) {
+    std::string names = option->shortName ? Spelling(option->shortName) + ", " : "";
+    names += Spelling(option->longName);
+    left.push_back(option->valueName ? names + ' ' + option->valueName : names);
   }
-  qsizetype width = 0;
-  for (const QString& l : left) width = std::max(width, l.size());
-  QString text;
-  for (qsizetype i = 0; i < options.size(); ++i) {
-    text += QStringLiteral("  ") + left[i].leftJustified(width + 2) + options[i].description() + u'\n';
+  std::size_t width = 0;
+  for (const std::string& l : left) width = std::max(width, l.size());
+  std::string text;
+  for (std::size_t i = 0; i < options.size(); ++i) {
+    text += "  " + LeftJustified(left[i], width + 2) + Tr(options[i]->description) + '\n';
   }
   return text;
 }
 
-QString UsageLines() {
-  QString text;
+std::string UsageLines() {
+  std::string text;
   for (const CommandEntry& c : kCommands) {
-    text += (text.isEmpty() ? Cli::tr("usage: ") : QStringLiteral("       ")) +
-            QStringLiteral("bootpane-cli %1 %2\n").arg(QLatin1StringView(c.name), QLatin1StringView(c.synopsis));
+    text += (text.empty() ? Tr("usage: ") : "       ") + "bootpane-cli " + c.name + ' ' + c.synopsis + '\n';
   }
-  return text + QStringLiteral("       bootpane-cli help [COMMAND] | --help | --version\n");
+  return text + "       bootpane-cli help [COMMAND] | --help | --version\n";
 }
 
 }  // namespace
@@ -370,51 +481,48 @@ std::span<const CommandEntry> Commands() { return kCommands; }
 std::span<const OptionEntry> CommonOptions() { return kCommonOptions; }
 std::span<const OptionEntry> ProgramOptions() { return kProgramOptions; }
 
-QString ArgumentFromBytes(const QByteArray& bytes) { return FileNameFromBytes(bytes); }
+const std::string& Invocation::Output() const {
+  static const std::string none;
+  return output ? *output : none;
+}
 
-Invocation ParseArguments(const QStringList& arguments) {
-  const QString first = arguments.value(0);
-  const QStringList rest = arguments.mid(1);
-  if (first == u"--help" || first == u"-h") return {};
-  if (first == u"--version") {
-    if (!rest.isEmpty()) Fail(Cli::tr("--version takes nothing, not '%1'").arg(rest[0]));
+Invocation ParseArguments(const std::vector<std::string>& arguments) {
+  const std::string first = arguments.empty() ? std::string() : arguments[0];
+  const std::vector<std::string> rest(arguments.empty() ? arguments.end() : arguments.begin() + 1, arguments.end());
+  if (first == "--help" || first == "-h") return {};
+  if (first == "--version") {
+    if (!rest.empty()) Fail(Tr("--version takes nothing, not '%1'", {rest[0]}));
     return Only(Command::Version);
   }
-  if (first == u"help") return ParseHelp(rest);
+  if (first == "help") return ParseHelp(rest);
   if (const CommandEntry* command = FindCommand(first)) return ParseCommand(*command, rest);
-  if (first.isEmpty()) Fail(Cli::tr("no command given"));
-  if (first.startsWith(u'-')) Fail(Cli::tr("unknown option '%1'").arg(first));
-  Fail(Cli::tr("unknown command '%1'").arg(first));
+  if (first.empty()) Fail(Tr("no command given"));
+  if (first[0] == '-') Fail(Tr("unknown option '%1'", {first}));
+  Fail(Tr("unknown command '%1'", {first}));
 }
 
-QString HelpText() {
-  QString text = UsageLines() + u'\n' +
-                 Cli::tr(
-                     "Packs and unpacks StartUpRes.dll, the power-on pictures of the navigation\n"
-                     "device, with the same commands as the Bootpane window, and makes any picture\n"
-                     "into a BMP of the device's size.\n");
-  for (const CommandEntry& c : kCommands) {
-    text += QStringLiteral("\n%1:\n").arg(QLatin1StringView(c.name)) + Cli::tr(c.summary);
-  }
-  return text + u'\n' +
-         Cli::tr(
-             "'bootpane-cli help COMMAND' lists a command's options. After --, every\n"
-             "argument is a name, even one that starts with '-'.\n"
-             "Exit status: 0 done, 1 failed (the reason on stderr), 2 usage error.\n");
+std::string HelpText() {
+  std::string text = UsageLines() + '\n' +
+                     Tr("Packs and unpacks StartUpRes.dll, the power-on pictures of the navigation\n"
+                        "device, with the same commands as the Bootpane window, and makes any picture\n"
+                        "into a BMP of the device's size.\n");
+  for (const CommandEntry& c : kCommands) text += std::string("\n") + c.name + ":\n" + Tr(c.summary);
+  return text + '\n' +
+         Tr("'bootpane-cli help COMMAND' lists a command's options. After --, every\n"
+            "argument is a name, even one that starts with '-'.\n"
+            "Exit status: 0 done, 1 failed (the reason on stderr), 2 usage error.\n");
 }
 
-QString CommandHelpText(Command command) {
+std::string CommandHelpText(Command command) {
   const CommandEntry& c = EntryOf(command);
-  return Cli::tr("usage: ") +
-         QStringLiteral("bootpane-cli %1 %2\n\n").arg(QLatin1StringView(c.name), QLatin1StringView(c.synopsis)) +
-         Cli::tr(c.summary) + u'\n' + Cli::tr("Options:") + u'\n' + OptionLines(ParserOptions(c));
+  return Tr("usage: ") + "bootpane-cli " + c.name + ' ' + c.synopsis + "\n\n" + Tr(c.summary) + '\n' + Tr("Options:") +
+         '\n' + OptionLines(c);
 }
 
-QString TryHelpLine(Command command) {
-  const QString call = command == Command::Help
-                           ? QStringLiteral("bootpane-cli --help")
-                           : QStringLiteral("bootpane-cli %1 --help").arg(QLatin1StringView(EntryOf(command).name));
-  return Cli::tr("Try '%1'.").arg(call);
+std::string TryHelpLine(Command command) {
+  const std::string call = command == Command::Help ? std::string("bootpane-cli --help")
+                                                    : std::string("bootpane-cli ") + EntryOf(command).name + " --help";
+  return Tr("Try '%1'.", {call});
 }
 
 }  // namespace bootpane::cli

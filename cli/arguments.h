@@ -2,16 +2,18 @@
 // it names. One table (Commands()) says every command and option once; the
 // parser, the help, the completions for bash, zsh and fish and the check of
 // the manual page are all made from it, so none of them can tell another
-// story. Parsed by QCommandLineParser, one parser per command, so that every
-// command takes the usual forms (-oFILE, --output=FILE, --, ...).
+// story. Each command's line is read by the rules of Qt's command-line
+// parser, which the program was first built on and whose usage errors
+// scripts know, so that every command takes the usual forms (-oFILE,
+// --output=FILE, --, ...) and refuses the rest in the same words.
 #pragma once
 
-#include <QByteArray>
-#include <QString>
-#include <QStringList>
 #include <array>
+#include <optional>
 #include <span>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "core/container/startupres.h"
 
@@ -20,7 +22,7 @@ namespace bootpane::cli {
 enum class Command { Help, Version, Info, Unpack, Pack, Convert, Sheet, Testcard };
 
 // "-": standard input for info, unpack and convert, standard output for pack and convert.
-inline const QString kStandardStream = QStringLiteral("-");
+inline constexpr const char* kStandardStream = "-";
 
 // What an option's value or a command's operand is, for the completions.
 enum class Completion {
@@ -63,52 +65,52 @@ std::span<const OptionEntry> ProgramOptions();
 struct Invocation {
   Command command = Command::Help;
   Command helpTopic = Command::Help;  // help: the command to explain; Help for all of them
-  QString file;                       // info, unpack, sheet: the container
-  QStringList pictures;               // convert: the pictures, in order
-  QString directory;                  // unpack: -C DIR, empty without; pack: the folder of 1.bmp ... 8.bmp
-  QString output;                     // pack, convert, sheet, testcard: -o OUT
+  std::string file;                   // info, unpack, sheet: the container
+  std::vector<std::string> pictures;  // convert: the pictures, in order
+  std::optional<std::string> directory;  // unpack: -C DIR
+  std::string folder;                    // pack: the folder of 1.bmp ... 8.bmp
+  std::optional<std::string> output;     // pack, convert, sheet, testcard: -o OUT
   bool quiet = false;
   bool json = false;       // info --json
   bool salvage = false;    // unpack --salvage
   bool dryRun = false;     // unpack --dry-run
   bool noClobber = false;  // pack, convert --no-clobber
   // pack with N=FILE arguments: the file of each slot, empty where none was
-  // given; all empty when the slots come from `directory`.
-  std::array<QString, kSlotCount> slotFiles;
+  // given; all empty when the slots come from `folder`.
+  std::array<std::string, kSlotCount> slotFiles;
   bool slotsGiven = false;
-  // convert: the values as given; the convert library parses and checks them.
+  // convert: the values as given; the convert module parses and checks them.
   // testcard takes --size and --like too.
-  QString size, like, fit, background, dither;
-  QString preview;  // convert --preview FILE: the dithers side by side
-  QString slot;     // testcard --slot N: the number in the card's mark
+  std::optional<std::string> size, like, fit, background, dither;
+  std::optional<std::string> preview;  // convert --preview FILE: the dithers side by side
+  std::optional<std::string> slot;     // testcard --slot N: the number in the card's mark
+
+  // The output as given, "" without one.
+  const std::string& Output() const;
 };
 
 // A command line that does not fit the usage; what() says what is wrong (in
-// the user's language), `command` whose help to point at (Help for none).
+// the user's language, names as the bytes they are), `command` whose help to
+// point at (Help for none).
 class UsageError : public std::runtime_error {
  public:
-  explicit UsageError(const QString& what, Command command = Command::Help)
-      : std::runtime_error(what.toStdString()), text_(what), command_(command) {}
+  explicit UsageError(const std::string& what, Command command = Command::Help)
+      : std::runtime_error(what), command_(command) {}
   Command command() const { return command_; }
-  // The text as it is, with the bytes of the names it quotes.
-  const QString& text() const { return text_; }
+  std::string text() const { return what(); }
 
  private:
-  QString text_;
   Command command_;
 };
 
-// One raw argv entry as the program's string. File names are bytes on this
-// system; this is the one place that decodes them.
-QString ArgumentFromBytes(const QByteArray& bytes);
-
-// `arguments` without the program name. Throws UsageError.
-Invocation ParseArguments(const QStringList& arguments);
+// `arguments` without the program name, each the raw bytes of its argv
+// entry: file names are bytes on this system, and stay so. Throws UsageError.
+Invocation ParseArguments(const std::vector<std::string>& arguments);
 
 // The full --help text; one command's help; the line that follows a usage
 // error: "Try 'bootpane-cli pack --help'.".
-QString HelpText();
-QString CommandHelpText(Command command);
-QString TryHelpLine(Command command);
+std::string HelpText();
+std::string CommandHelpText(Command command);
+std::string TryHelpLine(Command command);
 
 }  // namespace bootpane::cli

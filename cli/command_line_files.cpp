@@ -2,12 +2,10 @@
 
 #include <unistd.h>
 
-#include <QByteArray>
-#include <QFile>
 #include <cerrno>
 
 #include "cli/info.h"
-#include "qt/paths.h"
+#include "core/container/container_survey.h"
 #include "system/posix/file_io.h"
 
 namespace bootpane::cli {
@@ -35,8 +33,6 @@ class StandardOutput final : public ReplacementFile {
 
 }  // namespace
 
-QString DisplayPath(const std::filesystem::path& path) { return FromPath(path); }
-
 bool CommandLineFiles::Exists(const std::filesystem::path& path) { return IsStream(path) || system_.Exists(path); }
 
 std::unique_ptr<ByteSource> CommandLineFiles::OpenForReading(const std::filesystem::path& path) {
@@ -50,19 +46,17 @@ std::unique_ptr<RandomAccessFile> CommandLineFiles::OpenForRandomAccess(const st
   // written; a stream that never ends would fill the disk, so it is kept as
   // far as the largest container goes, as far as info reads one.
   StandardInput input;
-  BoundedSource bounded(input, KeptNoFurtherText);
-  return SpoolToTemporaryFile(bounded);
+  BoundedSource bounded(input);
+  try {
+    return SpoolToTemporaryFile(bounded);
+  } catch (const ContainerTooLong&) {
+    throw Error(KeptNoFurtherText());
+  }
 }
 
 std::unique_ptr<ReplacementFile> CommandLineFiles::CreateReplacement(const std::filesystem::path& target) {
   if (IsStream(target)) return std::make_unique<StandardOutput>();
   return refuseExisting_ ? system_.CreateNew(target) : system_.CreateReplacement(target);
-}
-
-bool CommandLineFiles::Delete(const std::filesystem::path& path) {
-  const bool deleted = system_.Delete(path);
-  if (deleted) removed_ << DisplayPath(path);
-  return deleted;
 }
 
 }  // namespace bootpane::cli

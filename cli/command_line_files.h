@@ -1,24 +1,15 @@
 // The file system as bootpane-cli hands it to the commands: the system's,
-// with "-" as standard input and standard output, and a record of the files
-// removed, so that the output can name every one.
+// with "-" as standard input and standard output.
 #pragma once
 
-#include <QHash>
-#include <QString>
-#include <QStringList>
-#include <cstdint>
 #include <filesystem>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "core/error.h"
 #include "core/files/file_system.h"
 
 namespace bootpane::cli {
-
-// A path as the user wrote it, for messages.
-QString DisplayPath(const std::filesystem::path& path);
 
 class CommandLineFiles final : public FileSystem {
  public:
@@ -30,27 +21,24 @@ class CommandLineFiles final : public FileSystem {
   std::unique_ptr<ByteSource> OpenForReading(const std::filesystem::path& path) override;
   // "-" holds standard input in an unnamed temporary file first, so that the
   // unpack can read it through before it writes anything: all of it, up to
-  // the most a container holds (cli/info.h).
+  // the most a container holds (core/container/container_survey.h).
   std::unique_ptr<RandomAccessFile> OpenForRandomAccess(const std::filesystem::path& path) override;
   // "-" writes standard output in place: a stream cannot be replaced whole,
   // so a failure part-way leaves what was written.
   std::unique_ptr<ReplacementFile> CreateReplacement(const std::filesystem::path& target) override;
-  bool Delete(const std::filesystem::path& path) override;
+  bool Delete(const std::filesystem::path& path) override { return system_.Delete(path); }
   void DeferFolderFlushes() override { system_.DeferFolderFlushes(); }
   void FlushFolders() override { system_.FlushFolders(); }
   // Standard input is read into a file of its own before any command reads it.
   bool AllowsConcurrentFiles() const override { return system_.AllowsConcurrentFiles(); }
+  std::string Reason(int systemError) const override { return system_.Reason(systemError); }
 
   // From now on an output that exists is refused, not replaced, however
   // late it appeared (--no-clobber).
   void RefuseExisting() { refuseExisting_ = true; }
 
-  // Every file removed, in order.
-  const QStringList& removed() const { return removed_; }
-
  private:
   FileSystem& system_;
-  QStringList removed_;
   bool refuseExisting_ = false;
 };
 

@@ -1,13 +1,13 @@
 #include "cli/language.h"
 
+#include <algorithm>
 #include <clocale>
 #include <cstdlib>
+#include <optional>
 
-#include <QLibraryInfo>
-#include <QLocale>
-#include <QTranslator>
-
+#include "cli/text.h"
 #include "core/container/file_kind.h"
+#include "core/image_limits.h"
 
 namespace bootpane::cli {
 
@@ -26,12 +26,9 @@ std::optional<Language> LanguageNamed(const std::string& name) {
   return std::nullopt;
 }
 
-// "../share/bootpane/translations" from the program's folder.
-QString InstalledTranslations() {
-  return QCoreApplication::applicationDirPath() + u'/' + QString::fromUtf8(BOOTPANE_TRANSLATIONS_FROM_PROGRAM);
+std::string LimitText(std::string_view english, std::initializer_list<TextArg> values) {
+  return Fill(Translate("Limits", english), values);
 }
-
-bool LoadChinese();
 
 }  // namespace
 
@@ -61,86 +58,71 @@ Language LanguageOfEnvironment() {
   return ChooseLanguage(messages ? messages : "C", list ? list : "");
 }
 
-bool SpeakLanguage(Language language, QCoreApplication* app) {
+void SpeakLanguage(Language language) {
+  SetTextLanguage(language);
   // Everything inside the program is UTF-8; the terminal's own encoding is
   // applied where a line is written (cli/terminal.h), so the C library's
   // messages are asked for in UTF-8 too.
   std::setlocale(LC_CTYPE, "C.UTF-8");
-  if (language == Language::kEnglish || !app || !LoadChinese()) {
+  if (language == Language::kEnglish) {
     std::setlocale(LC_MESSAGES, "C");
-    return language == Language::kEnglish;
+    return;
   }
   // The C library reads LANGUAGE too: it is told the one language spoken here.
   ::setenv("LANGUAGE", "zh_CN", 1);
-  return true;
 }
 
-namespace {
+std::string WindowText(const std::string& text) { return std::string(Translate("Window", text)); }
 
-bool LoadChinese() {
-  static QTranslator own, qt;
-  const QString name = QStringLiteral("bootpane-cli_zh_CN");
-  const bool loaded = own.load(name, QCoreApplication::applicationDirPath()) || own.load(name, InstalledTranslations());
-  if (!loaded) return false;
-  QCoreApplication::installTranslator(&own);
-  if (qt.load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),
-              QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-    QCoreApplication::installTranslator(&qt);
-  }
-  return true;
+std::string IoText(int code) {
+  if (const char* text = IoCodeText(code)) return std::string(Translate("Window", text));
+  return Fill(Translate("Window", "I/O error %1"), {code});
 }
 
-}  // namespace
-
-QString ForeignFileText(const std::string& kind) {
-  return Cli::tr("not a picture container: it is %1").arg(QCoreApplication::translate("Kind", kind.c_str()));
+std::string ForeignFileText(const std::string& kind) {
+  return Tr("not a picture container: it is %1", {Translate("Kind", kind)});
 }
 
-QString NamedFileText(const NamedFileParts& parts, int code, int systemError) {
-  const QString file = QString::fromStdString(parts.file);
+std::string NamedFileText(const NamedFileParts& parts, int code, int systemError) {
   // Without the system's reason the text gives the file layer's.
-  const QString reason = systemError != 0 ? QString::fromStdString(parts.detail) : IoText(code);
+  const std::string reason = systemError != 0 ? parts.detail : IoText(code);
   switch (parts.failure) {
-    case FileFailure::kCannotOpen: return Cli::tr("Cannot open file %1. %2").arg(file, reason);
-    case FileFailure::kCannotCreate: return Cli::tr("Cannot create file %1. %2").arg(file, reason);
-    case FileFailure::kCannotCreateFolder: return Cli::tr("Cannot create folder %1. %2").arg(file, reason);
-    case FileFailure::kNotAContainer: return Cli::tr("%1: %2").arg(file, ForeignFileText(parts.detail));
+    case FileFailure::kCannotOpen: return Tr("Cannot open file %1. %2", {parts.file, reason});
+    case FileFailure::kCannotCreate: return Tr("Cannot create file %1. %2", {parts.file, reason});
+    case FileFailure::kCannotCreateFolder: return Tr("Cannot create folder %1. %2", {parts.file, reason});
+    case FileFailure::kNotAContainer: return Tr("%1: %2", {parts.file, ForeignFileText(parts.detail)});
   }
   return reason;
 }
 
-QString ErrorLine(const std::exception& e) {
+std::string ImageSizeClauseText(std::int64_t width, std::int64_t height) {
+  // English is the core's own clause, word for word.
+  if (TextLanguage() == Language::kEnglish) return ImageSizeClause(width, height).value_or("");
+  if (width < 0 || height < 0) return LimitText("a negative size, %1 x %2", {width, height});
+  if (height == 1 && width <= kMaxImagePixels) {
+    return LimitText("an image of %1 x %2 pixels cannot be held (at most %3 pixels in a row)",
+                     {width, height, kMaxImageWidth});
+  }
+  return LimitText("an image of %1 x %2 pixels cannot be held (at most %3 pixels)", {width, height, kMaxImagePixels});
+}
+
+std::string ImageSizeText(std::int64_t width, std::int64_t height, std::optional<int> slotIndex) {
+  if (TextLanguage() == Language::kEnglish) return ImageSizeRefusal(width, height, slotIndex).value_or("");
+  const std::string clause = ImageSizeClauseText(width, height);
+  return slotIndex ? LimitText("Slot %1: %2", {*slotIndex + 1, clause}) : clause;
+}
+
+std::string ErrorLine(const std::exception& e) {
   if (const auto* named = dynamic_cast<const NamedFileError*>(&e)) {
     return NamedFileText(named->parts(), named->code(), named->systemError());
   }
   if (const auto* foreign = dynamic_cast<const ForeignFileError*>(&e)) return ForeignFileText(foreign->kind());
+  if (const auto* size = dynamic_cast<const ImageSizeError*>(&e)) {
+    if (TextLanguage() == Language::kEnglish) return size->what();
+    return ImageSizeText(size->width(), size->height(), size->slotIndex());
+  }
   if (const auto* io = dynamic_cast<const IoError*>(&e)) return IoText(io->code());
-  return WindowText(QString::fromStdString(e.what()));
+  return WindowText(e.what());
 }
-
-// The window's own texts and the core's names of file kinds, for the
-// translation tools to find.
-[[maybe_unused]] static const char* const kWindowTexts[] = {
-    QT_TRANSLATE_NOOP("Window", "File not found"),
-    QT_TRANSLATE_NOOP("Window", "Invalid filename"),
-    QT_TRANSLATE_NOOP("Window", "Too many open files"),
-    QT_TRANSLATE_NOOP("Window", "File access denied"),
-    QT_TRANSLATE_NOOP("Window", "Read beyond end of file"),
-    QT_TRANSLATE_NOOP("Window", "Disk full"),
-    QT_TRANSLATE_NOOP("Window", "Invalid numeric input"),
-    QT_TRANSLATE_NOOP("Window", "Division by zero"),
-    QT_TRANSLATE_NOOP("Window", "Stream read error"),
-    QT_TRANSLATE_NOOP("Window", "Bitmap image is not valid"),
-    QT_TRANSLATE_NOOP("Window", "Out of memory"),
-    QT_TRANSLATE_NOOP("Kind", "a Windows program file"),
-    QT_TRANSLATE_NOOP("Kind", "a PNG picture"),
-    QT_TRANSLATE_NOOP("Kind", "a JPEG picture"),
-    QT_TRANSLATE_NOOP("Kind", "a GIF picture"),
-    QT_TRANSLATE_NOOP("Kind", "a BMP picture"),
-    QT_TRANSLATE_NOOP("Kind", "a ZIP archive"),
-    QT_TRANSLATE_NOOP("Kind", "a RAR archive"),
-    QT_TRANSLATE_NOOP("Kind", "a 7z archive"),
-    QT_TRANSLATE_NOOP("Kind", "a gzip file"),
-};
 
 }  // namespace bootpane::cli

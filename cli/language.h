@@ -4,24 +4,15 @@
 // program's own texts and the system's reasons come in one language.
 #pragma once
 
-#include <QCoreApplication>
-#include <QString>
-#include <optional>
+#include <cstdint>
 #include <exception>
+#include <optional>
 #include <string>
 
 #include "core/error.h"
-#include "qt/window_texts.h"
+#include "texts/texts.h"
 
 namespace bootpane::cli {
-
-// The context of every text of bootpane-cli's own in the translations:
-// Cli::tr("...") in the sources, QT_TRANSLATE_NOOP("Cli", "...") in tables.
-struct Cli {
-  Q_DECLARE_TR_FUNCTIONS(Cli)
-};
-
-enum class Language { kEnglish, kChinese };
 
 // The message locale's name ("zh_CN.UTF-8", "C") and LANGUAGE's list, as
 // the C library has taken them; the choice between the two languages.
@@ -31,23 +22,35 @@ Language ChooseLanguage(const std::string& messageLocale, const std::string& lan
 // Called before anything else is printed.
 Language LanguageOfEnvironment();
 
-// For Chinese: loads bootpane-cli's translation (and Qt's own, for the texts
-// Qt gives) into the application, from beside the program or the installed
-// folder; false when no translation was found, which leaves English. For
-// both: sets the C library's messages to the same language, so that strerror
-// says the system's reason in it, in UTF-8.
-bool SpeakLanguage(Language language, QCoreApplication* app);
+// Speaks `language` from now on: the program's texts, and the C library's
+// messages, so that strerror says the system's reason in it, in UTF-8.
+void SpeakLanguage(Language language);
+
+// The window's own texts ("File not found", "Bitmap image is not valid") in
+// the line's language; any other text as it is.
+std::string WindowText(const std::string& text);
+// The file layer's text for `code` (core/error.h): "File not found", or
+// "I/O error 112" for a code told by its number.
+std::string IoText(int code);
 
 // "not a picture container: it is a PNG picture" for the kind of file
 // ForeignFileKind names (core/container/file_kind.h).
-QString ForeignFileText(const std::string& kind);
+std::string ForeignFileText(const std::string& kind);
 
 // A NamedFileError's text from its parts: "Cannot open file "/home/li/1.bmp".
 // Permission denied". The system's reason is in the line's language already.
-QString NamedFileText(const NamedFileParts& parts, int code, int systemError);
+std::string NamedFileText(const NamedFileParts& parts, int code, int systemError);
+
+// "an image of 100000 x 100000 pixels cannot be held (at most 67108864
+// pixels)", or "a negative size, 2 x -1", in the line's language.
+std::string ImageSizeClauseText(std::int64_t width, std::int64_t height);
+// "Slot 1: an image of 100000 x 100000 pixels cannot be held (at most
+// 67108864 pixels)" worded from its sizes, in the line's language; `slot`
+// the slot the sentence names, or none.
+std::string ImageSizeText(std::int64_t width, std::int64_t height, std::optional<int> slotIndex);
 
 // An error from a lower layer, worded from what it carries: its parts, its
-// code, or its text where that is all it has.
-QString ErrorLine(const std::exception& e);
+// code, its sizes, or its text where that is all it has.
+std::string ErrorLine(const std::exception& e);
 
 }  // namespace bootpane::cli

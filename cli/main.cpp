@@ -1,16 +1,16 @@
 // bootpane-cli: the window's pack and unpack for scripts, batches and
 // machines without a screen, `info` to check a file before it goes onto a
 // device, and `convert` to make any picture into a slot file of the device's
-// size. The commands are the window's own, run through ConsoleWindow; each
-// slot's line and the last one are printed from the command's report, in
-// the user's language (cli/language.h) and the terminal's encoding
-// (cli/terminal.h).
+// size. The pack and the unpack are the core's commands (core/commands/);
+// each slot's line and the last one are printed from the command's report,
+// in the user's language (cli/language.h) and the terminal's encoding
+// (cli/terminal.h). Plain C++ over the core and the OS layer: what needs Qt
+// or libheif is in the convert module, loaded only by the commands that
+// need a picture of theirs (cli/convert_module.h).
 
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <QCoreApplication>
-#include <QFileInfo>
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -21,19 +21,20 @@
 
 #include "cli/arguments.h"
 #include "cli/command_line_files.h"
-#include "cli/console_window.h"
-#include "cli/convert_command.h"
+#include "cli/failure_report.h"
 #include "cli/info.h"
 #include "cli/language.h"
+#include "cli/module_loader.h"
 #include "cli/output.h"
-#include "cli/terminal.h"
-#include "cli/preview_output.h"
 #include "cli/sheet_command.h"
+#include "cli/terminal.h"
+#include "cli/text.h"
+#include "core/commands/pack.h"
+#include "core/commands/unpack.h"
+#include "core/commands/working_image.h"
+#include "core/container/container_survey.h"
 #include "core/container/slot_sizes.h"
 #include "core/error.h"
-#include "qt/paths.h"
-#include "slots/commands.h"
-#include "slots/working_image.h"
 #include "system/posix/file_io.h"
 #include "system/posix/picture_memory.h"
 #include "system/posix/process_signals.h"
@@ -44,11 +45,11 @@ namespace {
 
 // The unpack quietly does nothing for a path that is no file (its dialog
 // never offers one); here that is a mistake to report, with the system's reason.
-void RequireFile(FileSystem& files, const QString& path) {
+void RequireFile(FileSystem& files, const std::string& path) {
   RefuseSpecialFile(path);
-  if (files.Exists(ToPath(path))) return;
+  if (files.Exists(path)) return;
   try {
-    (void)files.OpenForReading(ToPath(path));
+    (void)files.OpenForReading(path);
   } catch (const IoError& e) {
     FailAbout(path, e);
   }
@@ -58,279 +59,267 @@ void RequireFile(FileSystem& files, const QString& path) {
 
 // "slot 3 is 640 x 480, the others 800 x 480": a picture made for another
 // device, most likely. Told, never refused: a device may take it.
-QString OddSizeLine(const SlotSizes& survey, const OddSizedSlot& slot) {
-  const Size common = survey.common.value_or(Size{});
-  const QString text = survey.oneOtherSize ? Cli::tr("slot %1 is %2 x %3, the others %4 x %5")
-                                           : Cli::tr("slot %1 is %2 x %3, most others %4 x %5");
-  return text.arg(slot.index + 1).arg(slot.size.width).arg(slot.size.height).arg(common.width).arg(common.height);
-}
-
 void PrintOddSizes(const CommandReport& report, std::ostream& notes) {
   std::array<std::optional<Size>, kSlotCount> sizes;
-  for (int i = 0; i < kSlotCount; ++i) {
-    const std::optional<QSize>& picture = report.perSlot[std::size_t(i)].picture;
-    if (picture) sizes[std::size_t(i)] = Size{picture->width(), picture->height()};
-  }
+  for (int i = 0; i < kSlotCount; ++i) sizes[std::size_t(i)] = report.perSlot[std::size_t(i)].picture;
   const SlotSizes survey = SurveySlotSizes(sizes);
-  for (const OddSizedSlot& slot : survey.odd)
-    PrintLine(notes, QStringLiteral("bootpane-cli: ") + OddSizeLine(survey, slot));
+  for (const OddSizedSlot& slot : survey.odd) {
+    Oddity odd;
+    odd.kind = OddityKind::kOddSize;
+    odd.slot = slot.index + 1;
+    odd.size = slot.size;
+    odd.common = survey.common.value_or(Size{});
+    odd.oneOtherSize = survey.oneOtherSize;
+    PrintLine(notes, "bootpane-cli: " + OddityText(odd));
+  }
+}
+
+std::string NotReachedLine(int number, bool salvaged) {
+  return salvaged ? Tr("slot %1: not reached for the error below, left as it was", {number})
+                  : Tr("slot %1: no entry in the file, left as it was", {number});
 }
 
 // "slot 1: 1.bmp, 800 x 480" / "1:1.bmp，800 x 480": the slot once, then what
 // it shows once the command has passed it.
-QString SlotLine(int index, const SlotReport& slot, bool salvaged) {
+std::string SlotLine(int index, const SlotReport& slot, bool salvaged) {
   const int number = index + 1;
-  if (slot.result == SlotResult::kNotReached) {
-    return salvaged ? Cli::tr("slot %1: not reached for the error below, left as it was").arg(number)
-                    : Cli::tr("slot %1: no entry in the file, left as it was").arg(number);
-  }
-  if (!slot.picture) return Cli::tr("slot %1: empty").arg(number);
-  return Cli::tr("slot %1: %2, %3 x %4")
-      .arg(number)
-      .arg(Name(FileNamePart(slot.file)))
-      .arg(slot.picture->width())
-      .arg(slot.picture->height());
+  if (slot.result == SlotResult::kNotReached) return NotReachedLine(number, salvaged);
+  if (!slot.picture) return Tr("slot %1: empty", {number});
+  return Tr("slot %1: %2, %3 x %4",
+            {number, Name(slot.file.filename().native()), slot.picture->width, slot.picture->height});
 }
 
 // The line of each slot the command reached; with `unreached`, of the others
-// too; and each slot file the command removed.
-void PrintSlots(const CommandReport& report, bool unreached, bool salvaged, const CommandLineFiles& files,
-                const Printing& print) {
+// too; and each slot file the command really removed.
+void PrintSlots(const CommandReport& report, bool unreached, bool salvaged, const Printing& print) {
   if (print.quiet) return;
   for (int i = 0; i < kSlotCount; ++i) {
     const SlotReport& slot = report.perSlot[std::size_t(i)];
     const bool reached = slot.result != SlotResult::kNotReached;
     if (unreached || reached) PrintLine(print.lines, SlotLine(i, slot, salvaged));
-    if (slot.result == SlotResult::kRemoved && files.removed().contains(slot.file)) {
-      PrintLine(print.lines, Cli::tr("removed %1").arg(Name(slot.file)));
+    if (slot.result == SlotResult::kRemoved && slot.fileRemoved) {
+      PrintLine(print.lines, Tr("removed %1", {Name(slot.file.native())}));
     }
   }
 }
 
-// "slot 6: pics/x.bmp: Bitmap image is not valid": the slot and the file a
-// command's failure befell, each unless the error's own text tells it, then
-// the text with the system's reason.
-QString DescribeFailure(const FailureCause& cause) {
-  const bool namesFile = cause.namedFile.has_value();
-  // A text that names its file says the system's reason already.
-  const QString reason = namesFile ? NamedFileText(*cause.namedFile, cause.ioCode, cause.systemError)
-                         : cause.ioCode != 0
-                             ? WithReason(IoText(cause.ioCode), cause.systemError)
-                             : WithReason(WindowText(QString::fromStdString(cause.text)), cause.systemError);
-  const QString text =
-      cause.place.file.isEmpty() || namesFile ? reason : Cli::tr("%1: %2").arg(Name(cause.place.file), reason);
-  if (cause.place.slot < 0 || cause.textNamesSlot) return text;
-  return Cli::tr("slot %1: %2").arg(cause.place.slot + 1).arg(text);
-}
-
 // The last line of a command, naming what it read or wrote. For
-// StartUpRes.dll in Chinese it is the window's own message.
-// The Chinese line of an unpack names the container alone, as the window's
-// message does: its text has no %2 for the folder.
-QString CompletionLine(Command command, const QString& container, const QString& folder) {
-  if (command == Command::Pack) return Cli::tr("wrote %1").arg(StreamOrPath(container, true));
-  const QString text = Cli::tr("unpacked %1 into %2");
-  const QString named = StreamOrPath(container, false);
-  return text.contains(QStringLiteral("%2")) ? text.arg(named, Name(folder)) : text.arg(named);
+// StartUpRes.dll in Chinese it is the window's own message; the Chinese line
+// of an unpack names the container alone, as the window's message does.
+std::string CompletionLine(Command command, const std::string& container, const std::string& folder) {
+  if (command == Command::Pack) return Tr("wrote %1", {StreamOrPath(container, true)});
+  return Tr("unpacked %1 into %2", {StreamOrPath(container, false), Name(folder)});
 }
 
-using SlotCommand = CommandReport (*)(SlotSet&);
-
-// Runs the command and prints what it did. A command that failed prints
-// the slots it reached, and its error goes on to the caller; one that ended
-// early (a file of fewer than eight entries) names the slots it left.
-int RunAndPrint(SlotCommand command, SlotSet& slotSet, const CommandLineFiles& files, const Printing& print,
-                const QString& completion) {
+// Prints what the command did, from its report. A command that failed
+// prints the slots it reached, and its error goes on to the caller; one that
+// ended early (a file of fewer than eight entries) names the slots it left.
+template <typename Run>
+int RunAndPrint(Run command, Command which, bool salvage, const Printing& print, const std::string& completion) {
   CommandReport report;
   try {
-    report = command(slotSet);
+    report = command();
   } catch (const CommandError& e) {
     // A salvage names the slots the error kept it from, which stay as they were.
-    const bool salvage = command == SalvageCommand;
-    PrintSlots(e.report(), salvage, salvage, files, print);
-    throw Failure(DescribeFailure(e.cause()));
+    PrintSlots(e.report(), salvage, salvage, print);
+    throw Failure(DescribeFailure(e.cause(), which));
   }
-  PrintSlots(report, true, false, files, print);
-  if (!report.completion.isEmpty() && !print.quiet) PrintLine(print.lines, completion);
+  PrintSlots(report, true, false, print);
+  if (report.completed && !print.quiet) PrintLine(print.lines, completion);
   if (print.notes && !print.quiet) PrintOddSizes(report, *print.notes);
   return 0;
 }
 
 // --- the commands ----------------------------------------------------------------
 
-ContainerInfo Inspect(const QString& path, CommandLineFiles& files) {
+ContainerSurvey Survey(const std::string& path, CommandLineFiles& files) {
   RefuseSpecialFile(path);
   try {
-    const std::unique_ptr<ByteSource> file = files.OpenForReading(ToPath(path));
-    return InspectContainer(*file);
+    const std::unique_ptr<ByteSource> file = files.OpenForReading(path);
+    return SurveyContainer(*file);
   } catch (const IoError& e) {
     FailAbout(path, e);
-  } catch (const StreamTooLong&) {
-    throw Failure(Cli::tr("%1: %2").arg(Name(path), StoppedAfterText()));
+  } catch (const ContainerTooLong&) {
+    throw Failure(Tr("%1: %2", {Name(path), StoppedAfterText()}));
   }
 }
 
 int RunInfo(const Invocation& invocation, CommandLineFiles& files, std::ostream& out) {
-  const ContainerInfo info = Inspect(invocation.file, files);
+  const ContainerSurvey survey = Survey(invocation.file, files);
+  const int status = survey.stop ? kExitFailed : 0;
   // -q: the exit status alone says whether the unpack would read the file.
-  if (invocation.quiet) return info.unpackError.isEmpty() ? 0 : kExitFailed;
+  if (invocation.quiet) return status;
   if (invocation.json) {
-    out << ContainerInfoJson(invocation.file, info).toStdString();
+    out << ContainerInfoJson(invocation.file, survey);
   } else {
-    PrintContainerInfo(invocation.file, info, out);
+    PrintContainerInfo(invocation.file, survey, out);
   }
-  return info.unpackError.isEmpty() ? 0 : kExitFailed;
+  return status;
 }
 
 // Without -C, a folder of the container's own: "StartUpRes" for
 // StartUpRes.dll and for standard input, "image.unpacked" for a file named
 // "image", so that no folder is named as the file itself.
-QString DefaultUnpackFolder(const QString& container) {
-  if (container == kStandardStream) return QStringLiteral("StartUpRes");
-  const QFileInfo file(container);
-  const QString base = file.completeBaseName();
+std::string DefaultUnpackFolder(const std::string& container) {
+  if (container == kStandardStream) return "StartUpRes";
+  const std::string name = container.substr(container.rfind('/') + 1);
+  // The name before its last suffix, as the window's dialogs see it.
+  const std::size_t dot = name.rfind('.');
+  const std::string base = dot == std::string::npos ? name : name.substr(0, dot);
   // "..dll" would name the current folder and "...dll" its parent, where the
   // unpack would replace and remove the user's own slot files: a name of dots
   // alone is no folder of the container's own.
-  const bool onlyDots = base.count(u'.') == base.size();
-  return onlyDots || base == file.fileName() ? file.fileName() + QStringLiteral(".unpacked") : base;
+  const bool onlyDots = std::all_of(base.begin(), base.end(), [](char c) { return c == '.'; });
+  return onlyDots || base == name ? name + ".unpacked" : base;
 }
 
 // The folder the unpack writes into, and whether it is there yet.
 struct UnpackTarget {
-  QString folder;
+  std::string folder;
   bool exists = true;
 };
 
 UnpackTarget UnpackFolder(const Invocation& invocation) {
-  if (!invocation.directory.isNull()) {
-    RequireFolder(invocation.directory);
-    return {invocation.directory};
+  if (invocation.directory) {
+    RequireFolder(*invocation.directory);
+    return {*invocation.directory};
   }
-  const QString folder = DefaultUnpackFolder(invocation.file);
+  const std::string folder = DefaultUnpackFolder(invocation.file);
   return {folder, IsFolder(folder)};
 }
 
-void MakeFolder(const QString& folder) {
+void MakeFolder(const std::string& folder) {
   std::error_code error;
-  if (!std::filesystem::create_directory(ToPath(folder), error)) {
-    throw Failure(Cli::tr("%1: cannot make the folder (%2)")
-                      .arg(Name(folder), QString::fromStdString(SystemReason(error.value()))));
+  if (!std::filesystem::create_directory(folder, error)) {
+    throw Failure(Tr("%1: cannot make the folder (%2)", {Name(folder), SystemReason(error.value())}));
   }
 }
 
-QString WithSlash(const QString& folder) { return folder.endsWith(u'/') ? folder : folder + u'/'; }
+std::string WithSlash(const std::string& folder) {
+  return !folder.empty() && folder.back() == '/' ? folder : folder + '/';
+}
 
-// unpack --dry-run: what the unpack would write and remove, from the reader's
-// walk of the file, with nothing opened for writing and no folder made.
+UnpackRequest RequestOf(const Invocation& invocation, const std::string& folder) {
+  UnpackRequest request;
+  request.container = invocation.file;
+  request.slotFolder = [folder] { return std::filesystem::path(folder); };
+  request.salvage = invocation.salvage;
+  return request;
+}
+
+// unpack --dry-run: what the unpack would write and remove, and the folder it
+// would make, with nothing opened for writing and no folder made.
 int RunDryRun(const Invocation& invocation, CommandLineFiles& files, const Printing& print) {
   RequireFile(files, invocation.file);
   const UnpackTarget target = UnpackFolder(invocation);
-  const ContainerInfo info = Inspect(invocation.file, files);
-  const bool failed = !info.unpackError.isEmpty();
-  if (failed && (!invocation.salvage || info.unpackErrorSlot == 0)) {
-    const QString text = Cli::tr("%1: %2").arg(Name(invocation.file), info.unpackErrorLine);
-    throw Failure(info.unpackErrorSlot > 0 ? Cli::tr("slot %1: %2").arg(info.unpackErrorSlot).arg(text) : text);
+  const std::string folder = WithSlash(target.folder);
+  CommandReport report;
+  std::optional<FailureCause> failure;
+  try {
+    report = PlanUnpack(RequestOf(invocation, folder), folder, files);
+  } catch (const CommandError& e) {
+    // Without --salvage the unpack would change nothing; with it, the
+    // slots before the error, unless the error comes before any slot.
+    if (!invocation.salvage || e.cause().place.slot < 0) throw Failure(DescribeFailure(e.cause(), Command::Unpack));
+    report = e.report();
+    failure = e.cause();
   }
-  // The slots the unpack would pass: those before the error, or every entry.
-  const int reached = failed ? info.unpackErrorSlot - 1 : int(info.entries.size());
   if (print.quiet) return 0;
-  const QString folder = WithSlash(target.folder);
-  if (!target.exists) PrintLine(print.lines, Cli::tr("would make the folder %1").arg(Name(folder)));
+  if (!target.exists) PrintLine(print.lines, Tr("would make the folder %1", {Name(folder)}));
   for (int i = 0; i < kSlotCount; ++i) {
-    const QString file = folder + SlotFileName(i);
-    if (i >= reached) {
-      PrintLine(print.lines, failed ? Cli::tr("slot %1: not reached for the error below, left as it was").arg(i + 1)
-                                    : Cli::tr("slot %1: no entry in the file, left as it was").arg(i + 1));
-      continue;
-    }
-    const EntryHeader& entry = info.entries[std::size_t(i)].header;
-    if (entry.HasImage()) {
-      PrintLine(print.lines, Cli::tr("would write %1, %2 x %3").arg(Name(file)).arg(entry.width).arg(entry.height));
-    } else if (target.exists && files.Exists(ToPath(file))) {
-      PrintLine(print.lines, Cli::tr("would remove %1").arg(Name(file)));
+    const SlotReport& slot = report.perSlot[std::size_t(i)];
+    const std::string file = folder + SlotFileName(i).native();
+    if (slot.result == SlotResult::kWritten && slot.picture) {
+      PrintLine(print.lines, Tr("would write %1, %2 x %3", {Name(file), slot.picture->width, slot.picture->height}));
+    } else if (slot.result == SlotResult::kRemoved && slot.fileRemoved) {
+      PrintLine(print.lines, Tr("would remove %1", {Name(file)}));
+    } else if (slot.result == SlotResult::kRemoved) {
+      PrintLine(print.lines, Tr("slot %1: empty", {i + 1}));
     } else {
-      PrintLine(print.lines, Cli::tr("slot %1: empty").arg(i + 1));
+      PrintLine(print.lines, NotReachedLine(i + 1, failure.has_value()));
     }
   }
-  if (failed) {
-    PrintLine(print.lines,
-              Cli::tr("slot %1: %2: %3").arg(info.unpackErrorSlot).arg(Name(invocation.file), info.unpackErrorLine));
-  }
+  if (failure) PrintLine(print.lines, DescribeFailure(*failure, Command::Unpack));
   return 0;
 }
+
+// The command's threads are the OS layer's; the lines come from the report.
+CommandTools ToolsOf(FileSystem& files, WorkingImage& image) { return {files, image, nullptr}; }
 
 int RunUnpack(const Invocation& invocation, CommandLineFiles& files, const Printing& print) {
   if (invocation.dryRun) return RunDryRun(invocation, files, print);
   RequireFile(files, invocation.file);
   const UnpackTarget target = UnpackFolder(invocation);
   if (!target.exists) MakeFolder(target.folder);
-  ConsoleWindow window(invocation.file, target.folder);
+  const std::string folder = WithSlash(target.folder);
   WorkingImage image(SystemPictureMemory());
-  SlotSet slotSet(window, image, files);
+  UnpackProgress progress;
   try {
-    return RunAndPrint(invocation.salvage ? SalvageCommand : UnpackCommand, slotSet, files, print,
-                       CompletionLine(Command::Unpack, invocation.file, WithSlash(target.folder)));
+    return RunAndPrint([&] { return Unpack(RequestOf(invocation, folder), ToolsOf(files, image), progress); },
+                       Command::Unpack, invocation.salvage, print,
+                       CompletionLine(Command::Unpack, invocation.file, folder));
   } catch (...) {
     // A folder made for an unpack that failed is taken away again, when the
     // unpack left nothing in it.
     std::error_code ignored;
-    if (!target.exists) std::filesystem::remove(ToPath(target.folder), ignored);
+    if (!target.exists) std::filesystem::remove(target.folder, ignored);
     throw;
   }
 }
 
-std::array<QString, kSlotCount> SlotFilesIn(FileSystem& files, const QString& folder) {
+std::array<std::filesystem::path, kSlotCount> SlotFilesOf(FileSystem& files, const std::string& folder) {
   RequireFolder(folder);
-  const QString prefix = WithSlash(folder);
-  std::array<QString, kSlotCount> slotFiles;
-  for (int i = 0; i < kSlotCount; ++i) {
-    const QString file = prefix + SlotFileName(i);
-    RefuseSpecialFile(file);
-    if (files.Exists(ToPath(file))) slotFiles[std::size_t(i)] = file;
-  }
+  const std::string prefix = WithSlash(folder);
+  for (int i = 0; i < kSlotCount; ++i) RefuseSpecialFile(prefix + SlotFileName(i).native());
+  const std::array<std::filesystem::path, kSlotCount> slotFiles = SlotFilesIn(prefix, files);
   // A folder with none of them is a typing error, and packing it would
   // blank every picture of the device.
-  if (std::all_of(slotFiles.begin(), slotFiles.end(), [](const QString& file) { return file.isEmpty(); })) {
-    throw Failure(Cli::tr("%1: holds none of the slot files 1.bmp to 8.bmp").arg(Name(folder)));
+  if (std::all_of(slotFiles.begin(), slotFiles.end(), [](const auto& file) { return file.empty(); })) {
+    throw Failure(Tr("%1: holds none of the slot files 1.bmp to 8.bmp", {Name(folder)}));
   }
   return slotFiles;
 }
 
 int RunPack(const Invocation& invocation, CommandLineFiles& files, const Printing& print) {
   if (invocation.noClobber) {
-    RefuseToReplace(invocation.output, files);
+    RefuseToReplace(invocation.Output(), files);
     files.RefuseExisting();
   }
   // A slot named on the command line and missing is a typing error, not an
   // empty slot.
-  for (const QString& file : invocation.slotFiles) {
-    if (!file.isEmpty()) RequireFile(files, file);
+  PackRequest request;
+  request.output = invocation.Output();
+  request.refuseExisting = invocation.noClobber;
+  if (invocation.slotsGiven) {
+    for (int i = 0; i < kSlotCount; ++i) {
+      const std::string& file = invocation.slotFiles[std::size_t(i)];
+      if (!file.empty()) RequireFile(files, file);
+      request.slotFiles[std::size_t(i)] = file;
+    }
+  } else {
+    request.slotFiles = SlotFilesOf(files, invocation.folder);
   }
-  ConsoleWindow window(invocation.output, QStringLiteral("./"));
   WorkingImage image(SystemPictureMemory());
-  SlotSet slotSet(window, image, files);
-  slotSet.SlotFiles = invocation.slotsGiven ? invocation.slotFiles : SlotFilesIn(files, invocation.directory);
-  return RunAndPrint(PackCommand, slotSet, files, print, CompletionLine(Command::Pack, invocation.output, {}));
+  PackProgress progress;
+  return RunAndPrint([&] { return Pack(request, ToolsOf(files, image), progress); }, Command::Pack, false,
+                     print, CompletionLine(Command::Pack, invocation.Output(), {}));
 }
 
 // Binary bytes on a terminal help nobody and can upset it, as gzip knows;
 // a closed standard output (`>&-`) could take none of them.
-void RefuseTerminalOutput(const QString& output) {
+void RefuseTerminalOutput(const std::string& output) {
   if (output != kStandardStream) return;
-  if (::isatty(STDOUT_FILENO)) {
-    throw Failure(Cli::tr("-: standard output is a terminal; redirect it to a file or a pipe"));
-  }
+  if (::isatty(STDOUT_FILENO)) throw Failure(Tr("-: standard output is a terminal; redirect it to a file or a pipe"));
   const int flags = ::fcntl(STDOUT_FILENO, F_GETFL);
-  if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY) throw Failure(Cli::tr("-: standard output is closed"));
+  if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY) throw Failure(Tr("-: standard output is closed"));
 }
 
 int Dispatch(const Invocation& invocation, std::ostream& out, std::ostream& err) {
-  RefuseTerminalOutput(invocation.output);
+  RefuseTerminalOutput(invocation.Output());
   PosixFileSystem system;
   CommandLineFiles files(system);
   // A file written to standard output leaves the lines to standard error.
-  const Printing print{invocation.output == kStandardStream ? err : out, invocation.quiet};
+  const Printing print{invocation.Output() == kStandardStream ? err : out, invocation.quiet};
   switch (invocation.command) {
     case Command::Help:
       Print(out, invocation.helpTopic == Command::Help ? HelpText() : CommandHelpText(invocation.helpTopic));
@@ -339,29 +328,15 @@ int Dispatch(const Invocation& invocation, std::ostream& out, std::ostream& err)
     case Command::Info: return RunInfo(invocation, files, out);
     case Command::Unpack: return RunUnpack(invocation, files, print);
     case Command::Pack: return RunPack(invocation, files, {print.lines, print.quiet, &err});
-    case Command::Convert: return RunConvert(invocation, files, print);
-    case Command::Sheet: return RunSheet(invocation, files, print.lines);
+    case Command::Convert: return LoadConvertModule().runConvert(ModuleSettingNow(), invocation, files, print);
+    case Command::Sheet: return RunSheet(invocation, files, print.lines, OtherFormatsOfModule());
     case Command::Testcard: return RunTestcard(invocation, files, print.lines);
   }
   return kExitFailed;
 }
 
-// Whether the command needs Qt's application object, through which Qt finds
-// its picture plugins and the translations are installed. Help, the version
-// and a usage error in English print the program's own fixed texts: they
-// start without it, a millisecond or two sooner.
-bool NeedsApplication(const QStringList& arguments, Language language) {
-  if (language != Language::kEnglish) return true;
-  try {
-    const Command command = ParseArguments(arguments).command;
-    return command != Command::Help && command != Command::Version;
-  } catch (const UsageError&) {
-    return false;
-  }
-}
-
 // info --json is for programs: its texts are English whatever the locale.
-Language LanguageFor(const QStringList& arguments, Language language) {
+Language LanguageFor(const std::vector<std::string>& arguments, Language language) {
   try {
     const Invocation invocation = ParseArguments(arguments);
     return invocation.command == Command::Info && invocation.json ? Language::kEnglish : language;
@@ -393,30 +368,19 @@ int CheckStandardOutput(int status) {
   const bool flushed = std::fflush(stdout) == 0;
   const int error = errno;
   if (flushed && !std::ferror(stdout) && std::cout.good()) return status;
-  const QString text = Cli::tr("-: cannot write standard output");
-  PrintLine(std::cerr, QStringLiteral("bootpane-cli: ") + (error != 0 ? WithReason(text, error) : text));
+  const std::string text = Tr("-: cannot write standard output");
+  PrintLine(std::cerr, "bootpane-cli: " + (error != 0 ? WithReason(text, error) : text));
   return kExitFailed;
 }
 
 }  // namespace
 
 // The one place where errors meet the user: the program's text on stderr.
-int Run(const QStringList& arguments, std::ostream& out, std::ostream& err) {
+int Run(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
   try {
     return Dispatch(ParseArguments(arguments), out, err);
-  } catch (const UsageError& e) {
-    // One line and where to read more, as GNU tools do.
-    PrintLine(err, QStringLiteral("bootpane-cli: ") + e.text());
-    PrintLine(err, TryHelpLine(e.command()));
-    return kExitUsage;
-  } catch (const Failure& e) {
-    out.flush();  // the slot lines so far come before the error
-    PrintLine(err, QStringLiteral("bootpane-cli: ") + e.text());
-    return kExitFailed;
-  } catch (const std::exception& e) {
-    out.flush();
-    PrintLine(err, QStringLiteral("bootpane-cli: ") + ErrorLine(e));
-    return kExitFailed;
+  } catch (...) {
+    return ReportFailure(std::current_exception(), out, err);
   }
 }
 
@@ -427,16 +391,10 @@ int main(int argc, char** argv) {
   bootpane::PrepareProcessSignals();
   using namespace bootpane::cli;
   // The locale's encoding is read before the program's texts are set to UTF-8.
-  const Language asked = LanguageOfEnvironment();
+  const bootpane::Language asked = LanguageOfEnvironment();
   ProcessTerminal() = Terminal::OfLocale();
-  // The raw bytes of each argument, never QCoreApplication::arguments(),
-  // which has already decoded them.
-  QStringList arguments;
-  for (int i = 1; i < argc; ++i) arguments << ArgumentFromBytes(QByteArray(argv[i]));
-  const Language language = LanguageFor(arguments, asked);
-  std::optional<QCoreApplication> app;
-  if (NeedsApplication(arguments, language)) app.emplace(argc, argv);
-  // After the application object, which sets the locale of its own.
-  SpeakLanguage(language, app ? &*app : nullptr);
+  // The raw bytes of each argument: file names are bytes on this system.
+  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  SpeakLanguage(LanguageFor(arguments, asked));
   return CheckStandardOutput(Run(arguments, std::cout, std::cerr));
 }

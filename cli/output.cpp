@@ -7,46 +7,46 @@
 #include "cli/arguments.h"
 #include "cli/language.h"
 #include "cli/terminal.h"
-#include "qt/paths.h"
+#include "cli/text.h"
 #include "system/posix/file_io.h"
 
 namespace bootpane::cli {
 
-QString WithReason(const QString& text, int systemError) {
+std::string WithReason(const std::string& text, int systemError) {
   if (systemError == 0) return text;
   // strerror speaks the language of the line (cli/language.h), in UTF-8.
-  return Cli::tr("%1 (%2)").arg(text, QString::fromStdString(SystemReason(systemError)));
+  return Tr("%1 (%2)", {text, SystemReason(systemError)});
 }
 
-void FailAbout(const QString& path, const IoError& e) {
-  throw Failure(Cli::tr("%1: %2").arg(Name(path), WithReason(IoText(e.code()), e.systemError())));
+void FailAbout(const std::string& path, const IoError& e) {
+  throw Failure(Tr("%1: %2", {Name(path), WithReason(IoText(e.code()), e.systemError())}));
 }
 
-void RefuseSpecialFile(const QString& path) {
+void RefuseSpecialFile(const std::string& path) {
   struct stat st;
-  if (path == kStandardStream || ::stat(ToPath(path).c_str(), &st) != 0) return;
-  if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) throw Failure(Cli::tr("%1: not a regular file").arg(Name(path)));
+  if (path == kStandardStream || ::stat(path.c_str(), &st) != 0) return;
+  if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) throw Failure(Tr("%1: not a regular file", {Name(path)}));
 }
 
-bool IsFolder(const QString& path) {
+bool IsFolder(const std::string& path) {
   std::error_code error;
-  return std::filesystem::is_directory(ToPath(path), error);
+  return std::filesystem::is_directory(path, error);
 }
 
-void RequireFolder(const QString& path) {
-  if (!IsFolder(path)) throw Failure(Cli::tr("%1: no such folder").arg(Name(path)));
+void RequireFolder(const std::string& path) {
+  if (!IsFolder(path)) throw Failure(Tr("%1: no such folder", {Name(path)}));
 }
 
-void RefuseToReplace(const QString& output, FileSystem& files) {
+void RefuseToReplace(const std::string& output, FileSystem& files) {
   if (output == kStandardStream) return;
-  if (files.Exists(ToPath(output)) || IsFolder(output)) {
-    throw Failure(Cli::tr("%1: exists, not replaced (--no-clobber)").arg(Name(output)));
+  if (files.Exists(output) || IsFolder(output)) {
+    throw Failure(Tr("%1: exists, not replaced (--no-clobber)", {Name(output)}));
   }
 }
 
-QString StreamOrPath(const QString& path, bool output) {
+std::string StreamOrPath(const std::string& path, bool output) {
   if (path != kStandardStream) return Name(path);
-  return output ? Cli::tr("standard output") : Cli::tr("standard input");
+  return output ? Tr("standard output") : Tr("standard input");
 }
 
 }  // namespace bootpane::cli

@@ -1,9 +1,10 @@
 // What bootpane-cli says, and where: the failures it reports, the lines a
-// command prints, and the system's reason after an I/O error.
+// command prints, and the system's reason after an I/O error. Paths are the
+// bytes of the arguments that name them.
 #pragma once
 
-#include <QString>
 #include <ostream>
+#include <string>
 
 #include "core/error.h"
 #include "core/files/file_system.h"
@@ -18,11 +19,8 @@ inline constexpr int kExitUsage = 2;
 // is, file names' bytes and all, for the terminal.
 class Failure : public Error {
  public:
-  explicit Failure(const QString& text) : Error(text.toStdString()), text_(text) {}
-  const QString& text() const { return text_; }
-
- private:
-  QString text_;
+  explicit Failure(const std::string& text) : Error(text) {}
+  std::string text() const { return what(); }
 };
 
 struct Printing {
@@ -33,22 +31,20 @@ struct Printing {
 
 // "I/O error 112 (No space left on device)": a text already in the line's
 // language, then the system's reason where there is one.
-QString WithReason(const QString& text, int systemError);
+std::string WithReason(const std::string& text, int systemError);
 
 // "photo.jpg: File not found (No such file or directory)".
-[[noreturn]] void FailAbout(const QString& path, const IoError& e);
+[[noreturn]] void FailAbout(const std::string& path, const IoError& e);
 
 // Reading a FIFO or a device would wait for a writer or never end; such a
 // path is refused before anything is opened or created.
-void RefuseSpecialFile(const QString& path);
-// By the name's own bytes (ToPath), not through QFileInfo, which would lose
-// those that are no UTF-8.
-bool IsFolder(const QString& path);
-void RequireFolder(const QString& path);
+void RefuseSpecialFile(const std::string& path);
+bool IsFolder(const std::string& path);
+void RequireFolder(const std::string& path);
 // --no-clobber: an output that exists already is refused.
-void RefuseToReplace(const QString& output, FileSystem& files);
+void RefuseToReplace(const std::string& output, FileSystem& files);
 
 // "standard input" for "-", else the path as given.
-QString StreamOrPath(const QString& path, bool output);
+std::string StreamOrPath(const std::string& path, bool output);
 
 }  // namespace bootpane::cli

@@ -1,52 +1,56 @@
 #include "cli/picture_file.h"
 
-#include <QBuffer>
-#include <QFileInfo>
-#include <QImageWriter>
 #include <memory>
 
+#include "cli/arguments.h"
 #include "cli/language.h"
+#include "cli/output.h"
+#include "cli/png_file.h"
+#include "cli/terminal.h"
+#include "cli/text.h"
 #include "core/error.h"
 #include "core/files/byte_stream.h"
-#include "qt/paths.h"
-#include "qt/picture_image.h"
-#include "system/posix/file_io.h"
 
 namespace bootpane::cli {
 
-namespace {
-
-[[noreturn]] void FailAbout(const QString& path, const QString& text, int systemError = 0) {
-  QString line = path + QStringLiteral(": ") + text;
-  if (systemError != 0) line += QStringLiteral(" (%1)").arg(QString::fromStdString(SystemReason(systemError)));
-  throw Error(line.toStdString());
-}
-
-}  // namespace
-
-QByteArray PictureFormatFor(const QString& path) {
-  const QByteArray suffix = QFileInfo(path).suffix().toLower().toLatin1();
-  if (path != QStringLiteral("-") && !suffix.isEmpty() && QImageWriter::supportedImageFormats().contains(suffix)) {
-    return suffix;
+std::string PictureSuffix(const std::string& path) {
+  if (path == kStandardStream) return {};
+  const std::string name = path.substr(path.rfind('/') + 1);
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string::npos) return {};
+  std::string suffix = name.substr(dot + 1);
+  for (char& c : suffix) {
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
   }
-  return "png";
+  return suffix;
 }
 
-void WritePictureFile(const Picture& picture, const QString& path, FileSystem& files) {
-  QByteArray encoded;
-  QBuffer buffer(&encoded);
-  buffer.open(QIODevice::WriteOnly);
-  QImageWriter writer(&buffer, PictureFormatFor(path));
-  if (!writer.write(ImageOf(picture))) FailAbout(path, writer.errorString());
+void WriteFileBytes(const std::vector<std::uint8_t>& bytes, const std::string& path, FileSystem& files) {
   try {
-    const std::unique_ptr<ReplacementFile> file = files.CreateReplacement(ToPath(path));
+    const std::unique_ptr<ReplacementFile> file = files.CreateReplacement(path);
     BufferedWriter out(*file);
-    out.Write(reinterpret_cast<const std::uint8_t*>(encoded.constData()), std::size_t(encoded.size()));
+    out.Write(bytes.data(), bytes.size());
     out.Flush();
     file->Commit();
   } catch (const IoError& e) {
-    FailAbout(path, IoText(e.code()), e.systemError());
+    FailAbout(path, e);
   }
+}
+
+void WritePictureFile(const Picture& picture, const std::string& path, FileSystem& files,
+                      const OtherFormat& otherFormat) {
+  const std::string suffix = PictureSuffix(path);
+  std::vector<std::uint8_t> bytes;
+  try {
+    if (suffix.empty() || suffix == "png" || !otherFormat(picture.view(), suffix, bytes)) {
+      bytes = EncodePng(picture.view());
+    }
+  } catch (const Failure&) {
+    throw;
+  } catch (const Error& e) {
+    throw Failure(Tr("%1: %2", {Name(path), ErrorLine(e)}));
+  }
+  WriteFileBytes(bytes, path, files);
 }
 
 }  // namespace bootpane::cli

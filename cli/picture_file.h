@@ -1,22 +1,35 @@
 // Pictures that bootpane-cli writes for people to look at (a container's
-// sheet, a dither preview): through Qt's image writers, since the core has
-// no PNG encoder, and through the file layer, so that "-" is standard output
-// and a file is replaced whole or not at all.
+// sheet, a dither preview): PNG by libpng (cli/png_file.h), another format
+// that OUT's suffix names by Qt's writers in the convert module; through the
+// file layer, so that "-" is standard output and a file is replaced whole or
+// not at all.
 #pragma once
 
-#include <QString>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "core/files/file_system.h"
 #include "core/pixels/picture.h"
 
 namespace bootpane::cli {
 
-// The format OUT's suffix names among those Qt writes ("bmp", "jpg"), else
-// PNG, which standard output always gets.
-QByteArray PictureFormatFor(const QString& path);
+// The suffix of a picture file's name, in lower case; "" for none and for
+// standard output, which always gets a PNG.
+std::string PictureSuffix(const std::string& path);
 
-// Writes `picture` (not empty) as `path` in PictureFormatFor(path). Errors
-// name the path: "out/sheet.png: File access denied (Permission denied)".
-void WritePictureFile(const Picture& picture, const QString& path, FileSystem& files);
+// Encodes a picture in the format a suffix other than "png" names; false
+// where there is no such format, and the picture is written as PNG.
+using OtherFormat = std::function<bool(ConstPictureView picture, const std::string& suffix,
+                                       std::vector<std::uint8_t>& bytes)>;
+
+// Writes `picture` (not empty) as `path`. Errors name the path:
+// "out/sheet.png: File access denied (Permission denied)".
+void WritePictureFile(const Picture& picture, const std::string& path, FileSystem& files,
+                      const OtherFormat& otherFormat);
+
+// The encoded bytes as `path`, replaced whole.
+void WriteFileBytes(const std::vector<std::uint8_t>& bytes, const std::string& path, FileSystem& files);
 
 }  // namespace bootpane::cli

@@ -4,16 +4,14 @@
 
 #include "cli/language.h"
 #include "cli/output.h"
-#include "cli/picture_file.h"
+#include "cli/picture_values.h"
 #include "cli/terminal.h"
-#include "convert/convert.h"
+#include "cli/text.h"
+#include "core/commands/working_image.h"
 #include "core/error.h"
 #include "core/files/byte_stream.h"
 #include "core/sheets/container_sheet.h"
 #include "core/sheets/test_card.h"
-#include "qt/paths.h"
-#include "slots/working_image.h"
-#include "system/posix/file_io.h"
 #include "system/posix/picture_memory.h"
 
 namespace bootpane::cli {
@@ -23,12 +21,12 @@ namespace {
 // "wrote sheet.png, 944 x 480".
 void PrintWritten(const Invocation& invocation, int width, int height, std::ostream& lines) {
   if (invocation.quiet) return;
-  PrintLine(lines, Cli::tr("wrote %1, %2 x %3").arg(StreamOrPath(invocation.output, true)).arg(width).arg(height));
+  PrintLine(lines, Tr("wrote %1, %2 x %3", {StreamOrPath(invocation.Output(), true), width, height}));
 }
 
-// The convert library's refusal of a value ("size \"80x\": ...") is a usage error.
+// A refusal of a value ("size \"80x\": ...") is a usage error.
 template <typename Parse>
-auto ParseValue(Parse parse, const QString& text) {
+auto ParseValue(Parse parse, const std::string& text) {
   try {
     return parse(text);
   } catch (const Error& e) {
@@ -36,52 +34,51 @@ auto ParseValue(Parse parse, const QString& text) {
   }
 }
 
-int SlotNumberOf(const QString& text) {
-  bool ok = false;
-  const int number = text.toInt(&ok);
-  if (!ok || number < 1 || number > kSlotCount) {
-    throw UsageError(Cli::tr("slot \"%1\": slots are numbered 1 to 8").arg(text), Command::Testcard);
+int SlotNumberOf(const std::string& text) {
+  const std::optional<int> number = NumberOf(text);
+  if (!number || *number < 1 || *number > kSlotCount) {
+    throw UsageError(Tr("slot \"%1\": slots are numbered 1 to 8", {text}), Command::Testcard);
   }
-  return number;
+  return *number;
 }
 
 }  // namespace
 
-int RunSheet(const Invocation& invocation, FileSystem& files, std::ostream& lines) {
+int RunSheet(const Invocation& invocation, FileSystem& files, std::ostream& lines, const OtherFormat& otherFormat) {
   SheetContents contents;
   try {
-    const std::unique_ptr<ByteSource> file = files.OpenForReading(ToPath(invocation.file));
+    const std::unique_ptr<ByteSource> file = files.OpenForReading(invocation.file);
     BufferedReader in(*file);
     contents = ReadSheetContents(in, SystemPictureMemory());
   } catch (const IoError& e) {
     FailAbout(invocation.file, e);
   } catch (const Error& e) {
-    throw Failure(Cli::tr("%1: %2").arg(Name(invocation.file), ErrorLine(e)));
+    throw Failure(Tr("%1: %2", {Name(invocation.file), ErrorLine(e)}));
   }
   const Picture sheet = DrawSheet(contents, SystemPictureMemory());
-  WritePictureFile(sheet, invocation.output, files);
+  WritePictureFile(sheet, invocation.Output(), files, otherFormat);
   PrintWritten(invocation, sheet.width(), sheet.height(), lines);
   return 0;
 }
 
 int RunTestcard(const Invocation& invocation, FileSystem& files, std::ostream& lines) {
-  QSize size;
-  int slotNumber = invocation.slot.isNull() ? 1 : SlotNumberOf(invocation.slot);
-  if (invocation.like.isNull()) {
-    size = ParseValue(ParseSize, invocation.size);
+  Size size;
+  int slotNumber = invocation.slot ? SlotNumberOf(*invocation.slot) : 1;
+  if (!invocation.like) {
+    size = ParseValue(ParseSize, *invocation.size);
   } else {
-    const EntryReference entry = ParseValue(ParseLike, invocation.like);
+    const EntryReference entry = ParseValue(ParseLike, *invocation.like);
     size = SizeOfEntry(entry.container, entry.slotNumber, files);
     slotNumber = entry.slotNumber;
   }
   // The working image and its writer: the very BMP convert makes.
   WorkingImage card(SystemPictureMemory());
-  card.ResizeForOverwrite(size.width(), size.height());
+  card.ResizeForOverwrite(size.width, size.height);
   DrawTestCard(card.view(), slotNumber);
   try {
-    card.SaveToFile(invocation.output, files);
+    card.SaveToFile(invocation.Output(), files);
   } catch (const IoError& e) {
-    FailAbout(invocation.output, e);
+    FailAbout(invocation.Output(), e);
   }
   PrintWritten(invocation, card.Width(), card.Height(), lines);
   return 0;

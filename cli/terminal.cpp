@@ -3,22 +3,43 @@
 #include <iconv.h>
 #include <langinfo.h>
 
-#include <memory>
-
 #include <cerrno>
-#include <exception>
-
-#include "qt/paths.h"
+#include <cstdint>
+#include <memory>
 
 namespace bootpane::cli {
 
 namespace {
 
-bool IsEscapedByte(char16_t c) { return c >= 0xDC80 && c <= 0xDCFF; }
-
 // Private-use characters around a name, which no text of ours holds.
-constexpr char16_t kNameStart = 0xE000;
-constexpr char16_t kNameEnd = 0xE001;
+constexpr std::string_view kNameStart = "\xEE\x80\x80";  // U+E000
+constexpr std::string_view kNameEnd = "\xEE\x80\x81";    // U+E001
+
+// Length of the well-formed UTF-8 sequence at text[i], or 0 where there is
+// none: strict UTF-8, no overlong forms, no encoded surrogates.
+std::size_t Utf8SequenceAt(const std::string& text, std::size_t i) {
+  const auto at = [&](std::size_t k) { return std::uint8_t(text[k]); };
+  const std::uint8_t lead = at(i);
+  if (lead < 0x80) return 1;
+  std::size_t length;
+  char32_t code, min;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2, min = 0x80, code = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3, min = 0x800, code = lead & 0x0F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4, min = 0x10000, code = lead & 0x07;
+  } else {
+    return 0;
+  }
+  if (i + length > text.size()) return 0;
+  for (std::size_t k = 1; k < length; ++k) {
+    if ((at(i + k) & 0xC0) != 0x80) return 0;
+    code = (code << 6) | (at(i + k) & 0x3F);
+  }
+  if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+  return length;
+}
 
 // One conversion through glibc's iconv, which knows every encoding a locale
 // can name (GBK, GB18030, BIG5, ...): no table of our own. Unconvertible
@@ -61,48 +82,51 @@ bool Terminal::IsUtf8() const {
   return codeset_ == "UTF-8" || codeset_ == "utf8" || codeset_ == "ANSI_X3.4-1968" || codeset_.empty();
 }
 
-std::string Terminal::Bytes(const QString& text) const {
-  // Runs of text are converted, escaped bytes are written as they came.
+// Runs of UTF-8 converted, the bytes that are no UTF-8 as they came.
+std::string Terminal::Converted(const std::string& text) const {
+  if (IsUtf8()) return text;
   std::string out;
-  qsizetype start = 0;
-  auto flush = [&](qsizetype end) {
-    if (end <= start) return;
-    const std::string run = text.mid(start, end - start).toStdString();
-    out += IsUtf8() ? run : FromUtf8(codeset_, run);
-  };
-  for (qsizetype i = 0; i < text.size(); ++i) {
-    const char16_t c = text[i].unicode();
-    if (c == kNameStart) {
-      flush(i);
-      const qsizetype end = text.indexOf(QChar(kNameEnd), i + 1);
-      const QString name = text.mid(i + 1, (end < 0 ? text.size() : end) - i - 1);
-      try {
-        out += FileNameToBytes(name).toStdString();
-      } catch (const std::exception&) {
-        out += FromUtf8(codeset_, name.toStdString());
-      }
-      i = end < 0 ? text.size() : end;
-      start = i + 1;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t length = Utf8SequenceAt(text, i);
+    if (length > 0) {
+      i += length;
       continue;
     }
-    if (!IsEscapedByte(c)) continue;
-    flush(i);
-    out += char(c - 0xDC00);
-    start = i + 1;
+    out += FromUtf8(codeset_, text.substr(start, i - start));
+    out += text[i];
+    start = ++i;
   }
-  flush(text.size());
-  return out;
+  return out + FromUtf8(codeset_, text.substr(start));
 }
 
-QString Name(const QString& path) { return QChar(kNameStart) + path + QChar(kNameEnd); }
+std::string Terminal::Bytes(const std::string& text) const {
+  std::string out;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t start = text.find(kNameStart, at);
+    if (start == std::string::npos) break;
+    out += Converted(text.substr(at, start - at));
+    const std::size_t nameStart = start + kNameStart.size();
+    const std::size_t end = std::min(text.find(kNameEnd, nameStart), text.size());
+    out += text.substr(nameStart, end - nameStart);
+    at = std::min(end + kNameEnd.size(), text.size());
+  }
+  return out + Converted(text.substr(std::min(at, text.size())));
+}
+
+std::string Name(const std::string& path) {
+  std::string marked(kNameStart);
+  return marked.append(path).append(kNameEnd);
+}
 
 Terminal& ProcessTerminal() {
   static Terminal terminal("UTF-8");
   return terminal;
 }
 
-void Print(std::ostream& out, const QString& text) { out << ProcessTerminal().Bytes(text); }
+void Print(std::ostream& out, const std::string& text) { out << ProcessTerminal().Bytes(text); }
 
-void PrintLine(std::ostream& out, const QString& text) { out << ProcessTerminal().Bytes(text) << '\n'; }
+void PrintLine(std::ostream& out, const std::string& text) { out << ProcessTerminal().Bytes(text) << '\n'; }
 
 }  // namespace bootpane::cli

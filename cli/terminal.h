@@ -1,11 +1,10 @@
 // Lines for the terminal, in its encoding: UTF-8 on most systems, GBK or
 // GB18030 under a zh_CN.GBK locale, where the same Chinese as UTF-8 would
-// show as garbage. File names are bytes, not text: the bytes of a name that
-// are no UTF-8 (carried as lone surrogates, qt/paths.h) are written as they
-// are, never re-encoded.
+// show as garbage. File names are bytes, not text: a name is written as the
+// bytes it is, never re-encoded, and so is any byte of a line that is no
+// UTF-8 (an argument quoted in a usage error).
 #pragma once
 
-#include <QString>
 #include <ostream>
 #include <string>
 
@@ -18,24 +17,26 @@ class Terminal {
   static Terminal OfLocale();
   explicit Terminal(std::string codeset) : codeset_(std::move(codeset)) {}
 
-  // The bytes of `text` in the terminal's encoding; a character it cannot
-  // show becomes '?'.
-  std::string Bytes(const QString& text) const;
+  // The bytes of `text` (UTF-8, with names marked by Name) in the
+  // terminal's encoding; a character it cannot show becomes '?'.
+  std::string Bytes(const std::string& text) const;
+  const std::string& codeset() const { return codeset_; }
 
  private:
   bool IsUtf8() const;
+  std::string Converted(const std::string& text) const;
   std::string codeset_;
 };
 
 // A file name within a line: written as the bytes it stands for, whatever
 // the terminal's encoding, as ls does.
-QString Name(const QString& path);
+std::string Name(const std::string& path);
 
 // The one terminal of the process, set once at start-up.
 Terminal& ProcessTerminal();
 
 // `text` and a newline, as the terminal reads it.
-void PrintLine(std::ostream& out, const QString& text);
-void Print(std::ostream& out, const QString& text);
+void PrintLine(std::ostream& out, const std::string& text);
+void Print(std::ostream& out, const std::string& text);
 
 }  // namespace bootpane::cli

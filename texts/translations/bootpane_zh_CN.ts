@@ -593,6 +593,18 @@ frame at the edge and the slot number in a mark in the top-left corner
         <source>%1: the crop at %2,%3, %4 x %5, where plain truncation bands most</source>
         <translation>%1：放大图取自 %2,%3，%4 x %5，直接截断时色带最明显处</translation>
     </message>
+    <message>
+        <source>cannot load the picture module %1: %2</source>
+        <translation>无法载入图片模块 %1：%2</translation>
+    </message>
+    <message>
+        <source>the program's own path is unknown (no /proc)</source>
+        <translation>不知道程序自身的路径（没有 /proc）</translation>
+    </message>
+    <message>
+        <source>it is of another build of bootpane-cli</source>
+        <translation>它来自另一次构建的 bootpane-cli</translation>
+    </message>
 </context>
 <context>
     <name>Convert</name>
@@ -734,6 +746,36 @@ frame at the edge and the slot number in a mark in the top-left corner
     <message>
         <source>a gzip file</source>
         <translation> gzip 文件</translation>
+    </message>
+</context>
+<context>
+    <name>Limits</name>
+    <message>
+        <source>Slot %1: %2</source>
+        <translation>槽位 %1：%2</translation>
+    </message>
+    <message>
+        <source>a negative size, %1 x %2</source>
+        <translation>尺寸为负：%1 x %2</translation>
+    </message>
+    <message>
+        <source>an image of %1 x %2 pixels cannot be held (at most %3 pixels)</source>
+        <translation>无法容纳 %1 x %2 像素的图像（至多 %3 像素）</translation>
+    </message>
+    <message>
+        <source>an image of %1 x %2 pixels cannot be held (at most %3 pixels in a row)</source>
+        <translation>无法容纳 %1 x %2 像素的图像（每行至多 %3 像素）</translation>
+    </message>
+</context>
+<context>
+    <name>QCommandLineParser</name>
+    <message>
+        <source>Missing value after '%1'.</source>
+        <translation>“%1”之后缺少值。</translation>
+    </message>
+    <message>
+        <source>Unexpected value after '%1'.</source>
+        <translation>“%1”之后的异常值。</translation>
     </message>
 </context>
 <context>
