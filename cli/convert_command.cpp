@@ -13,7 +13,8 @@
 #include "convert/convert.h"
 #include "core/error.h"
 #include "qt/paths.h"
-#include "slots/working_image.h"
+#include "qt/picture_image.h"
+#include "core/commands/working_image.h"
 #include "system/posix/picture_memory.h"
 
 namespace bootpane::cli {
@@ -106,7 +107,7 @@ void SavePng(const WorkingImage& image, const QString& path, FileSystem& files) 
   QBuffer buffer;
   buffer.open(QIODevice::WriteOnly);
   QImageWriter writer(&buffer, "png");
-  if (!writer.write(image.image())) throw Failure(path + QStringLiteral(": ") + writer.errorString());
+  if (!writer.write(ImageOf(image.picture()))) throw Failure(path + QStringLiteral(": ") + writer.errorString());
   const QByteArray& bytes = buffer.data();
   const std::unique_ptr<ReplacementFile> file = files.CreateReplacement(ToPath(path));
   file->Write(reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size()));
@@ -125,7 +126,7 @@ void Convert(const Job& job, const ConvertOptions& options, const QString& previ
     if (job.format == Format::kPng) {
       SavePng(image, job.output, files);
     } else {
-      image.SaveToFile(job.output, files);
+      image.SaveToFile(ToPath(job.output), files);
     }
   } catch (const IoError& e) {
     FailAbout(job.output, e);

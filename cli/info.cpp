@@ -15,7 +15,7 @@
 #include "core/container/slot_sizes.h"
 #include "core/error.h"
 #include "core/image_limits.h"
-#include "slots/commands.h"
+#include "core/container/entry_pixels.h"
 
 namespace bootpane::cli {
 

@@ -21,7 +21,6 @@
 
 #include "cli/arguments.h"
 #include "cli/command_line_files.h"
-#include "cli/console_window.h"
 #include "cli/convert_command.h"
 #include "cli/info.h"
 #include "cli/language.h"
@@ -32,9 +31,12 @@
 #include "core/container/slot_sizes.h"
 #include "core/error.h"
 #include "qt/paths.h"
-#include "slots/commands.h"
-#include "slots/working_image.h"
+#include "core/commands/pack.h"
+#include "core/commands/unpack.h"
+#include "core/commands/working_image.h"
+#include "slots/texts.h"
 #include "system/posix/file_io.h"
+#include "system/posix/helper_threads.h"
 #include "system/posix/picture_memory.h"
 #include "system/posix/process_signals.h"
 
@@ -68,8 +70,7 @@ QString OddSizeLine(const SlotSizes& survey, const OddSizedSlot& slot) {
 void PrintOddSizes(const CommandReport& report, std::ostream& notes) {
   std::array<std::optional<Size>, kSlotCount> sizes;
   for (int i = 0; i < kSlotCount; ++i) {
-    const std::optional<QSize>& picture = report.perSlot[std::size_t(i)].picture;
-    if (picture) sizes[std::size_t(i)] = Size{picture->width(), picture->height()};
+    sizes[std::size_t(i)] = report.perSlot[std::size_t(i)].picture;
   }
   const SlotSizes survey = SurveySlotSizes(sizes);
   for (const OddSizedSlot& slot : survey.odd)
@@ -87,22 +88,21 @@ QString SlotLine(int index, const SlotReport& slot, bool salvaged) {
   if (!slot.picture) return Cli::tr("slot %1: empty").arg(number);
   return Cli::tr("slot %1: %2, %3 x %4")
       .arg(number)
-      .arg(Name(FileNamePart(slot.file)))
-      .arg(slot.picture->width())
-      .arg(slot.picture->height());
+      .arg(Name(FileNamePart(FromPath(slot.file))))
+      .arg(slot.picture->width)
+      .arg(slot.picture->height);
 }
 
 // The line of each slot the command reached; with `unreached`, of the others
 // too; and each slot file the command removed.
-void PrintSlots(const CommandReport& report, bool unreached, bool salvaged, const CommandLineFiles& files,
-                const Printing& print) {
+void PrintSlots(const CommandReport& report, bool unreached, bool salvaged, const Printing& print) {
   if (print.quiet) return;
   for (int i = 0; i < kSlotCount; ++i) {
     const SlotReport& slot = report.perSlot[std::size_t(i)];
     const bool reached = slot.result != SlotResult::kNotReached;
     if (unreached || reached) PrintLine(print.lines, SlotLine(i, slot, salvaged));
-    if (slot.result == SlotResult::kRemoved && files.removed().contains(slot.file)) {
-      PrintLine(print.lines, Cli::tr("removed %1").arg(Name(slot.file)));
+    if (slot.result == SlotResult::kRemoved && slot.fileRemoved) {
+      PrintLine(print.lines, Cli::tr("removed %1").arg(Name(FromPath(slot.file))));
     }
   }
 }
@@ -117,8 +117,8 @@ QString DescribeFailure(const FailureCause& cause) {
                          : cause.ioCode != 0
                              ? WithReason(IoText(cause.ioCode), cause.systemError)
                              : WithReason(WindowText(QString::fromStdString(cause.text)), cause.systemError);
-  const QString text =
-      cause.place.file.isEmpty() || namesFile ? reason : Cli::tr("%1: %2").arg(Name(cause.place.file), reason);
+  const QString place = FromPath(cause.place.file);
+  const QString text = place.isEmpty() || namesFile ? reason : Cli::tr("%1: %2").arg(Name(place), reason);
   if (cause.place.slot < 0 || cause.textNamesSlot) return text;
   return Cli::tr("slot %1: %2").arg(cause.place.slot + 1).arg(text);
 }
@@ -134,24 +134,21 @@ QString CompletionLine(Command command, const QString& container, const QString&
   return text.contains(QStringLiteral("%2")) ? text.arg(named, Name(folder)) : text.arg(named);
 }
 
-using SlotCommand = CommandReport (*)(SlotSet&);
-
 // Runs the command and prints what it did. A command that failed prints
 // the slots it reached, and its error goes on to the caller; one that ended
 // early (a file of fewer than eight entries) names the slots it left.
-int RunAndPrint(SlotCommand command, SlotSet& slotSet, const CommandLineFiles& files, const Printing& print,
-                const QString& completion) {
+template <typename Command>
+int RunAndPrint(Command command, bool salvage, const Printing& print, const QString& completion) {
   CommandReport report;
   try {
-    report = command(slotSet);
+    report = command();
   } catch (const CommandError& e) {
     // A salvage names the slots the error kept it from, which stay as they were.
-    const bool salvage = command == SalvageCommand;
-    PrintSlots(e.report(), salvage, salvage, files, print);
+    PrintSlots(e.report(), salvage, salvage, print);
     throw Failure(DescribeFailure(e.cause()));
   }
-  PrintSlots(report, true, false, files, print);
-  if (!report.completion.isEmpty() && !print.quiet) PrintLine(print.lines, completion);
+  PrintSlots(report, true, false, print);
+  if (report.completed && !print.quiet) PrintLine(print.lines, completion);
   if (print.notes && !print.quiet) PrintOddSizes(report, *print.notes);
   return 0;
 }
@@ -238,7 +235,7 @@ int RunDryRun(const Invocation& invocation, CommandLineFiles& files, const Print
   const QString folder = WithSlash(target.folder);
   if (!target.exists) PrintLine(print.lines, Cli::tr("would make the folder %1").arg(Name(folder)));
   for (int i = 0; i < kSlotCount; ++i) {
-    const QString file = folder + SlotFileName(i);
+    const QString file = folder + FromPath(SlotFileName(i));
     if (i >= reached) {
       PrintLine(print.lines, failed ? Cli::tr("slot %1: not reached for the error below, left as it was").arg(i + 1)
                                     : Cli::tr("slot %1: no entry in the file, left as it was").arg(i + 1));
@@ -265,12 +262,17 @@ int RunUnpack(const Invocation& invocation, CommandLineFiles& files, const Print
   RequireFile(files, invocation.file);
   const UnpackTarget target = UnpackFolder(invocation);
   if (!target.exists) MakeFolder(target.folder);
-  ConsoleWindow window(invocation.file, target.folder);
   WorkingImage image(SystemPictureMemory());
-  SlotSet slotSet(window, image, files);
+  SystemHelperThreads threads;
+  UnpackProgress progress;
+  const UnpackRequest request{ToPath(invocation.file), [&target] { return ToPath(WithSlash(target.folder)); },
+                              invocation.salvage};
   try {
-    return RunAndPrint(invocation.salvage ? SalvageCommand : UnpackCommand, slotSet, files, print,
-                       CompletionLine(Command::Unpack, invocation.file, WithSlash(target.folder)));
+    return RunAndPrint(
+        [&] {
+          return Unpack(request, {files, image, &threads}, progress);
+        },
+        invocation.salvage, print, CompletionLine(Command::Unpack, invocation.file, WithSlash(target.folder)));
   } catch (...) {
     // A folder made for an unpack that failed is taken away again, when the
     // unpack left nothing in it.
@@ -280,18 +282,14 @@ int RunUnpack(const Invocation& invocation, CommandLineFiles& files, const Print
   }
 }
 
-std::array<QString, kSlotCount> SlotFilesIn(FileSystem& files, const QString& folder) {
+std::array<std::filesystem::path, kSlotCount> SlotFilesIn(FileSystem& files, const QString& folder) {
   RequireFolder(folder);
   const QString prefix = WithSlash(folder);
-  std::array<QString, kSlotCount> slotFiles;
-  for (int i = 0; i < kSlotCount; ++i) {
-    const QString file = prefix + SlotFileName(i);
-    RefuseSpecialFile(file);
-    if (files.Exists(ToPath(file))) slotFiles[std::size_t(i)] = file;
-  }
+  for (int i = 0; i < kSlotCount; ++i) RefuseSpecialFile(prefix + FromPath(SlotFileName(i)));
+  const std::array<std::filesystem::path, kSlotCount> slotFiles = SlotFilesIn(ToPath(prefix), files);
   // A folder with none of them is a typing error, and packing it would
   // blank every picture of the device.
-  if (std::all_of(slotFiles.begin(), slotFiles.end(), [](const QString& file) { return file.isEmpty(); })) {
+  if (std::all_of(slotFiles.begin(), slotFiles.end(), [](const auto& file) { return file.empty(); })) {
     throw Failure(Cli::tr("%1: holds none of the slot files 1.bmp to 8.bmp").arg(Name(folder)));
   }
   return slotFiles;
@@ -307,11 +305,23 @@ int RunPack(const Invocation& invocation, CommandLineFiles& files, const Printin
   for (const QString& file : invocation.slotFiles) {
     if (!file.isEmpty()) RequireFile(files, file);
   }
-  ConsoleWindow window(invocation.output, QStringLiteral("./"));
   WorkingImage image(SystemPictureMemory());
-  SlotSet slotSet(window, image, files);
-  slotSet.SlotFiles = invocation.slotsGiven ? invocation.slotFiles : SlotFilesIn(files, invocation.directory);
-  return RunAndPrint(PackCommand, slotSet, files, print, CompletionLine(Command::Pack, invocation.output, {}));
+  SystemHelperThreads threads;
+  PackProgress progress;
+  PackRequest request{ToPath(invocation.output)};
+  if (invocation.slotsGiven) {
+    for (int i = 0; i < kSlotCount; ++i) {
+      const QString& file = invocation.slotFiles[std::size_t(i)];
+      if (!file.isEmpty()) request.slotFiles[std::size_t(i)] = ToPath(file);
+    }
+  } else {
+    request.slotFiles = SlotFilesIn(files, invocation.directory);
+  }
+  return RunAndPrint(
+      [&] {
+        return Pack(request, {files, image, &threads}, progress);
+      },
+      false, print, CompletionLine(Command::Pack, invocation.output, {}));
 }
 
 // Binary bytes on a terminal help nobody and can upset it, as gzip knows;

@@ -12,7 +12,7 @@
 #include "core/sheets/container_sheet.h"
 #include "core/sheets/test_card.h"
 #include "qt/paths.h"
-#include "slots/working_image.h"
+#include "core/commands/working_image.h"
 #include "system/posix/file_io.h"
 #include "system/posix/picture_memory.h"
 
@@ -79,7 +79,7 @@ int RunTestcard(const Invocation& invocation, FileSystem& files, std::ostream& l
   card.ResizeForOverwrite(size.width(), size.height());
   DrawTestCard(card.view(), slotNumber);
   try {
-    card.SaveToFile(invocation.output, files);
+    card.SaveToFile(ToPath(invocation.output), files);
   } catch (const IoError& e) {
     FailAbout(invocation.output, e);
   }
