@@ -45,7 +45,8 @@
 #include "system/posix/file_io.h"
 #include "system/posix/picture_memory.h"
 #include "core/pixels/dither_measure.h"
-#include "slots/working_image.h"
+#include "core/commands/working_image.h"
+#include "qt/paths.h"
 
 namespace bootpane {
 namespace {
@@ -142,7 +143,7 @@ BENCHMARK_DEFINE_F(CameraJpeg, Convert)(benchmark::State& state) {
       const auto start = std::chrono::steady_clock::now();
       WorkingImage image(SystemPictureMemory());
       ConvertPicture(input, options, Files(), image);
-      image.SaveToFile(output, files);
+      image.SaveToFile(ToPath(output), files);
       const double ours = MillisecondsSince(start);
       state.SetIterationTime(ours / 1000);
       oursTotal += ours;

@@ -56,7 +56,7 @@
 #include "system/posix/file_io.h"
 #include "system/posix/picture_memory.h"
 #include "qt/paths.h"
-#include "slots/working_image.h"
+#include "core/commands/working_image.h"
 #include "slots/commands.h"
 #include "tests/support/fake_window.h"
 

@@ -36,6 +36,7 @@
 #include "core/container/slot_sizes.h"
 #include "core/error.h"
 #include "system/posix/file_io.h"
+#include "system/posix/helper_threads.h"
 #include "system/posix/picture_memory.h"
 #include "system/posix/process_signals.h"
 
@@ -244,7 +245,10 @@ int RunDryRun(const Invocation& invocation, CommandLineFiles& files, const Print
 }
 
 // The command's threads are the OS layer's; the lines come from the report.
-CommandTools ToolsOf(FileSystem& files, WorkingImage& image) { return {files, image, nullptr}; }
+CommandTools ToolsOf(FileSystem& files, WorkingImage& image) {
+  static SystemHelperThreads threads;
+  return {files, image, &threads};
+}
 
 int RunUnpack(const Invocation& invocation, CommandLineFiles& files, const Printing& print) {
   if (invocation.dryRun) return RunDryRun(invocation, files, print);

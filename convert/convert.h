@@ -30,7 +30,7 @@
 #include "core/files/file_system.h"
 #include "core/pixels/dithers.h"
 #include "core/pixels/placement.h"
-#include "slots/working_image.h"
+#include "core/commands/working_image.h"
 
 namespace bootpane {
 

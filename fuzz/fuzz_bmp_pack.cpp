@@ -16,7 +16,7 @@
 #include "core/error.h"
 #include "core/image_limits.h"
 #include "system/posix/file_io.h"
-#include "slots/working_image.h"
+#include "core/commands/working_image.h"
 
 namespace {
 

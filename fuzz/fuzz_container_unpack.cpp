@@ -27,7 +27,7 @@
 #include "core/container/entry_pixels.h"
 #include "core/error.h"
 #include "core/files/memory_file_system.h"
-#include "slots/working_image.h"
+#include "core/commands/working_image.h"
 #include "slots/commands.h"
 
 namespace {

@@ -26,7 +26,7 @@
 #include "convert/convert.h"
 #include "core/error.h"
 #include "core/files/memory_file_system.h"
-#include "slots/working_image.h"
+#include "core/commands/working_image.h"
 
 namespace {
 

@@ -5,21 +5,22 @@
 
 #include <QString>
 #include <array>
-#include <functional>
 
+#include "core/commands/unpack.h"
+#include "core/commands/working_image.h"
 #include "core/container/startupres.h"
 #include "core/files/file_system.h"
-#include "slots/slot_file_read_ahead.h"
 #include "slots/window_services.h"
-#include "slots/working_image.h"
 
 namespace bootpane {
 
 class SlotSet {
  public:
-  // The commands reach the window, the picture and the files through these.
-  SlotSet(WindowServices& window, WorkingImage& image, FileSystem& files)
-      : window_(window), image_(image), files_(files) {}
+  // The commands reach the window, the picture, the files and the helper
+  // threads (none: the commands work on the window's thread alone) through
+  // these.
+  SlotSet(WindowServices& window, WorkingImage& image, FileSystem& files, HelperThreads* threads = nullptr)
+      : window_(window), image_(image), files_(files), threads_(threads) {}
 
   std::array<QString, kSlotCount> SlotFiles;
 
@@ -28,9 +29,9 @@ class SlotSet {
   // happens) or the file is missing (the label says so). A file that exists
   // but cannot be loaded throws, leaving label, caption and path as they were.
   bool ShowSlot(int index);
-  // The same for the file `ahead` reads: its picture, or its error, in place
-  // of loading the file here. A read of another file is dropped.
-  bool ShowSlot(int index, SlotFileReadAhead& ahead);
+  // The label and caption of slot `index` for the picture the working image
+  // holds, which a command has just loaded from the slot's file.
+  void ShowLoaded(int index);
 
   // Whether slot `index` names a file that exists.
   bool HasFile(int index) const;
@@ -41,15 +42,15 @@ class SlotSet {
   WindowServices& window() { return window_; }
   WorkingImage& image() { return image_; }
   FileSystem& files() { return files_; }
+  CommandTools tools() { return {files_, image_, threads_}; }
 
  private:
   friend class CommandScope;
 
-  bool Show(int index, const std::function<void(const QString& path)>& load);
-
   WindowServices& window_;
   WorkingImage& image_;
   FileSystem& files_;
+  HelperThreads* threads_;
   bool busy_ = false;
 };
 

@@ -1,15 +1,13 @@
 #include "slots/texts.h"
 
 #include "qt/paths.h"
-#include "slots/working_image.h"
+#include "core/commands/working_image.h"
 
 namespace bootpane {
 
 QString ContainerFileName() { return QStringLiteral("StartUpRes.dll"); }
 
 QString ContainerFilterName() { return QStringLiteral("开机文件(*.DLL)"); }
-
-QString SlotFileName(int index) { return QString::number(index + 1) + QStringLiteral(".bmp"); }
 
 QString MissingSlotLabel(int index) { return QString::number(index + 1) + QStringLiteral(":不存在"); }
 

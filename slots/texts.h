@@ -16,8 +16,6 @@ inline constexpr const char16_t* kPackDoneText = u"StartUpRes.dll文件合成完
 QString ContainerFileName();
 // "开机文件(*.DLL)": the container dialogs' filter.
 QString ContainerFilterName();
-// "1.bmp" ... "8.bmp": the file of slot `index` in a folder of slot files.
-QString SlotFileName(int index);
 
 // A slot's label: "3:不存在" without a file, "boot.bmp -> W:800 x H:480" once
 // loaded; and the caption while a slot's picture is shown.

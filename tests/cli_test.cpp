@@ -37,8 +37,9 @@
 #include "core/sheets/container_sheet.h"
 #include "core/sheets/dither_preview.h"
 #include "qt/paths.h"
+#include "qt/picture_image.h"
 #include "system/posix/file_io.h"
-#include "slots/working_image.h"
+#include "core/commands/working_image.h"
 #include "slots/commands.h"
 #include "tests/support/container_bytes.h"
 #include "tests/support/fake_window.h"
@@ -178,7 +179,7 @@ ContainerBytes Container(const std::map<int, Picture>& pictures, int entries = k
 
 void ExpectPicture(const QString& bmp, const Picture& picture, const char* name) {
   WorkingImage image;
-  ASSERT_NO_THROW(image.LoadFromFile(bmp, SystemFiles())) << name << ": " << bmp.toStdString();
+  ASSERT_NO_THROW(image.LoadFromFile(ToPath(bmp), SystemFiles())) << name << ": " << bmp.toStdString();
   ASSERT_EQ(image.Width(), picture.width) << name;
   ASSERT_EQ(image.Height(), picture.height) << name;
   for (std::size_t k = 0; k < picture.words.size(); ++k) {
@@ -959,7 +960,7 @@ TEST_F(CliTest, ConvertSizesAndFitsThePicture) {
     EXPECT_EQ(run.lines, QStringList{QStringLiteral("photo.png -> out.bmp, %1 x %2").arg(c.width).arg(c.height)})
         << c.name;
     WorkingImage image;
-    ASSERT_NO_THROW(image.LoadFromFile(Path("out.bmp"), SystemFiles())) << c.name;
+    ASSERT_NO_THROW(image.LoadFromFile(ToPath(Path("out.bmp")), SystemFiles())) << c.name;
     ASSERT_EQ(image.Width(), c.width) << c.name;
     ASSERT_EQ(image.Height(), c.height) << c.name;
     for (const auto& [x, y, colour] : c.pixels) {
@@ -1001,7 +1002,7 @@ TEST_F(CliTest, ConvertTurnsUprightAndFillsTransparency) {
   const CliRun upright = Run({"convert", "sideways.jpg", "-o", "upright.bmp", "--size", "16x32", "--fit", "stretch"});
   ASSERT_EQ(upright.exitCode, 0) << upright.err.toStdString();
   WorkingImage image;
-  image.LoadFromFile(Path("upright.bmp"), SystemFiles());
+  image.LoadFromFile(ToPath(Path("upright.bmp")), SystemFiles());
   ASSERT_EQ(image.Width(), 16);
   ASSERT_EQ(image.Height(), 32);
   EXPECT_TRUE(Near(image.Pixel(8, 4), kRed)) << std::hex << image.Pixel(8, 4);
@@ -1009,7 +1010,7 @@ TEST_F(CliTest, ConvertTurnsUprightAndFillsTransparency) {
 
   const CliRun clear = Run({"convert", "clear.png", "-o", "clear.bmp", "--size=8x8", "--background", "#ffffff"});
   ASSERT_EQ(clear.exitCode, 0) << clear.err.toStdString();
-  image.LoadFromFile(Path("clear.bmp"), SystemFiles());
+  image.LoadFromFile(ToPath(Path("clear.bmp")), SystemFiles());
   EXPECT_EQ(image.Pixel(1, 4), Device(kWhiteColor));
   EXPECT_EQ(image.Pixel(6, 4), Device(kRed));
 }
@@ -1132,12 +1133,12 @@ TEST_F(CliTest, ConvertWritesEachPictureInTheFormatOfItsSuffix) {
   ASSERT_EQ(png.exitCode, 0) << png.err.toStdString();
   EXPECT_TRUE(ReadBytes(Path("same.PNG")).startsWith("\x89PNG\r\n\x1a\n"));
   WorkingImage bmp;
-  bmp.LoadFromFile(Path("same.bmp"), SystemFiles());
+  bmp.LoadFromFile(ToPath(Path("same.bmp")), SystemFiles());
   const QImage shared(Path("same.PNG"), "png");
   ASSERT_EQ(shared.size(), QSize(8, 4));
   for (int y = 0; y < 4; ++y) {
     for (int x = 0; x < 8; ++x)
-      EXPECT_EQ(shared.pixel(x, y) & 0xFFFFFF, bmp.image().pixel(x, y) & 0xFFFFFF) << x << "," << y;
+      EXPECT_EQ(shared.pixel(x, y) & 0xFFFFFF, ImageOf(bmp.picture()).pixel(x, y) & 0xFFFFFF) << x << "," << y;
   }
 
   struct Refusal {
@@ -1249,7 +1250,7 @@ TEST_F(CliTest, ConvertReadsHeicAndAvifUpright) {
     const CliRun run = Run({"convert", c.file, "--size", c.size, "--fit", "stretch", "-o", "out.bmp"});
     ASSERT_EQ(run.exitCode, 0) << c.file << ": " << run.err.toStdString();
     WorkingImage image;
-    image.LoadFromFile(Path("out.bmp"), SystemFiles());
+    image.LoadFromFile(ToPath(Path("out.bmp")), SystemFiles());
     for (const auto& [x, y, colour] : c.pixels) {
       EXPECT_TRUE(Near(image.Pixel(x, y), colour))
           << c.file << " at " << x << "," << y << ": " << std::hex << image.Pixel(x, y);
@@ -1263,7 +1264,7 @@ TEST_F(CliTest, ConvertReadsHeicAndAvifUpright) {
   const CliRun profiled = Run({"convert", "profiled.heic", "--size", "32x16", "--fit", "stretch", "-o", "out.bmp"});
   ASSERT_EQ(profiled.exitCode, 0) << profiled.err.toStdString();
   WorkingImage inSrgb;
-  inSrgb.LoadFromFile(Path("out.bmp"), SystemFiles());
+  inSrgb.LoadFromFile(ToPath(Path("out.bmp")), SystemFiles());
   EXPECT_TRUE(Near(inSrgb.Pixel(4, 8), kGreen)) << std::hex << inSrgb.Pixel(4, 8);
 
   // A picture that declares more pixels than the program holds is refused
@@ -1449,7 +1450,7 @@ TEST(ErrorLine, IsWordedFromThePartsAndCodesTheErrorCarries) {
     try {
       std::rethrow_exception(error);
     } catch (const std::exception& e) {
-      EXPECT_EQ(cli::ErrorLine(e), QString::fromUtf8(line));
+      EXPECT_EQ(QString::fromStdString(cli::ErrorLine(e)), QString::fromUtf8(line));
     }
   }
 }
@@ -1801,7 +1802,7 @@ TEST_F(CliTest, ConvertPreviewShowsEachDither) {
   EXPECT_EQ(preview.size(), QSize(layout.size.width, layout.size.height));
   // The "none" column holds what convert wrote with plain truncation.
   WorkingImage bmp;
-  ASSERT_NO_THROW(bmp.LoadFromFile(Path("out.bmp"), SystemFiles()));
+  ASSERT_NO_THROW(bmp.LoadFromFile(ToPath(Path("out.bmp")), SystemFiles()));
   const Rect none = layout.panels[1];
   for (const auto& [x, y] : {std::pair{0, 0}, std::pair{80, 45}, std::pair{159, 89}}) {
     EXPECT_EQ(ColorFromRgb32(preview.pixel(none.x + x, none.y + y)), bmp.Pixel(x, y)) << x << "," << y;

@@ -28,7 +28,7 @@
 #include "convert/convert.h"
 #include "core/error.h"
 #include "core/image_limits.h"
-#include "slots/working_image.h"
+#include "core/commands/working_image.h"
 #include "system/posix/picture_memory.h"
 #include "tests/support/child_process.h"
 #include "tests/support/picture_fixtures.h"

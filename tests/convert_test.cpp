@@ -21,7 +21,7 @@
 #include "convert/placement.h"
 #include "core/pixels/smooth_scale.h"
 #include "core/pixels/dither_measure.h"
-#include "slots/working_image.h"
+#include "core/commands/working_image.h"
 #include "tests/support/container_bytes.h"
 #include "tests/support/faulty_file_system.h"
 #include "tests/support/picture_fixtures.h"

@@ -138,8 +138,10 @@ std::vector<Case> Cases() {
       {"file-size limit", "byte 100 of the container", kPack, kFileSizeLimit, "", 100, 0, "", "Disk full", {}},
       {"file-size limit", "byte 300000 of the container (second buffer)", kPack, kFileSizeLimit, "", 300000, 0, "",
        "Disk full", {}},
+      // An unpack puts no slot file in place before every one is whole: a
+      // failure to write one leaves them all as they were.
       {"file-size limit", "byte 1000 of 2.bmp (1.bmp is whole)", kUnpack, kFileSizeLimit, "", 1000, 0, "", "Disk full",
-       {"program/1.bmp"}},
+       {}},
       {"full disk", "the container, once the 64 KiB disk is full", kPack, kFullDisk, "output", 64 * 1024, 0, "", "I/O error 112", {}},
       {"write refused, disk full", "byte 100 of the container", kPack, kFailingWrite, "StartUpRes.dll", 100, ENOSPC,
        "", "I/O error 112", {}},
@@ -148,7 +150,7 @@ std::vector<Case> Cases() {
       {"write completes short", "byte 262151 of the container", kPack, kFailingWrite, "StartUpRes.dll", 262151, 0, "",
        "Disk full", {}},
       {"write refused, disk full", "byte 60 of 2.bmp", kUnpack, kFailingWrite, "2.bmp", 60, ENOSPC, "",
-       "I/O error 112", {"program/1.bmp"}},
+       "I/O error 112", {}},
       {"write completes short", "byte 0 of 1.bmp", kUnpack, kFailingWrite, "1.bmp", 0, 0, "", "Disk full", {}},
 
       // A read the device refuses: the container's, and a slot BMP's in its
@@ -165,7 +167,7 @@ std::vector<Case> Cases() {
        "I/O error 1117", {}},
 
       {"create refused", "2.bmp", kUnpack, kRefusedCreate, "2.bmp", 0, EACCES, "",
-       "Cannot create file \"{root}/program/2.bmp\". Permission denied", {"program/1.bmp"}},
+       "Cannot create file \"{root}/program/2.bmp\". Permission denied", {}},
       {"create refused, read-only file system", "the container", kPack, kRefusedCreate, "StartUpRes.dll", 0, EROFS,
        "", "File access denied", {}},
 
@@ -191,7 +193,7 @@ std::vector<Case> Cases() {
       {"container is a folder", "the dialog's answer", kPack, kFolderInstead, "output/folder.dll", 0, 0,
        "output/folder.dll", "File access denied", {}},
       {"slot path is a folder", "program/2.bmp", kUnpack, kFolderInstead, "program/2.bmp", 0, 0, "",
-       "Cannot create file \"{root}/program/2.bmp\". Is a directory", {"program/1.bmp"}},
+       "Cannot create file \"{root}/program/2.bmp\". Is a directory", {}},
       {"slot path is a folder", "slot 3 (packed as empty)", kPack, kFolderInstead, "slots/c.bmp", 0, 0, "", kPackDone,
        {"output/StartUpRes.dll"}},
       {"container vanishes", "between the dialog and the open", kUnpack, kDeletedAtDialog, "input/StartUpRes.dll", 0,
@@ -231,7 +233,7 @@ std::vector<Case> Cases() {
       {"output is a null device", "the dialog's answer", kPack, kDeviceInstead, "output/StartUpRes.dll", 3, 0, "",
        "File access denied", {}},
       {"slot file is a FIFO", "program/2.bmp", kUnpack, kFifoInstead, "program/2.bmp", 0, 0, "",
-       "Cannot create file \"{root}/program/2.bmp\". Operation not permitted", {"program/1.bmp"}},
+       "Cannot create file \"{root}/program/2.bmp\". Operation not permitted", {}},
 
       // Links are followed, and what they point at is replaced.
       {"output is a link", "to the container in input/", kPack, kLinkInstead, "output/StartUpRes.dll", 0, 0, "",

@@ -20,7 +20,8 @@
 
 #include "system/posix/file_io.h"
 #include "system/posix/picture_memory.h"
-#include "slots/working_image.h"
+#include "core/commands/working_image.h"
+#include "core/image_limits.h"
 #include "slots/commands.h"
 #include "tests/support/container_bytes.h"
 #include "tests/support/child_process.h"

@@ -16,7 +16,8 @@
 #include <string>
 
 #include "system/posix/file_io.h"
-#include "slots/working_image.h"
+#include "core/commands/working_image.h"
+#include "qt/paths.h"
 #include "slots/commands.h"
 #include "tests/support/fake_window.h"
 #include "tests/support/test_files.h"
@@ -28,7 +29,7 @@ using namespace bootpane;
 std::string Pixels(const QString& path) {
   WorkingImage image;
   try {
-    image.LoadFromFile(path, testing::SystemFiles());
+    image.LoadFromFile(ToPath(path), testing::SystemFiles());
   } catch (const std::exception& e) {
     return std::string("error: ") + e.what();
   }

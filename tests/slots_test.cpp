@@ -17,9 +17,11 @@
 #include <vector>
 
 #include "core/bmp/bmp_format.h"
+#include "core/commands/unpack.h"
 #include "core/container/container_reader.h"
 #include "core/error.h"
 #include "system/posix/file_io.h"
+#include "system/posix/helper_threads.h"
 #include "qt/paths.h"
 #include "slots/commands.h"
 #include "tests/support/container_bytes.h"
@@ -61,8 +63,19 @@ class SlotsTest : public ::testing::Test {
   }
   std::string Salvage(const ContainerBytes& bytes) {
     WriteBytes(File("in/StartUpRes.dll"), bytes.bytes);
-    window.dialogAnswers.push_back(File("in/StartUpRes.dll"));
-    return Run(SalvageCommand);
+    return SalvageOf(File("in/StartUpRes.dll"));
+  }
+  // The unpack of a damaged file that keeps what it could read: no window
+  // asks for it, so it runs the core's command over the fixture's slots.
+  std::string SalvageOf(const QString& container) {
+    UnpackProgress quietly;
+    const UnpackRequest request{ToPath(container), [this] { return ToPath(Dir()); }, true};
+    try {
+      bootpane::Unpack(request, slotSet.tools(), quietly);
+    } catch (const Error& e) {
+      return e.what();
+    }
+    return "";
   }
   void SetUp() override { ASSERT_TRUE(QDir(dir.path()).mkdir("in")); }
 
@@ -70,7 +83,8 @@ class SlotsTest : public ::testing::Test {
   FakeWindow window{Dir()};
   WorkingImage image;
   PosixFileSystem files;
-  SlotSet slotSet{window, image, files};
+  SystemHelperThreads threads;
+  SlotSet slotSet{window, image, files, &threads};
 };
 
 // --- ShowSlot ---------------------------------------------------------------
@@ -183,8 +197,8 @@ TEST_F(SlotsTest, UnpackWritesImagesAndDeletesEmptySlots) {
   ASSERT_EQ(Unpack(SlotsOneAndFour()), "");
 
   WorkingImage one, four;
-  one.LoadFromFile(Slot(1), SystemFiles());
-  four.LoadFromFile(Slot(4), SystemFiles());
+  one.LoadFromFile(ToPath(Slot(1)), SystemFiles());
+  four.LoadFromFile(ToPath(Slot(4)), SystemFiles());
   EXPECT_EQ(one.Pixel(0, 0), Rgb565ToColor(0xF800));
   EXPECT_EQ(one.Pixel(1, 0), Rgb565ToColor(0x07E0));
   EXPECT_EQ(one.Pixel(0, 1), Rgb565ToColor(0x001F));
@@ -394,14 +408,12 @@ TEST_F(SlotsTest, AWrongFileLeavesTheUsersFolderByteIdentical) {
 TEST_F(SlotsTest, SalvageCutInsideAHeaderFailsAfterWhatItDid) {
   ContainerBytes b;
   b.Header().Image(0, 1, 1).Image(1, 2, 2).Absent(2).Image(3, 1, 2).Int(1).Int(2);
+  WriteBytes(Slot(3), QByteArray("three"));
+  WriteBytes(Slot(5), QByteArray("five"));
   ASSERT_EQ(Salvage(b), "Read beyond end of file");
-  for (int n = 1; n <= 4; ++n) EXPECT_NE(window.labels[n - 1], QString::number(n)) << n;
-  EXPECT_TRUE(QFileInfo::exists(Slot(4)));
-  EXPECT_EQ(slotSet.SlotFiles[4], Slot(5));
-  EXPECT_EQ(window.labels[4], "5");
-  EXPECT_TRUE(window.messages.isEmpty());
-  EXPECT_EQ(window.busyDepth, 0);
-  EXPECT_FALSE(slotSet.busy());
+  for (const int n : {1, 2, 4}) EXPECT_TRUE(QFileInfo::exists(Slot(n))) << n;
+  EXPECT_FALSE(QFileInfo::exists(Slot(3)));
+  EXPECT_EQ(ReadBytes(Slot(5)), "five");
 }
 
 TEST_F(SlotsTest, UnpackEntryEdgeCases) {
@@ -440,7 +452,7 @@ TEST_F(SlotsTest, UnpackEntryEdgeCases) {
     EXPECT_EQ(window.busyDepth, 0) << c.name;
     if (c.error.empty()) {
       WorkingImage loaded;
-      loaded.LoadFromFile(Slot(6), SystemFiles());
+      loaded.LoadFromFile(ToPath(Slot(6)), SystemFiles());
       EXPECT_EQ(QSize(loaded.Width(), loaded.Height()), c.fileSize) << c.name;
     } else {
       EXPECT_FALSE(QFileInfo::exists(Slot(6))) << c.name;
@@ -458,7 +470,7 @@ TEST_F(SlotsTest, UnpackFillsUncoveredPixelsWhiteNotWithTheLastPicture) {
   b.Header().Entry(1, 4, 4, 32, 1).Words({0x001F, 0x001F, 0x001F, 0x001F, 0x001F});
   ASSERT_EQ(Unpack(b), "");
   WorkingImage loaded;
-  loaded.LoadFromFile(Slot(1), SystemFiles());
+  loaded.LoadFromFile(ToPath(Slot(1)), SystemFiles());
   EXPECT_EQ(loaded.Pixel(3, 0), Rgb565ToColor(0x001F));
   EXPECT_EQ(loaded.Pixel(0, 1), Rgb565ToColor(0x001F));
   for (int y = 1; y < 4; ++y) {
@@ -488,7 +500,7 @@ TEST_F(SlotsTest, UnpackWritesSlotFilesAt24BitsWhateverWasShownBefore) {
   ASSERT_GT(bytes.size(), 30);
   EXPECT_EQ(bytes[28], 24);
   WorkingImage loaded;
-  loaded.LoadFromFile(Slot(1), SystemFiles());
+  loaded.LoadFromFile(ToPath(Slot(1)), SystemFiles());
   EXPECT_EQ(ColorToRgb565(loaded.Pixel(0, 0)), 0xF81F);
   EXPECT_EQ(ColorToRgb565(loaded.Pixel(1, 0)), 0x07FF);
   EXPECT_EQ(ColorToRgb565(loaded.Pixel(2, 0)), 0x8410);
@@ -553,8 +565,8 @@ TEST_F(SlotsTest, NothingElseRunsWhileACommandIsBusy) {
   window.onPump = [&] {
     if (!slotSet.busy()) return;
     ++nestedRuns;
-    EXPECT_FALSE(UnpackCommand(slotSet).started());
-    EXPECT_FALSE(PackCommand(slotSet).started());
+    EXPECT_TRUE(UnpackCommand(slotSet).output.empty());
+    EXPECT_TRUE(PackCommand(slotSet).output.empty());
   };
   window.dialogAnswers = {File("in/StartUpRes.dll"), File("never.dll"), File("never.dll")};
   ASSERT_EQ(Run(UnpackCommand), "");
@@ -658,9 +670,9 @@ TEST_F(SlotsTest, PackHoldsTwoPicturesWhateverItMakesAhead) {
     CountingMemory memory;
     WorkingImage own(memory);
     FakeWindow ownWindow(Dir());
-    SlotSet ownSlots(ownWindow, own, files);
+    SlotSet ownSlots(ownWindow, own, files, &threads);
     ownSlots.SlotFiles = slotSet.SlotFiles;
-    if (shownBefore) own.LoadFromFile(File("other.bmp"), files);
+    if (shownBefore) own.LoadFromFile(ToPath(File("other.bmp")), files);
     ownWindow.dialogAnswers.push_back(File("out.dll"));
     PackCommand(ownSlots);
     EXPECT_EQ(ownWindow.messages.size(), 1u);
@@ -749,7 +761,7 @@ TEST_F(SlotsTest, PackTakesEachBmpDepthAsTheColoursItShows) {
       slotSet.SlotFiles[std::size_t(i)] =
           n < names.size() ? QStringLiteral(BOOTPANE_CORPUS_DIR "/g/") + names[n] : QString();
       expected.emplace_back();
-      if (n < names.size()) expected.back().LoadFromFile(slotSet.SlotFiles[std::size_t(i)], SystemFiles());
+      if (n < names.size()) expected.back().LoadFromFile(ToPath(slotSet.SlotFiles[std::size_t(i)]), SystemFiles());
     }
     ASSERT_EQ(Pack(File("StartUpRes.dll")), "");
     std::vector<std::vector<std::uint16_t>> words;
@@ -876,8 +888,8 @@ TEST_F(SlotsTest, PackIntoAFolderThatIsMissingFailsBeforeAnythingChanges) {
 std::string Describe(const SlotReport& slot) {
   static const char* const results[] = {"not reached", "written", "removed", "packed", "empty"};
   std::string line = results[int(slot.result)];
-  if (!slot.file.isEmpty()) line += " " + FileNamePart(slot.file).toStdString();
-  if (slot.picture) line += " " + std::to_string(slot.picture->width()) + "x" + std::to_string(slot.picture->height());
+  if (!slot.file.empty()) line += " " + slot.file.filename().string();
+  if (slot.picture) line += " " + std::to_string(slot.picture->width) + "x" + std::to_string(slot.picture->height);
   return line;
 }
 
@@ -929,11 +941,12 @@ TEST_F(SlotsTest, CommandsReportWhatTheyDidSlotBySlot) {
   };
   // clang-format on
   for (const Case& c : cases) {
+    window.messages.clear();
     const CommandReport report = c.run();
-    EXPECT_EQ(report.output, c.output) << c.name;
-    EXPECT_EQ(report.started(), !c.output.isEmpty()) << c.name;
+    EXPECT_EQ(FromPath(report.output), c.output) << c.name;
     EXPECT_EQ(Describe(report), c.perSlot) << c.name;
-    EXPECT_EQ(report.completion, c.completion) << c.name;
+    EXPECT_EQ(report.completed, !c.completion.isEmpty()) << c.name;
+    EXPECT_EQ(window.messages, c.completion.isEmpty() ? QStringList() : QStringList{c.completion}) << c.name;
   }
 }
 
@@ -941,17 +954,18 @@ TEST_F(SlotsTest, AFailedCommandCarriesWhatItDidBeforeTheError) {
   ContainerBytes b;
   b.Header().Image(0, 1, 1).Absent(1).Image(2, 2, 1).Int(1).Int(2);  // cut inside entry 4's header
   WriteBytes(File("in/StartUpRes.dll"), b.bytes);
-  window.dialogAnswers.push_back(File("in/StartUpRes.dll"));
+  UnpackProgress quietly;
+  const UnpackRequest request{ToPath(File("in/StartUpRes.dll")), [this] { return ToPath(Dir()); }, true};
   try {
-    SalvageCommand(slotSet);
+    bootpane::Unpack(request, slotSet.tools(), quietly);
     FAIL() << "the salvage of a cut file succeeded";
   } catch (const CommandError& e) {
     EXPECT_EQ(std::string(e.what()), "Read beyond end of file");
-    EXPECT_EQ(e.report().output, Dir());
+    EXPECT_EQ(FromPath(e.report().output), Dir());
     EXPECT_EQ(Describe(e.report()),
               (std::vector<std::string>{"written 1.bmp 1x1", "removed 2.bmp", "written 3.bmp 2x1", "not reached",
                                         "not reached", "not reached", "not reached", "not reached"}));
-    EXPECT_TRUE(e.report().completion.isEmpty());
+    EXPECT_FALSE(e.report().completed);
   }
 }
 
@@ -959,14 +973,14 @@ TEST_F(SlotsTest, AFailedCommandCarriesWhatItDidBeforeTheError) {
 // report) reads as one, not as the library's "std::bad_alloc".
 TEST_F(SlotsTest, AShortageAnywhereInACommandIsOutOfMemory) {
   try {
-    RunCommand(slotSet, [](CommandReport& report) {
-      report.output = QStringLiteral("somewhere");
+    RunCommand([](CommandReport& report) {
+      report.output = "somewhere";
       throw std::bad_alloc();
     });
     FAIL() << "the command succeeded";
   } catch (const CommandError& e) {
     EXPECT_EQ(std::string(e.what()), "Out of memory");
-    EXPECT_EQ(e.report().output, QStringLiteral("somewhere"));
+    EXPECT_EQ(e.report().output, "somewhere");
   }
 }
 

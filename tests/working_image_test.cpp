@@ -15,7 +15,9 @@
 #include "core/bmp/bmp_format.h"
 #include "system/posix/file_io.h"
 #include "system/posix/picture_memory.h"
-#include "slots/working_image.h"
+#include "core/commands/working_image.h"
+#include "core/image_limits.h"
+#include "qt/paths.h"
 #include "tests/support/test_files.h"
 #include "slots/commands.h"
 #include "tests/support/child_process.h"
@@ -32,7 +34,7 @@ QString Corpus(const QString& name) { return QStringLiteral(BOOTPANE_CORPUS_DIR 
 std::string LoadError(const QString& path) {
   WorkingImage image;
   try {
-    image.LoadFromFile(path, SystemFiles());
+    image.LoadFromFile(ToPath(path), SystemFiles());
   } catch (const Error& e) {
     return e.what();
   }
@@ -117,8 +119,8 @@ TEST_F(WorkingImageTest, EmptyFileIsAnEmptyPicture) {
   WriteBmp(File("dot.bmp"), 3, 2, Busy);
   WriteBytes(File("zero.bmp"), QByteArray());
   WorkingImage image;
-  image.LoadFromFile(File("dot.bmp"), SystemFiles());
-  image.LoadFromFile(File("zero.bmp"), SystemFiles());
+  image.LoadFromFile(ToPath(File("dot.bmp")), SystemFiles());
+  image.LoadFromFile(ToPath(File("zero.bmp")), SystemFiles());
   EXPECT_EQ(image.Width(), 0);
   EXPECT_EQ(image.Height(), 0);
 }
@@ -135,7 +137,7 @@ TEST_F(WorkingImageTest, PaletteAndDeepFilesAreReadAsColours) {
     const QImage reference(Corpus(name), "BMP");
     ASSERT_FALSE(reference.isNull()) << name;
     WorkingImage image;
-    image.LoadFromFile(Corpus(name), SystemFiles());
+    image.LoadFromFile(ToPath(Corpus(name)), SystemFiles());
     for (int y = 0; y < reference.height(); y += 7) {
       for (int x = 0; x < reference.width(); x += 5) {
         const QRgb rgb = reference.pixel(x, y);
@@ -158,11 +160,11 @@ TEST_F(WorkingImageTest, FailedLoadKeepsThePicture) {
   WriteBytes(File("palette.bmp"), palette);
   WriteBytes(File("text.bmp"), Garbage(60));
   WorkingImage image;
-  image.LoadFromFile(File("good.bmp"), SystemFiles());
-  image.LoadFromFile(File("good.bmp"), SystemFiles());  // a spare picture of the same size now exists
+  image.LoadFromFile(ToPath(File("good.bmp")), SystemFiles());
+  image.LoadFromFile(ToPath(File("good.bmp")), SystemFiles());  // a spare picture of the same size now exists
   for (const char* name : {"palette.bmp", "text.bmp"}) {
     EXPECT_EQ(LoadError(File(name)), "Bitmap image is not valid") << name;
-    EXPECT_THROW(image.LoadFromFile(File(name), SystemFiles()), Error) << name;
+    EXPECT_THROW(image.LoadFromFile(ToPath(File(name)), SystemFiles()), Error) << name;
     ASSERT_EQ(QSize(image.Width(), image.Height()), QSize(10, 10)) << name;
     for (int k = 0; k < 100; ++k)
       ASSERT_EQ(image.Pixel(k % 10, k / 10), Busy(k % 10, k / 10)) << name << " pixel " << k;
@@ -201,12 +203,12 @@ TEST_F(WorkingImageTest, SavesEveryConvertedColourExactlyAt24Bits) {
   WorkingImage image;
   image.SetSize(256, 256);
   for (int w = 0; w < 65536; ++w) image.SetPixel(w % 256, w / 256, Rgb565ToColor(std::uint16_t(w)));
-  image.SaveToFile(File("all.bmp"), files);
+  image.SaveToFile(ToPath(File("all.bmp")), files);
   const QByteArray bytes = ReadBytes(File("all.bmp"));
   ASSERT_EQ(bytes.size(), qsizetype(bmp::kHeadersSize) + 256 * 256 * 3);
   EXPECT_EQ(bytes[bmp::kBitCount], 24);
   WorkingImage loaded;
-  loaded.LoadFromFile(File("all.bmp"), SystemFiles());
+  loaded.LoadFromFile(ToPath(File("all.bmp")), SystemFiles());
   for (int w = 0; w < 65536; ++w) {
     ASSERT_EQ(ColorToRgb565(loaded.Pixel(w % 256, w / 256)), w);
   }
@@ -215,7 +217,7 @@ TEST_F(WorkingImageTest, SavesEveryConvertedColourExactlyAt24Bits) {
   odd.SetSize(5, 3);
   for (int y = 0; y < 3; ++y)
     for (int x = 0; x < 5; ++x) odd.SetPixel(x, y, Busy(x, y));
-  odd.SaveToFile(File("odd.bmp"), files);
+  odd.SaveToFile(ToPath(File("odd.bmp")), files);
   EXPECT_EQ(ReadBytes(File("odd.bmp")).size(), qsizetype(bmp::kHeadersSize) + 3 * 16);
   const QImage reference(File("odd.bmp"), "BMP");  // Qt's reader agrees with ours
   for (int y = 0; y < 3; ++y) {
@@ -228,7 +230,7 @@ TEST_F(WorkingImageTest, SavesEveryConvertedColourExactlyAt24Bits) {
 TEST_F(WorkingImageTest, SavedHeadersAreTheUsualLayoutByteForByte) {
   WorkingImage image;
   image.SetSize(5, 3);
-  image.SaveToFile(File("five.bmp"), files);
+  image.SaveToFile(ToPath(File("five.bmp")), files);
   const unsigned char expected[] = {
       'B',  'M',  102, 0, 0,    0,           // file size: the headers and 3 rows of 16 bytes
       0,    0,    0,   0,                    // reserved
@@ -250,7 +252,7 @@ TEST_F(WorkingImageTest, EmptyPictureSavesAnEmptyFileInPlaceOfTheOld) {
   WriteBytes(File("1.bmp"), Garbage(100));
   WorkingImage image;
   image.SetSize(5, 0);
-  image.SaveToFile(File("1.bmp"), files);
+  image.SaveToFile(ToPath(File("1.bmp")), files);
   EXPECT_EQ(ReadBytes(File("1.bmp")).size(), 0);
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);  // no temporary left
 }
@@ -260,7 +262,7 @@ TEST_F(WorkingImageTest, SaveToAFolderThatIsMissingNamesPathAndReason) {
   image.SetSize(1, 1);
   const QString path = File("no/such/folder/1.bmp");
   try {
-    image.SaveToFile(path, files);
+    image.SaveToFile(ToPath(path), files);
     FAIL() << "saved into a missing folder";
   } catch (const Error& e) {
     EXPECT_EQ(std::string(e.what()), "Cannot create file \"" + path.toStdString() + "\". No such file or directory");
@@ -273,9 +275,9 @@ TEST_F(WorkingImageTest, NonAsciiPathsWork) {
   WorkingImage image;
   image.SetSize(2, 1);
   image.SetPixel(1, 0, kRed);
-  image.SaveToFile(path, files);
+  image.SaveToFile(ToPath(path), files);
   WorkingImage loaded;
-  loaded.LoadFromFile(path, SystemFiles());
+  loaded.LoadFromFile(ToPath(path), SystemFiles());
   EXPECT_EQ(loaded.Pixel(1, 0), kRed);
 }
 
@@ -312,9 +314,9 @@ TEST_F(WorkingImageTest, ReloadingTheFileJustSavedGivesWhatTheFileHolds) {
     for (int y = 0; y < 3; ++y)
       for (int x = 0; x < 7; ++x) image.SetPixel(x, y, Busy(x, y));
     const QString path = File("1.bmp");
-    image.SaveToFile(path, files);
+    image.SaveToFile(ToPath(path), files);
     c.meddle(path, image);
-    image.LoadFromFile(path, files);
+    image.LoadFromFile(ToPath(path), files);
     ASSERT_EQ(QSize(image.Width(), image.Height()), QSize(7, 3)) << c.name;
     for (int y = 0; y < 3; ++y)
       for (int x = 0; x < 7; ++x) EXPECT_EQ(image.Pixel(x, y), c.expected(x, y)) << c.name << " at " << x << "," << y;
@@ -325,8 +327,8 @@ TEST_F(WorkingImageTest, ReloadingTheFileJustSavedGivesWhatTheFileHolds) {
   WorkingImage image;
   image.SetSize(2, 2);
   image.ScanLine(1)[1] = 0x00123456;
-  image.SaveToFile(File("2.bmp"), files);
-  image.LoadFromFile(File("2.bmp"), files);
+  image.SaveToFile(ToPath(File("2.bmp")), files);
+  image.LoadFromFile(ToPath(File("2.bmp")), files);
   EXPECT_EQ(image.ScanLine(1)[1], 0xFF123456u);
   EXPECT_EQ(image.ScanLine(0)[0], kWhitePixel);
 }
@@ -343,7 +345,7 @@ TEST(BmpSuite, GoodFilesLoadWithTheirSizes) {
                                         {"pal8w126.bmp", {126, 63}}};
   for (const QString& name : names) {
     WorkingImage image;
-    ASSERT_NO_THROW(image.LoadFromFile(Corpus("g/" + name), SystemFiles())) << name.toStdString();
+    ASSERT_NO_THROW(image.LoadFromFile(ToPath(Corpus("g/" + name)), SystemFiles())) << name.toStdString();
     const QSize expected = odd.count(name) ? odd.at(name) : QSize(127, 64);
     EXPECT_EQ(QSize(image.Width(), image.Height()), expected) << name.toStdString();
   }
@@ -374,8 +376,8 @@ TEST(BmpSuite, OtherFilesLoadOrFailCleanlyAndTheSameEachTime) {
       second.SetSize(first.Width() + 3, 9);  // a different history must not show through
       second.ResetToWhite(3, 3);
       second.SetPixel(0, 0, kRed);
-      first.LoadFromFile(path, SystemFiles());
-      second.LoadFromFile(path, SystemFiles());
+      first.LoadFromFile(ToPath(path), SystemFiles());
+      second.LoadFromFile(ToPath(path), SystemFiles());
       EXPECT_EQ(PixelBytes(first), PixelBytes(second)) << context;
     }
   }
@@ -390,13 +392,13 @@ TEST(BmpSuite, LoadingOverAPictureOfTheSameSizeLeavesNothingOfIt) {
       const std::string context = std::string(folder) + "/" + name.toStdString();
       if (!LoadError(path).empty()) continue;
       WorkingImage fresh, used;
-      fresh.LoadFromFile(path, SystemFiles());
+      fresh.LoadFromFile(ToPath(path), SystemFiles());
       for (int pass = 0; pass < 2; ++pass) {  // the first pass leaves a spare picture of this size
         used.ResetToWhite(fresh.Width(), fresh.Height());
         for (int y = 0; y < used.Height(); ++y) {
           for (int x = 0; x < used.Width(); ++x) used.SetPixel(x, y, Busy(x, y));
         }
-        used.LoadFromFile(path, SystemFiles());
+        used.LoadFromFile(ToPath(path), SystemFiles());
         ASSERT_EQ(PixelBytes(used), PixelBytes(fresh)) << context << " pass " << pass;
       }
     }
@@ -451,7 +453,7 @@ TEST_F(WorkingImageTest, UsualFilesLoadAsQtReadsThem) {
     const QImage reference = QImage(File("case.bmp"), "BMP").convertToFormat(QImage::Format_RGB32);
     ASSERT_FALSE(reference.isNull()) << c.name;
     WorkingImage image;
-    image.LoadFromFile(File("case.bmp"), SystemFiles());
+    image.LoadFromFile(ToPath(File("case.bmp")), SystemFiles());
     ASSERT_EQ(QSize(image.Width(), image.Height()), reference.size()) << c.name;
     for (int y = 0; y < reference.height(); ++y) {
       ASSERT_EQ(std::memcmp(image.ScanLine(y), reference.constScanLine(y), std::size_t(reference.width()) * 4), 0)
@@ -463,7 +465,7 @@ TEST_F(WorkingImageTest, UsualFilesLoadAsQtReadsThem) {
     ASSERT_TRUE(QFile::exists(Corpus(name))) << name;
     const QImage reference = QImage(Corpus(name), "BMP").convertToFormat(QImage::Format_RGB32);
     WorkingImage image;
-    image.LoadFromFile(Corpus(name), SystemFiles());
+    image.LoadFromFile(ToPath(Corpus(name)), SystemFiles());
     ASSERT_EQ(QSize(image.Width(), image.Height()), reference.size()) << name;
     for (int y = 0; y < reference.height(); ++y) {
       ASSERT_EQ(std::memcmp(image.ScanLine(y), reference.constScanLine(y), std::size_t(reference.width()) * 4), 0)
@@ -519,7 +521,7 @@ std::string LoadErrorWithLittleMemory(const QString& path, long headroomMiB) {
     const rlimit addressSpace{limit, limit};
     if (pages == 0 || ::setrlimit(RLIMIT_AS, &addressSpace) != 0) return QByteArray("no limit");
     try {
-      image.LoadFromFile(path, SystemFiles());
+      image.LoadFromFile(ToPath(path), SystemFiles());
     } catch (const Error& e) {
       return QByteArray(e.what());
     }
@@ -544,7 +546,7 @@ TEST_F(WorkingImageTest, ShortageOfMemoryIsOutOfMemory) {
   };
   WorkingImage large;
   large.ResetToWhite(4096, 4096);  // a slot file as the unpack writes it: 48 MiB, 64 MiB to hold
-  large.SaveToFile(File("written.bmp"), files);
+  large.SaveToFile(ToPath(File("written.bmp")), files);
   // clang-format off
   const Case cases[] = {
       {"8192 x 8192 palette picture", endOnly(8192, 8192)},
@@ -575,7 +577,7 @@ TEST(BmpSuite, EveryFileThatLoadsGivesQtsConversion) {
       ASSERT_TRUE(reader.read(&decoded)) << context;
       const QImage reference = decoded.convertToFormat(QImage::Format_RGB32);
       WorkingImage image;
-      image.LoadFromFile(path, SystemFiles());
+      image.LoadFromFile(ToPath(path), SystemFiles());
       ASSERT_EQ(QSize(image.Width(), image.Height()), reference.size()) << context;
       for (int y = 0; y < reference.height(); ++y) {
         ASSERT_EQ(std::memcmp(image.ScanLine(y), reference.constScanLine(y), std::size_t(reference.width()) * 4), 0)
@@ -592,7 +594,7 @@ TEST(BmpSuite, CutFilesAreRefusedOrFilledTheSameWay) {
             "An image of 3000000 x 2000000 pixels cannot be held (at most 67108864 pixels)");
   for (const char* name : {"q/pal4rlecut.bmp", "q/pal8rlecut.bmp"}) {
     WorkingImage image;
-    ASSERT_NO_THROW(image.LoadFromFile(Corpus(name), SystemFiles())) << name;
+    ASSERT_NO_THROW(image.LoadFromFile(ToPath(Corpus(name)), SystemFiles())) << name;
     // The cut stream leaves the picture's top unset; it shows palette colour 0.
     const QImage reference(Corpus(name), "BMP");
     const QRgb index0 = reference.color(0);

@@ -19,6 +19,7 @@
 
 #include "slots/commands.h"
 #include "ui/error_report.h"
+#include "qt/picture_image.h"
 
 namespace bootpane {
 
@@ -79,7 +80,7 @@ ImageView::ImageView(const WorkingImage& image, QWidget* parent) : QWidget(paren
 QSize ImageView::sizeHint() const { return {kClientSize.width(), kClientSize.height() - kPanelHeight}; }
 
 void ImageView::paintEvent(QPaintEvent*) {
-  const QImage& picture = image_.image();
+  const QImage picture = ImageOf(image_.picture());
   if (picture.isNull()) return;
   // Integer halves truncate toward zero on both sides, so a picture one pixel
   // wider than the view loses its last column.
@@ -179,7 +180,7 @@ TfMain::TfMain(const ServicesFactory& makeServices, QWidget* parent) : QWidget(p
   services_ = makeServices(*this);
   Q_ASSERT(services_);
   commandServices_ = std::make_unique<DroppedFileServices>(*services_);
-  slots_ = std::make_unique<SlotSet>(*commandServices_, image_, files_);
+  slots_ = std::make_unique<SlotSet>(*commandServices_, image_, files_, &threads_);
   ConnectHandlers();
   setAcceptDrops(true);
 }

@@ -19,9 +19,10 @@
 
 #include "core/container/startupres.h"
 #include "system/posix/file_io.h"
+#include "system/posix/helper_threads.h"
 #include "system/posix/picture_memory.h"
 #include "ui/qt_window_services.h"
-#include "slots/working_image.h"
+#include "core/commands/working_image.h"
 #include "slots/slot_set.h"
 
 class QMimeData;
@@ -227,6 +228,7 @@ class TfMain : public QWidget {
 
   bootpane::WorkingImage image_{bootpane::SystemPictureMemory()};
   bootpane::PosixFileSystem files_;
+  bootpane::SystemHelperThreads threads_;
   std::unique_ptr<bootpane::QtWindowServices> services_;
   std::unique_ptr<bootpane::DroppedFileServices> commandServices_;
   std::unique_ptr<bootpane::SlotSet> slots_;

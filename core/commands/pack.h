@@ -23,6 +23,9 @@ struct PackRequest {
 class PackProgress {
  public:
   virtual ~PackProgress() = default;
+  // The output is created and the work begins (the window sets its busy
+  // cursor): an output that cannot be created fails before this.
+  virtual void Started() {}
   // Slot `index` is read: kPacked with its picture in the working image, or
   // kEmpty (the window shows it, or labels it as having no file).
   virtual void Loaded(int /*index*/, const SlotReport& /*slot*/) {}

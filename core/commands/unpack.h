@@ -11,6 +11,7 @@
 #include "core/commands/command_report.h"
 #include "core/commands/helper_threads.h"
 #include "core/commands/working_image.h"
+#include "core/container/container_reader.h"
 #include "core/files/file_system.h"
 
 namespace bootpane {
@@ -41,6 +42,9 @@ class UnpackProgress {
   // slot at it and lets pending events run). It comes for the slot after the
   // last entry too, when the file ends before the eighth.
   virtual void Reaching(int /*index*/, const std::filesystem::path& /*slotFile*/) {}
+  // The container is open and the work begins (the window sets its busy
+  // cursor): a file that cannot be opened fails before this.
+  virtual void Started() {}
   // Slot `index`'s file is written, or removed for an entry without a
   // picture (the window shows the slot).
   virtual void Reached(int /*index*/, const SlotReport& /*slot*/) {}
@@ -48,6 +52,11 @@ class UnpackProgress {
 
 // "1.bmp" ... "8.bmp": the file of slot `index` in a folder of slot files.
 std::filesystem::path SlotFileName(int index);
+
+// One present entry's pixels into the working image: a white picture of the
+// entry's size, then word k at column k mod width, row k div width, words
+// outside the picture ignored. `index` names the slot in errors.
+void ReadEntryImage(ContainerReader& reader, const EntryHeader& entry, int index, WorkingImage& image);
 
 // The unpack. Throws CommandError with the report so far; a file that is
 // plainly something else (a picture, an archive, a program) is refused

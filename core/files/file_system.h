@@ -42,6 +42,11 @@ class ReplacementFile : public ByteSink {
   // that Commit has little left to wait for: a file written on a thread of
   // its own is flushed there, beside the others. Throws IoError.
   virtual void SyncData() {}
+  // After Commit(): puts back the file this one replaced, or removes it
+  // where none stood, for a command that puts several files in place and
+  // must leave them all as they were when one of them cannot be. Throws
+  // IoError where it cannot.
+  virtual void Undo() { throw IoError(kIoAccessDenied); }
 };
 
 class FileSystem {

@@ -39,12 +39,17 @@ class MemoryReplacement final : public ReplacementFile {
   MemoryReplacement(MemoryFileSystem& files, std::filesystem::path target)
       : files_(files), target_(std::move(target)) {}
   void Write(const std::uint8_t* src, std::size_t size) override { bytes_.insert(bytes_.end(), src, src + size); }
-  void Commit() override { files_.Put(target_, std::move(bytes_)); }
+  void Commit() override {
+    replaced_ = files_.Shared(target_);
+    files_.Put(target_, std::move(bytes_));
+  }
+  void Undo() override { files_.PutShared(target_, std::move(replaced_)); }
 
  private:
   MemoryFileSystem& files_;
   std::filesystem::path target_;
   MemoryFileSystem::Bytes bytes_;
+  std::shared_ptr<const MemoryFileSystem::Bytes> replaced_;
 };
 
 }  // namespace
@@ -56,6 +61,19 @@ void MemoryFileSystem::Put(const std::filesystem::path& path, Bytes bytes) {
 const MemoryFileSystem::Bytes* MemoryFileSystem::Find(const std::filesystem::path& path) const {
   const auto found = files_.find(path.generic_string());
   return found == files_.end() ? nullptr : found->second.get();
+}
+
+std::shared_ptr<const MemoryFileSystem::Bytes> MemoryFileSystem::Shared(const std::filesystem::path& path) const {
+  const auto found = files_.find(path.generic_string());
+  return found == files_.end() ? nullptr : found->second;
+}
+
+void MemoryFileSystem::PutShared(const std::filesystem::path& path, std::shared_ptr<const Bytes> bytes) {
+  if (bytes) {
+    files_[path.generic_string()] = std::move(bytes);
+  } else {
+    files_.erase(path.generic_string());
+  }
 }
 
 bool MemoryFileSystem::Exists(const std::filesystem::path& path) { return Find(path) != nullptr; }

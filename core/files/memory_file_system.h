@@ -22,6 +22,10 @@ class MemoryFileSystem final : public FileSystem {
   void Put(const std::filesystem::path& path, Bytes bytes);
   // The file's bytes, or nullptr when there is none.
   const Bytes* Find(const std::filesystem::path& path) const;
+  // A file's bytes as they are shared with its readers (nullptr for none),
+  // and such bytes put back in place (nullptr: no file).
+  std::shared_ptr<const Bytes> Shared(const std::filesystem::path& path) const;
+  void PutShared(const std::filesystem::path& path, std::shared_ptr<const Bytes> bytes);
   // Every file, by name.
   const std::map<std::string, std::shared_ptr<const Bytes>>& files() const { return files_; }
 

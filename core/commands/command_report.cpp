@@ -1,14 +1,10 @@
-#include "slots/command_report.h"
+#include "core/commands/command_report.h"
 
 #include <new>
 
-#include "core/error.h"
 #include "core/image_limits.h"
-#include "slots/slot_set.h"
 
 namespace bootpane {
-
-namespace {
 
 FailureCause CauseOf(const std::exception& e, const CommandPlace& place) {
   FailureCause cause;
@@ -28,16 +24,13 @@ FailureCause CauseOf(const std::exception& e, const CommandPlace& place) {
   return cause;
 }
 
-}  // namespace
-
-CommandReport RunCommand(SlotSet& slotSet, const std::function<void(CommandReport&)>& steps) {
+CommandReport RunCommand(const std::function<void(CommandReport&)>& steps) {
   CommandReport report;
-  if (slotSet.busy()) return report;
   try {
     steps(report);
+  } catch (const CommandError&) {
+    throw;
   } catch (const std::bad_alloc&) {
-    // Wherever it happens (a stream buffer, a file name, a report line), a
-    // shortage is told as one, not as the library's "std::bad_alloc".
     FailureCause cause = CauseOf(Error(texts::kOutOfMemory), report.at);
     throw CommandError(std::move(cause), std::move(report));
   } catch (const std::exception& e) {

@@ -1,8 +1,6 @@
-#include "slots/slot_file_writers.h"
+#include "core/commands/slot_file_writers.h"
 
 #include <system_error>
-
-#include "system/posix/process_signals.h"
 
 namespace bootpane {
 
@@ -29,13 +27,11 @@ class ReadsOfOneJob final : public RandomAccessFile {
 
 }  // namespace
 
-SlotFileWriters::SlotFileWriters(RandomAccessFile& container, int threads) : container_(container) {
-  // The threads are born with the signals that end the program held, and
-  // keep them so: the clean-up on such a signal runs on the command's own
-  // thread, never beside it while it lists a temporary file.
-  const CleanupSignalsHeld held;
+SlotFileWriters::SlotFileWriters(RandomAccessFile& container, HelperThreads* threads, int count)
+    : container_(container) {
+  if (threads == nullptr) return;
   try {
-    for (int i = 0; i < threads; ++i) threads_.emplace_back([this] { Run(); });
+    for (int i = 0; i < count; ++i) threads_.push_back(threads->Start([this] { Run(); }));
   } catch (const std::system_error&) {  // fewer threads, or none: the files are written all the same
   }
 }

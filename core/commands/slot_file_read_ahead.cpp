@@ -1,12 +1,10 @@
-#include "slots/slot_file_read_ahead.h"
+#include "core/commands/slot_file_read_ahead.h"
 
 #include <chrono>
 #include <system_error>
 #include <utility>
 
-#include "slots/working_image.h"
-#include "system/posix/process_signals.h"
-#include "system/posix/processor.h"
+#include "core/commands/working_image.h"
 
 namespace bootpane {
 
@@ -44,7 +42,8 @@ SlotFileReadAhead::~SlotFileReadAhead() {
   thread_.join();
 }
 
-void SlotFileReadAhead::Begin(const QString& path, FileSystem& files, Picture&& into, PictureMemory& memory) {
+void SlotFileReadAhead::Begin(const std::filesystem::path& path, FileSystem& files, Picture&& into,
+                              PictureMemory& memory) {
   Drop();
   path_ = path;
   picture_ = std::move(into);
@@ -55,8 +54,8 @@ void SlotFileReadAhead::Begin(const QString& path, FileSystem& files, Picture&& 
     failure_ = std::current_exception();
     return;
   }
-  if (onThread_ && StartThread()) {
-    commandProcessor_.store(CurrentProcessor(), std::memory_order_relaxed);
+  if (threads_ != nullptr && StartThread()) {
+    commandProcessor_.store(threads_->CurrentProcessor(), std::memory_order_relaxed);
     phase_.store(kReading, std::memory_order_release);
     phase_.notify_all();
     return;
@@ -66,11 +65,8 @@ void SlotFileReadAhead::Begin(const QString& path, FileSystem& files, Picture&& 
 
 bool SlotFileReadAhead::StartThread() {
   if (thread_.joinable()) return true;
-  // Born with the signals that end the program held, as the unpack's
-  // writers are: the clean-up runs on the command's own thread.
-  const CleanupSignalsHeld held;
   try {
-    thread_ = std::thread([this] { Serve(); });
+    thread_ = threads_->Start([this] { Serve(); });
     return true;
   } catch (const std::system_error&) {  // no thread: read here
     return false;
@@ -78,7 +74,6 @@ bool SlotFileReadAhead::StartThread() {
 }
 
 void SlotFileReadAhead::Serve() {
-  ProcessorChoice processors;
   for (;;) {
     const int phase = AwaitPhase(phase_, [](int p) { return p == kIdle || p == kRead; });
     if (phase == kStopping) return;
@@ -87,7 +82,7 @@ void SlotFileReadAhead::Serve() {
     phase_.notify_all();
     // Moving takes a while: it is done once the command has the picture,
     // while it writes the words, not while it waits for them.
-    KeepOffCommandProcessor(processors);
+    KeepOffCommandProcessor();
   }
 }
 
@@ -96,9 +91,9 @@ void SlotFileReadAhead::Serve() {
 // overlap ran one after the other, every slot of a command. Where the
 // thread finds itself on the processor the command last handed it work
 // from, it moves to another (0.15 ms here).
-void SlotFileReadAhead::KeepOffCommandProcessor(ProcessorChoice& processors) {
+void SlotFileReadAhead::KeepOffCommandProcessor() {
   const int command = commandProcessor_.load(std::memory_order_relaxed);
-  if (command >= 0 && CurrentProcessor() == command) processors.MoveOff(command);
+  if (command >= 0 && threads_->CurrentProcessor() == command) threads_->KeepOff(command);
 }
 
 void SlotFileReadAhead::Read() {

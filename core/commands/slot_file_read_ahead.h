@@ -10,22 +10,22 @@
 // two would take turns on it.
 #pragma once
 
-#include <QString>
 #include <atomic>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <thread>
 
+#include "core/commands/helper_threads.h"
 #include "core/files/file_system.h"
 #include "core/pixels/picture.h"
-#include "system/posix/processor.h"
 
 namespace bootpane {
 
 class SlotFileReadAhead {
  public:
-  // With `onThread` false each file is read at once, by the caller.
-  explicit SlotFileReadAhead(bool onThread) : onThread_(onThread) {}
+  // Without `threads` each file is read at once, by the caller.
+  explicit SlotFileReadAhead(HelperThreads* threads) : threads_(threads) {}
   // A read not taken is waited for and dropped, and the thread ends.
   ~SlotFileReadAhead();
   SlotFileReadAhead(const SlotFileReadAhead&) = delete;
@@ -33,9 +33,9 @@ class SlotFileReadAhead {
 
   // Begins to read the file at `path` into `into` (a picture whose memory
   // may be reused), taking more from `memory` where it does not fit.
-  void Begin(const QString& path, FileSystem& files, Picture&& into, PictureMemory& memory);
+  void Begin(const std::filesystem::path& path, FileSystem& files, Picture&& into, PictureMemory& memory);
   // The file Begin was last given, while its picture is not taken.
-  const QString& path() const { return path_; }
+  const std::filesystem::path& path() const { return path_; }
   // The picture read, once it is; or the error that stopped it, thrown:
   // the same as WorkingImage::LoadFromFile throws for that file.
   Picture Take();
@@ -46,13 +46,13 @@ class SlotFileReadAhead {
   enum Phase : int { kIdle, kReading, kRead, kStopping };
 
   void Serve();
-  void KeepOffCommandProcessor(ProcessorChoice& processors);
+  void KeepOffCommandProcessor();
   void Read();
   void AwaitRead();
   bool StartThread();
 
-  const bool onThread_;
-  QString path_;
+  HelperThreads* const threads_;
+  std::filesystem::path path_;
   std::unique_ptr<RandomAccessFile> file_;
   Picture picture_;
   PictureMemory* memory_ = nullptr;

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/commands/helper_threads.h"
 #include "core/container/entry_pixels.h"
 #include "core/files/file_system.h"
 
@@ -35,9 +36,9 @@ class SlotFileWriters {
   // cache takes them about as fast from four threads as from eight.
   static constexpr int kMostThreads = 4;
 
-  // With `threads` 0, or where no thread can be started, Start writes the
-  // file itself before it returns.
-  SlotFileWriters(RandomAccessFile& container, int threads);
+  // With `count` 0, no `threads`, or where no thread can be started, Start
+  // writes the file itself before it returns.
+  SlotFileWriters(RandomAccessFile& container, HelperThreads* threads, int count);
   // Jobs not begun are left undone; those being written are finished first.
   ~SlotFileWriters();
   SlotFileWriters(const SlotFileWriters&) = delete;
