@@ -1813,6 +1813,74 @@ TEST_F(CliTest, ConvertPreviewShowsEachDither) {
   EXPECT_EQ(dash.err.section(u'\n', 0, 0), "bootpane-cli: --preview writes a file, not standard output");
 }
 
+// What the dynamic loader reports it looks for and starts in one run
+// (LD_DEBUG=libs: "find library=NAME" and "calling init: PATH"), at the
+// program's start and at a dlopen alike; the report goes to files of its
+// own, so the program's output stays apart.
+QStringList LibrariesLoaded(const QStringList& arguments, const QString& workingDirectory, const QString& reportFolder) {
+  QDir(reportFolder).removeRecursively();
+  QDir().mkpath(reportFolder);
+  QProcess process;
+  QProcessEnvironment environment = Headless();
+  environment.insert("LD_DEBUG", "libs");
+  environment.insert("LD_DEBUG_OUTPUT", reportFolder + "/loader");
+  process.setProcessEnvironment(environment);
+  process.setWorkingDirectory(workingDirectory);
+  process.start(QStringLiteral(BOOTPANE_CLI), arguments);
+  process.closeWriteChannel();
+  EXPECT_TRUE(process.waitForFinished(120000)) << arguments.join(' ').toStdString();
+  QStringList libraries;
+  static const QRegularExpression loaded(QStringLiteral("(?:find library=|calling init: )(\\S+)"));
+  for (const QString& name : QDir(reportFolder).entryList(QDir::Files)) {
+    QFile report(reportFolder + u'/' + name);
+    EXPECT_TRUE(report.open(QIODevice::ReadOnly));
+    for (const QString& line : QString::fromUtf8(report.readAll()).split(u'\n')) {
+      const QRegularExpressionMatch match = loaded.match(line);
+      if (match.hasMatch()) libraries << match.captured(1);
+    }
+  }
+  return libraries;
+}
+
+// The commands that need no picture of Qt's start without Qt: no Qt library
+// (nor libheif) is loaded for them, where a picture Qt reads loads it.
+TEST_F(CliTest, LoadsQtOnlyForPicturesOfQts) {
+  WriteBmp(Path("one.bmp"), 6, 5, LetterF);
+  WriteBytes(Path("two.dll"), Container({{0, kF}}).bytes);
+  ASSERT_TRUE(QImage(4, 4, QImage::Format_RGB32).save(Path("photo.png")));
+  MakeFolder("out");
+  struct LoadCase {
+    QStringList arguments;
+    bool qt;  // whether the command reads or writes a picture through Qt
+  };
+  const LoadCase cases[] = {
+      {{"info", "two.dll"}, false},
+      {{"info", "--json", "two.dll"}, false},
+      {{"unpack", "two.dll", "-C", "out"}, false},
+      {{"unpack", "--dry-run", "two.dll"}, false},
+      {{"pack", "-o", "packed.dll", "1=one.bmp"}, false},
+      {{"sheet", "two.dll", "-o", "sheet.png"}, false},
+      {{"testcard", "--size", "16x12", "-o", "card.bmp"}, false},
+      {{"--help"}, false},
+      {{"--version"}, false},
+      {{"pack", "--frobnicate"}, false},
+      {{"convert", "photo.png", "--size", "4x4", "-o", "photo.bmp"}, true},
+      {{"sheet", "two.dll", "-o", "sheet.jpg"}, true},
+  };
+  for (const LoadCase& c : cases) {
+    const QStringList libraries = LibrariesLoaded(c.arguments, dir.path(), Path("loader"));
+    const std::string name = c.arguments.join(' ').toStdString();
+    // The report is there: the C library is loaded by every run.
+    ASSERT_FALSE(libraries.filter(QRegularExpression("/libc\\.so")).isEmpty()) << name << ": no loader report";
+    const QStringList qt = libraries.filter(QRegularExpression("libQt6|libheif"));
+    if (c.qt) {
+      EXPECT_FALSE(qt.filter("libQt6Gui").isEmpty()) << name << ": " << libraries.join(' ').toStdString();
+    } else {
+      EXPECT_EQ(qt, QStringList()) << name;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace bootpane
 

@@ -3,8 +3,8 @@
 # and checks what a desktop and a shell find there: both programs, a desktop
 # entry and AppStream data that their validators accept, an icon of the size
 # its folder names, manual pages man reads without a warning, a completion
-# that completes, the zsh and fish completions and the Chinese texts, and one
-# version everywhere.
+# that completes, the zsh and fish completions, bootpane-cli's picture
+# module where the installed program finds it, and one version everywhere.
 #   install_check.sh BUILD_DIR VERSION
 # Exits 77 (ctest: skipped) when a validator is not installed.
 set -euo pipefail
@@ -101,10 +101,19 @@ mkdir -p "$prefix/pics" && touch "$prefix/pics/boot.bmp" "$prefix/pics/notes.txt
 check_completion "4=pics/boot.bmp" bootpane-cli pack -o out.dll 4=pics/
 check_completion "bin" bootpane-cli unpack -C bi
 
-# The shells' other completions and the Chinese texts, where they are looked for.
-for file in share/zsh/vendor-completions/_bootpane-cli share/fish/vendor_completions.d/bootpane-cli.fish \
-  share/bootpane/translations/bootpane-cli_zh_CN.qm; do
+# The shells' other completions, where they are looked for.
+for file in share/zsh/vendor-completions/_bootpane-cli share/fish/vendor_completions.d/bootpane-cli.fish; do
   [ -s "$prefix/$file" ] && ok "$file" || fail "$file is not installed"
 done
+
+# The picture module beside the installed program: a convert of a PNG loads it.
+module=$(find "$prefix" -path '*/bootpane/bootpane-convert.so' -type f)
+[ -n "$module" ] && ok "${module#"$prefix"/}" || fail "bootpane-convert.so is not installed"
+printf '\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\1\0\0\0\1\x08\x02\0\0\0\x90wS\xde\0\0\0\x0cIDAT\x08\xd7c\xf8\xcf\xc0\0\0\x03\x01\x01\0\x18\xdd\x8d\xb0\0\0\0\0IEND\xaeB`\x82' >"$prefix/dot.png"
+if out=$("$prefix/bin/bootpane-cli" convert "$prefix/dot.png" --size 2x2 -o "$prefix/dot.bmp" 2>&1); then
+  ok "the installed bootpane-cli converts a PNG"
+else
+  fail "the installed bootpane-cli cannot convert a PNG: $out"
+fi
 
 exit $failed
