@@ -64,9 +64,9 @@ std::span<const OptionEntry> ProgramOptions();
 
 struct Invocation {
   Command command = Command::Help;
-  Command helpTopic = Command::Help;  // help: the command to explain; Help for all of them
-  std::string file;                   // info, unpack, sheet: the container
-  std::vector<std::string> pictures;  // convert: the pictures, in order
+  Command helpTopic = Command::Help;     // help: the command to explain; Help for all of them
+  std::string file;                      // info, unpack, sheet: the container
+  std::vector<std::string> pictures;     // convert: the pictures, in order
   std::optional<std::string> directory;  // unpack: -C DIR
   std::string folder;                    // pack: the folder of 1.bmp ... 8.bmp
   std::optional<std::string> output;     // pack, convert, sheet, testcard: -o OUT

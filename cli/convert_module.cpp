@@ -164,7 +164,8 @@ std::vector<Job> JobsOf(const Invocation& invocation) {
     throw UsageError(Tr("--preview shows one picture, not several"), Command::Convert);
   }
   if (output != kStandardStream && (output.back() == '/' || IsFolder(output))) return JobsIntoFolder(invocation);
-  if (invocation.pictures.size() > 1) throw UsageError(Tr("several pictures go into a folder: -o DIR/"), Command::Convert);
+  if (invocation.pictures.size() > 1)
+    throw UsageError(Tr("several pictures go into a folder: -o DIR/"), Command::Convert);
   return {{invocation.pictures[0], output, FormatOf(output)}};
 }
 
@@ -191,8 +192,8 @@ void WriteDitherPreview(const QImage& sized, const std::string& path, FileSystem
   WritePictureFile(preview.picture, path, files, EncodeWithQt);
   if (print.quiet) return;
   for (std::size_t i = 0; i < kPreviewDithers.size(); ++i) {
-    PrintLine(print.lines, Tr("dither %1: blurred error %2",
-                              {DitherName(kPreviewDithers[i]), ErrorText(preview.errors[i])}));
+    PrintLine(print.lines,
+              Tr("dither %1: blurred error %2", {DitherName(kPreviewDithers[i]), ErrorText(preview.errors[i])}));
   }
   PrintLine(print.lines, Tr("%1: the crop at %2,%3, %4 x %5, where plain truncation bands most",
                             {Name(path), preview.crop.x, preview.crop.y, preview.crop.width, preview.crop.height}));

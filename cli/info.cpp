@@ -58,9 +58,8 @@ void PrintTable(const std::vector<std::vector<std::string>>& rows, std::ostream&
 
 std::vector<std::string> EntryRow(const SurveyedEntry& e) {
   const EntryHeader& h = e.header;
-  return {std::to_string(e.slot),    std::to_string(e.offset),   std::to_string(h.kind),
-          std::to_string(h.width),   std::to_string(h.height),   std::to_string(h.dataSize),
-          std::to_string(h.present), std::to_string(e.wordsRead)};
+  return {std::to_string(e.slot),   std::to_string(e.offset),   std::to_string(h.kind),    std::to_string(h.width),
+          std::to_string(h.height), std::to_string(h.dataSize), std::to_string(h.present), std::to_string(e.wordsRead)};
 }
 
 // A JSON string as Qt's writer gave it: quotes, backslashes and control
@@ -175,7 +174,8 @@ std::string OddityText(const Oddity& odd) {
       return Tr("slot %1: the file ends at offset %2, after %3 of its %4",
                 {odd.slot, odd.offset, odd.count, Words(odd.total)});
     case OddityKind::kKind:
-      return Tr("slot %1: kind is %2, the writer puts %3 here (the reader ignores it)", {odd.slot, odd.count, odd.total});
+      return Tr("slot %1: kind is %2, the writer puts %3 here (the reader ignores it)",
+                {odd.slot, odd.count, odd.total});
     case OddityKind::kDataSizeNoImage:
       return Tr("slot %1: no image, yet dataSize is %2 (no pixel data is read)", {odd.slot, odd.count});
     case OddityKind::kDataSizeMismatch: return Tr("slot %1: %2", {odd.slot, DataSizeNote(odd.count, odd.size)});
@@ -187,8 +187,8 @@ std::string OddityText(const Oddity& odd) {
     case OddityKind::kBytesAfterEighth:
       return Tr("%1 after the eighth entry, from offset %2, never read", {Bytes(odd.count), odd.offset});
     case OddityKind::kOddSize: {
-      const std::string_view text = odd.oneOtherSize ? "slot %1 is %2 x %3, the others %4 x %5"
-                                                     : "slot %1 is %2 x %3, most others %4 x %5";
+      const std::string_view text =
+          odd.oneOtherSize ? "slot %1 is %2 x %3, the others %4 x %5" : "slot %1 is %2 x %3, most others %4 x %5";
       return Fill(Translate("Cli", text),
                   {odd.slot, odd.size.width, odd.size.height, odd.common.width, odd.common.height});
     }
@@ -207,8 +207,9 @@ std::string UnpackStopText(const UnpackStop& stop) {
 }
 
 void PrintContainerInfo(const std::string& path, const ContainerSurvey& survey, std::ostream& out) {
-  PrintLine(out, survey.entryCount ? Tr("%1: %2 bytes, entryCount %3", {Name(path), survey.fileSize, *survey.entryCount})
-                                   : Tr("%1: %2 bytes", {Name(path), survey.fileSize}));
+  PrintLine(out, survey.entryCount
+                     ? Tr("%1: %2 bytes, entryCount %3", {Name(path), survey.fileSize, *survey.entryCount})
+                     : Tr("%1: %2 bytes", {Name(path), survey.fileSize}));
   // The columns are the fields' own names, as --json names them, in either language.
   std::vector<std::vector<std::string>> rows{
       {"slot", "offset", "kind", "width", "height", "dataSize", "present", "words"}};
@@ -240,21 +241,21 @@ std::string ContainerInfoJson(const std::string& path, const ContainerSurvey& su
   }
   std::vector<JsonValue> odd;
   for (const Oddity& note : survey.odd) {
-    odd.push_back(JsonValue::Object(
-        {{"offset", JsonValue::Number(note.offset)}, {"text", JsonValue::String(OddityText(note))}}));
+    odd.push_back(
+        JsonValue::Object({{"offset", JsonValue::Number(note.offset)}, {"text", JsonValue::String(OddityText(note))}}));
   }
   const std::optional<UnpackStop>& stop = survey.stop;
-  const JsonValue unpack = JsonValue::Object(
-      {{"succeeds", JsonValue::Bool(!stop)},
-       {"error", stop ? JsonValue::String(stop->text) : JsonValue::Null()},
-       {"slot", stop && stop->slot > 0 ? JsonValue::Number(stop->slot) : JsonValue::Null()}});
-  const JsonValue document = JsonValue::Object(
-      {{"file", JsonValue::String(path)},
-       {"size", JsonValue::Number(survey.fileSize)},
-       {"entryCount", survey.entryCount ? JsonValue::Number(*survey.entryCount) : JsonValue::Null()},
-       {"entries", JsonValue::Array(std::move(entries))},
-       {"odd", JsonValue::Array(std::move(odd))},
-       {"unpack", unpack}});
+  const JsonValue unpack =
+      JsonValue::Object({{"succeeds", JsonValue::Bool(!stop)},
+                         {"error", stop ? JsonValue::String(stop->text) : JsonValue::Null()},
+                         {"slot", stop && stop->slot > 0 ? JsonValue::Number(stop->slot) : JsonValue::Null()}});
+  const JsonValue document =
+      JsonValue::Object({{"file", JsonValue::String(path)},
+                         {"size", JsonValue::Number(survey.fileSize)},
+                         {"entryCount", survey.entryCount ? JsonValue::Number(*survey.entryCount) : JsonValue::Null()},
+                         {"entries", JsonValue::Array(std::move(entries))},
+                         {"odd", JsonValue::Array(std::move(odd))},
+                         {"unpack", unpack}});
   std::string out;
   document.Write(out, 0);
   return out + '\n';

@@ -305,8 +305,8 @@ int RunPack(const Invocation& invocation, CommandLineFiles& files, const Printin
   }
   WorkingImage image(SystemPictureMemory());
   PackProgress progress;
-  return RunAndPrint([&] { return Pack(request, ToolsOf(files, image), progress); }, Command::Pack, false,
-                     print, CompletionLine(Command::Pack, invocation.Output(), {}));
+  return RunAndPrint([&] { return Pack(request, ToolsOf(files, image), progress); }, Command::Pack, false, print,
+                     CompletionLine(Command::Pack, invocation.Output(), {}));
 }
 
 // Binary bytes on a terminal help nobody and can upset it, as gzip knows;

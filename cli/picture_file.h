@@ -21,8 +21,8 @@ std::string PictureSuffix(const std::string& path);
 
 // Encodes a picture in the format a suffix other than "png" names; false
 // where there is no such format, and the picture is written as PNG.
-using OtherFormat = std::function<bool(ConstPictureView picture, const std::string& suffix,
-                                       std::vector<std::uint8_t>& bytes)>;
+using OtherFormat =
+    std::function<bool(ConstPictureView picture, const std::string& suffix, std::vector<std::uint8_t>& bytes)>;
 
 // Writes `picture` (not empty) as `path`. Errors name the path:
 // "out/sheet.png: File access denied (Permission denied)".

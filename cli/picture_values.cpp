@@ -115,7 +115,8 @@ Size SizeOfEntry(const std::string& containerPath, int slotNumber, FileSystem& f
       return Size{entry->width, entry->height};
     }
     const int held = reader.entriesRead();
-    Fail(about, held == 1 ? ConvertText("the file holds only 1 entry") : ConvertText("the file holds only %1 entries", {held}));
+    Fail(about, held == 1 ? ConvertText("the file holds only 1 entry")
+                          : ConvertText("the file holds only %1 entries", {held}));
   } catch (const IoError& e) {
     FailIo(containerPath, e);
   }

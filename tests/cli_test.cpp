@@ -1817,7 +1817,8 @@ TEST_F(CliTest, ConvertPreviewShowsEachDither) {
 // (LD_DEBUG=libs: "find library=NAME" and "calling init: PATH"), at the
 // program's start and at a dlopen alike; the report goes to files of its
 // own, so the program's output stays apart.
-QStringList LibrariesLoaded(const QStringList& arguments, const QString& workingDirectory, const QString& reportFolder) {
+QStringList LibrariesLoaded(const QStringList& arguments, const QString& workingDirectory,
+                            const QString& reportFolder) {
   QDir(reportFolder).removeRecursively();
   QDir().mkpath(reportFolder);
   QProcess process;

@@ -58,18 +58,18 @@ struct SurveyedEntry {
 };
 
 enum class OddityKind {
-  kForeignFile,         // the file is plainly something else: `kind`
-  kCutInFileHeader,     // `count` bytes, less than the 4-byte file header
-  kEntryCount,          // entryCount is `count`, not 8
-  kCutInEntryHeader,    // slot `slot`'s header needs 20 bytes, `count` left
-  kCutInWord,           // a single byte where word `count` of slot `slot` should be
-  kEndsInPixels,        // slot `slot` ends after `count` of its `total` words
-  kKind,                // slot `slot`'s kind is `count`, the writer puts `total`
-  kDataSizeNoImage,     // slot `slot` has no image, yet dataSize is `count`
-  kDataSizeMismatch,    // slot `slot`'s dataSize `count` is not width x height x 2 (`size`)
-  kFewerEntries,        // the file holds `count` of 8 entries
-  kBytesAfterEighth,    // `count` bytes after the eighth entry, never read
-  kOddSize,             // slot `slot` is `size`, the others (or most, !oneOtherSize) `common`
+  kForeignFile,       // the file is plainly something else: `kind`
+  kCutInFileHeader,   // `count` bytes, less than the 4-byte file header
+  kEntryCount,        // entryCount is `count`, not 8
+  kCutInEntryHeader,  // slot `slot`'s header needs 20 bytes, `count` left
+  kCutInWord,         // a single byte where word `count` of slot `slot` should be
+  kEndsInPixels,      // slot `slot` ends after `count` of its `total` words
+  kKind,              // slot `slot`'s kind is `count`, the writer puts `total`
+  kDataSizeNoImage,   // slot `slot` has no image, yet dataSize is `count`
+  kDataSizeMismatch,  // slot `slot`'s dataSize `count` is not width x height x 2 (`size`)
+  kFewerEntries,      // the file holds `count` of 8 entries
+  kBytesAfterEighth,  // `count` bytes after the eighth entry, never read
+  kOddSize,           // slot `slot` is `size`, the others (or most, !oneOtherSize) `common`
 };
 
 struct Oddity {
@@ -85,10 +85,10 @@ struct Oddity {
 
 // What stops the unpack.
 enum class UnpackStopKind {
-  kForeignFile,     // `fileKind`
-  kImageSize,       // the entry's sides cannot be held: `width` x `height`
-  kWordPlacement,   // words for a picture 0 pixels wide: "Division by zero"
-  kCut,             // the file ends inside a header or a word: IoError `ioCode`
+  kForeignFile,    // `fileKind`
+  kImageSize,      // the entry's sides cannot be held: `width` x `height`
+  kWordPlacement,  // words for a picture 0 pixels wide: "Division by zero"
+  kCut,            // the file ends inside a header or a word: IoError `ioCode`
 };
 
 struct UnpackStop {
@@ -105,8 +105,8 @@ struct ContainerSurvey {
   std::int64_t fileSize = 0;
   std::optional<std::int32_t> entryCount;  // nothing when the file header is cut short
   std::vector<SurveyedEntry> entries;
-  std::vector<Oddity> odd;          // in the order the reader meets them
-  std::optional<UnpackStop> stop;   // nothing when the unpack reads the whole file
+  std::vector<Oddity> odd;         // in the order the reader meets them
+  std::optional<UnpackStop> stop;  // nothing when the unpack reads the whole file
 };
 
 // Whether dataSize is width x height x 2, in 64 bits and one bit more.
