@@ -1882,6 +1882,34 @@ TEST_F(CliTest, LoadsQtOnlyForPicturesOfQts) {
   }
 }
 
+// A copy of the program without its module beside it runs every command
+// but those that need one, and says so of those in one line.
+TEST_F(CliTest, WithoutItsModuleOnlyPicturesOfQtsAreRefused) {
+  MakeFolder("bin");
+  const QString copy = Path("bin/bootpane-cli");
+  ASSERT_TRUE(QFile::copy(QStringLiteral(BOOTPANE_CLI), copy));
+  WriteBytes(Path("two.dll"), Container({{0, kF}}).bytes);
+  ASSERT_TRUE(QImage(4, 4, QImage::Format_RGB32).save(Path("photo.png")));
+  const auto run = [&](const QStringList& arguments) { return RunCli(arguments, dir.path(), {}, copy); };
+
+  const CliRun info = run({"info", "two.dll"});
+  EXPECT_EQ(info.exitCode, 0) << info.err.toStdString();
+  const CliRun sheet = run({"sheet", "two.dll", "-o", "sheet.png"});
+  EXPECT_EQ(sheet.exitCode, 0) << sheet.err.toStdString();
+
+  for (const QStringList& arguments : {QStringList{"convert", "photo.png", "--size", "4x4", "-o", "photo.bmp"},
+                                       QStringList{"sheet", "two.dll", "-o", "sheet.jpg"}}) {
+    const CliRun refused = run(arguments);
+    EXPECT_EQ(refused.exitCode, 1) << arguments.join(' ').toStdString();
+    EXPECT_TRUE(refused.err.startsWith("bootpane-cli: cannot load the picture module " + dir.path() + "/bin/"))
+        << refused.err.toStdString();
+    EXPECT_TRUE(refused.err.contains("bootpane-convert.so: ")) << refused.err.toStdString();
+    EXPECT_EQ(refused.err.count(u'\n'), 1) << refused.err.toStdString();
+  }
+  EXPECT_FALSE(QFileInfo::exists(Path("photo.bmp")));
+  EXPECT_FALSE(QFileInfo::exists(Path("sheet.jpg")));
+}
+
 }  // namespace
 }  // namespace bootpane
 
