@@ -63,10 +63,24 @@ std::vector<std::string> EntryRow(const SurveyedEntry& e) {
 }
 
 // A JSON string as Qt's writer gave it: quotes, backslashes and control
-// characters escaped, everything else as its bytes.
+// characters escaped, a byte of a name that is no UTF-8 as the lone
+// surrogate that carries it (U+DC80 + byte, as Python's surrogateescape
+// reads it back), everything else as its bytes.
 std::string JsonString(const std::string& text) {
   std::string out = "\"";
-  for (const char c : text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (const std::size_t length = Utf8SequenceAt(text, i); length != 1) {
+      if (length == 0) {
+        char escaped[8];
+        std::snprintf(escaped, sizeof escaped, "\\u%04x", 0xDC00u + std::uint8_t(c));
+        out += escaped;
+      } else {
+        out.append(text, i, length);
+        i += length - 1;
+      }
+      continue;
+    }
     switch (c) {
       case '"': out += "\\\""; break;
       case '\\': out += "\\\\"; break;

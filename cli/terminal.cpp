@@ -15,32 +15,6 @@ namespace {
 constexpr std::string_view kNameStart = "\xEE\x80\x80";  // U+E000
 constexpr std::string_view kNameEnd = "\xEE\x80\x81";    // U+E001
 
-// Length of the well-formed UTF-8 sequence at text[i], or 0 where there is
-// none: strict UTF-8, no overlong forms, no encoded surrogates.
-std::size_t Utf8SequenceAt(const std::string& text, std::size_t i) {
-  const auto at = [&](std::size_t k) { return std::uint8_t(text[k]); };
-  const std::uint8_t lead = at(i);
-  if (lead < 0x80) return 1;
-  std::size_t length;
-  char32_t code, min;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2, min = 0x80, code = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3, min = 0x800, code = lead & 0x0F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4, min = 0x10000, code = lead & 0x07;
-  } else {
-    return 0;
-  }
-  if (i + length > text.size()) return 0;
-  for (std::size_t k = 1; k < length; ++k) {
-    if ((at(i + k) & 0xC0) != 0x80) return 0;
-    code = (code << 6) | (at(i + k) & 0x3F);
-  }
-  if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
-  return length;
-}
-
 // One conversion through glibc's iconv, which knows every encoding a locale
 // can name (GBK, GB18030, BIG5, ...): no table of our own. Unconvertible
 // characters become '?', as a terminal would otherwise show garbage for them.
@@ -70,6 +44,33 @@ std::string FromUtf8(const std::string& to, const std::string& bytes) {
 }
 
 }  // namespace
+
+std::size_t Utf8SequenceAt(const std::string& text, std::size_t i) {
+  const auto at = [&](std::size_t k) { return std::uint8_t(text[k]); };
+  const std::uint8_t lead = at(i);
+  if (lead < 0x80) return 1;
+  std::size_t length;
+  char32_t code, min;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2, min = 0x80, code = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3, min = 0x800, code = lead & 0x0F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4, min = 0x10000, code = lead & 0x07;
+  } else {
+    return 0;
+  }
+  if (i + length > text.size()) return 0;
+  for (std::size_t k = 1; k < length; ++k) {
+    if ((at(i + k) & 0xC0) != 0x80) return 0;
+    code = (code << 6) | (at(i + k) & 0x3F);
+  }
+  if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+  // U+FFFD stands for bytes lost in an earlier decoding wherever a name is
+  // text, so a name that really holds it is told by its bytes (qt/paths.h).
+  if (code == 0xFFFD) return 0;
+  return length;
+}
 
 Terminal Terminal::OfLocale() {
   const char* codeset = ::nl_langinfo(CODESET);

@@ -28,6 +28,11 @@ class Terminal {
   std::string codeset_;
 };
 
+// Length of the well-formed UTF-8 sequence at text[i], or 0 where there is
+// none: strict UTF-8, no overlong forms, no encoded surrogates, and not
+// U+FFFD, which a name holds only as bytes.
+std::size_t Utf8SequenceAt(const std::string& text, std::size_t i);
+
 // A file name within a line: written as the bytes it stands for, whatever
 // the terminal's encoding, as ls does.
 std::string Name(const std::string& path);
