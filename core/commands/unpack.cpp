@@ -110,6 +110,7 @@ class CheckedUnpack {
       report_.MoveTo(i, file);
       progress_.Reached(i, report_.perSlot[std::size_t(i)]);
     }
+    for (SlotFileJob& job : jobs_) job.file.reset();  // what they replaced is let go of before the flush
     flushes.Finish();
   }
 

@@ -183,11 +183,16 @@ class AtomicOutputFile : public ReplacementFile {
   void Write(const std::uint8_t* src, std::size_t size) override;
   void SyncData() override;
   void Commit() override;
+  // Puts the replaced file's bytes back, or removes a file that stood
+  // nowhere before: only where the folder's flush was deferred, when the
+  // replaced file is held from the commit on.
+  void Undo() override;
 
  private:
   void OpenTemporary(const struct ::stat* existing);
   void LinkUnnamedIntoPlace();
   void HoldReplacedFile();
+  void LetGoOfReplaced();
   void MoveNamedIntoPlace();
   void Discard();
 
@@ -203,6 +208,7 @@ class AtomicOutputFile : public ReplacementFile {
   bool unnamed_ = false;
   bool replacing_ = false;  // the target existed when this was made
   bool refusesExisting_ = false;
+  bool committed_ = false;
 };
 
 }  // namespace bootpane
