@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -70,6 +71,13 @@ class FileSystem {
     if (Exists(target)) throw IoError(EEXIST, EEXIST);
     return CreateReplacement(target);
   }
+  // Throws the IoError that CreateReplacement(target) would throw now, and
+  // creates nothing: for a dry run that tells beforehand what a command
+  // would meet. A file system that cannot tell accepts every target.
+  virtual void CheckReplaceable(const std::filesystem::path& /*target*/) {}
+  // The bytes that new files in `folder` may still take, where the system
+  // says.
+  virtual std::optional<std::uint64_t> FreeBytes(const std::filesystem::path& /*folder*/) { return std::nullopt; }
   // Removes a regular file or a link (not what it points at); false when it
   // could not or when something else stands there. Callers may ignore it.
   virtual bool Delete(const std::filesystem::path& path) = 0;

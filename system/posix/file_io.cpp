@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -347,6 +348,24 @@ void FolderFlushes::FlushAll() {
   folders_.clear();
   closes_.Finish();
   if (firstError != 0) ThrowIoErrorForErrno(firstError);
+}
+
+// As AtomicOutputFile's making would refuse, from what the system says of
+// the target and its folder.
+void PosixFileSystem::CheckReplaceable(const std::filesystem::path& path) {
+  struct stat existing;
+  bool exists = false;
+  const std::filesystem::path target = FollowLinks(path, existing, exists);
+  if (exists) RequireRegular(existing);
+  if (exists && ::access(target.c_str(), W_OK) != 0) ThrowIoErrorForErrno(errno);
+  const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+  if (::access(folder.c_str(), W_OK | X_OK) != 0) ThrowIoErrorForErrno(errno);
+}
+
+std::optional<std::uint64_t> PosixFileSystem::FreeBytes(const std::filesystem::path& folder) {
+  struct statvfs st;
+  if (::statvfs(folder.empty() ? "." : folder.c_str(), &st) != 0) return std::nullopt;
+  return std::uint64_t(st.f_bavail) * st.f_frsize;
 }
 
 AtomicOutputFile::AtomicOutputFile(const std::filesystem::path& target, FolderFlushes* deferred, Existing existingFile)

@@ -107,6 +107,8 @@ class PosixFileSystem final : public FileSystem {
   // Exact: the new file is given its name by a call that never replaces.
   std::unique_ptr<ReplacementFile> CreateNew(const std::filesystem::path& target) override;
   bool Delete(const std::filesystem::path& path) override;
+  void CheckReplaceable(const std::filesystem::path& target) override;
+  std::optional<std::uint64_t> FreeBytes(const std::filesystem::path& folder) override;
   void DeferFolderFlushes() override { flushes_.Defer(); }
   void FlushFolders() override { flushes_.FlushAll(); }
   // Each file is a descriptor of its own, read with pread.
