@@ -280,6 +280,37 @@ TEST_F(WindowsFileSystemTest, APathLongerThanMaxPathIsReadWrittenAndRemoved) {
   EXPECT_FALSE(files.Exists(target));
 }
 
+// A disk that really fills up: a tmpfs of 64 KiB that full_disk.sh mounts
+// for this case alone, in a mount namespace of its own, beside wine. The
+// write that finds the disk full is the user's "I/O error 112", and the old
+// file stays whole with nothing beside it.
+TEST(WindowsFullDisk, AWriteThatFillsTheDiskLeavesTheOldFileAndNoTemporary) {
+  const wchar_t* given = ::_wgetenv(L"BOOTPANE_FULL_DISK_FOLDER");
+  if (given == nullptr) GTEST_SKIP() << "run by full_disk.sh";
+  const std::filesystem::path disk(given);
+  ULARGE_INTEGER size;
+  ASSERT_TRUE(::GetDiskFreeSpaceExW(SystemPath(disk).c_str(), nullptr, &size, nullptr));
+  ASSERT_LT(size.QuadPart, 1u << 20) << "not the small disk: the wine server sees another";
+  WriteBytes(disk / L"StartUpRes.dll", "old");
+
+  WindowsFileSystem files;
+  std::string text;
+  unsigned long systemError = 0;
+  try {
+    const std::unique_ptr<ReplacementFile> file = files.CreateReplacement(disk / L"StartUpRes.dll");
+    const std::string block(1 << 20, 'x');
+    file->Write(BytesOf(block), block.size());
+    file->Commit();
+  } catch (const IoError& e) {
+    text = e.what();
+    systemError = (unsigned long)e.systemError();
+  }
+  EXPECT_EQ(text, "I/O error 112");
+  EXPECT_EQ(systemError, ERROR_DISK_FULL);
+  EXPECT_EQ(ReadBytes(disk / L"StartUpRes.dll"), "old");
+  EXPECT_EQ(testing::Listing(disk), Names{L"StartUpRes.dll"});
+}
+
 std::wstring CurrentFolder() {
   std::wstring current(::GetCurrentDirectoryW(0, nullptr), L'\0');
   current.resize(::GetCurrentDirectoryW(DWORD(current.size()), current.data()));
@@ -312,9 +343,9 @@ TEST(SystemPath, IsAbsoluteWithBackslashesAndThePrefixThatLiftsMaxPath) {
   }
 }
 
-// The system's codes as the program's Windows users know them. A full disk
-// cannot be made under wine, so its codes are checked here, as the mapping
-// they go through.
+// The system's codes as the program's Windows users know them, those that
+// cannot be made here among them (a handle's full disk, a write-protected
+// medium, a failing device).
 TEST(WindowsErrors, EachCodeIsToldAsTheUserKnowsItWithTheSystemsReasonKept) {
   // clang-format off
   const struct {
