@@ -229,8 +229,12 @@ std::wstring TemporaryBeside(const std::wstring& target, int attempt) {
 // Writes a new version of a file beside it and moves it into place only on
 // Commit(), flushed first, so that a failure part-way never leaves a cut-off
 // file where a good one stood. Destroyed without Commit(), or after a Commit()
-// that failed, it leaves nothing. Only a program killed before its move can
-// leave the temporary file.
+// that failed, it leaves nothing.
+//
+// Windows has no unnamed files, so the temporary is marked for deletion while
+// it is written: the system removes it as its handle closes however the
+// program ends, killed too. The mark is taken off as the commit begins;
+// only a program killed between that and its move leaves the temporary.
 class AtomicOutputFile final : public ReplacementFile {
  public:
   enum class Existing { kReplaced, kRefused };
@@ -265,6 +269,8 @@ class AtomicOutputFile final : public ReplacementFile {
       // The data must be on the disk before the name points at it, or a
       // power cut could leave an empty file where the old one was.
       SyncData();
+      if (markedForDeletion_ && !MarkForDeletion(false)) ThrowIoErrorForLastError();
+      markedForDeletion_ = false;
       if (!file_.Close()) ThrowIoErrorForLastError();
       if (!refusesExisting_) (void)ReplaceableFileStands(target_);
       // Without MOVEFILE_REPLACE_EXISTING the move refuses a file that
@@ -282,10 +288,12 @@ class AtomicOutputFile final : public ReplacementFile {
   void OpenTemporary() {
     for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
       const std::wstring name = TemporaryBeside(target_, attempt);
-      file_ =
-          Handle(::CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+      file_ = Handle(
+          ::CreateFileW(name.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
       if (file_) {
         temporary_ = name;
+        // A file system that cannot mark it still writes it.
+        markedForDeletion_ = MarkForDeletion(true);
         return;
       }
       const DWORD error = ::GetLastError();
@@ -294,6 +302,14 @@ class AtomicOutputFile final : public ReplacementFile {
     ThrowIoErrorForWindowsError(ERROR_FILE_EXISTS);
   }
 
+  bool MarkForDeletion(bool deleted) {
+    FILE_DISPOSITION_INFO disposition{};
+    disposition.DeleteFile = deleted;
+    return ::SetFileInformationByHandle(file_.get(), FileDispositionInfo, &disposition, sizeof disposition);
+  }
+
+  // Closing a temporary still marked removes it; the deletion by name is for
+  // one that is not.
   void Discard() {
     file_.Close();
     if (!temporary_.empty()) ::DeleteFileW(temporary_.c_str());
@@ -303,6 +319,7 @@ class AtomicOutputFile final : public ReplacementFile {
   std::wstring target_;     // system paths
   std::wstring temporary_;  // while it exists
   Handle file_;
+  bool markedForDeletion_ = false;
   bool refusesExisting_;
 };
 

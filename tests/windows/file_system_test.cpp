@@ -234,6 +234,41 @@ TEST_F(WindowsFileSystemTest, ANewFileNeverReplacesOneThatAppeared) {
   EXPECT_EQ(ReadBytes(folder / L"made.dll"), "ours");
 }
 
+// A program killed while it writes, the way Task Manager ends one, leaves
+// the old file and no temporary: the system removes the temporary as the
+// killed program's handles close. The program is this one, started again
+// (test_main.cpp).
+TEST_F(WindowsFileSystemTest, AProgramKilledWhileItWritesLeavesTheOldFileAndNoTemporary) {
+  const std::filesystem::path target = folder / L"StartUpRes.dll";
+  WriteBytes(target, "old");
+  const std::wstring eventName = L"bootpane-written-" + std::to_wstring(::GetCurrentProcessId());
+  const HANDLE written = ::CreateEventW(nullptr, TRUE, FALSE, eventName.c_str());
+  ASSERT_NE(written, nullptr);
+  std::wstring self(MAX_PATH, L'\0');
+  self.resize(::GetModuleFileNameW(nullptr, self.data(), DWORD(self.size())));
+  ASSERT_TRUE(::SetEnvironmentVariableW(L"BOOTPANE_WRITE_AND_WAIT", target.c_str()));
+  ASSERT_TRUE(::SetEnvironmentVariableW(L"BOOTPANE_WRITTEN_EVENT", eventName.c_str()));
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION child{};
+  const bool started =
+      ::CreateProcessW(self.c_str(), nullptr, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &child);
+  ::SetEnvironmentVariableW(L"BOOTPANE_WRITE_AND_WAIT", nullptr);
+  ::SetEnvironmentVariableW(L"BOOTPANE_WRITTEN_EVENT", nullptr);
+  ASSERT_TRUE(started);
+
+  const HANDLE awaited[] = {written, child.hProcess};
+  EXPECT_EQ(::WaitForMultipleObjects(2, awaited, FALSE, INFINITE), WAIT_OBJECT_0) << "the child ended before it wrote";
+  EXPECT_EQ(folder.Names().size(), 2u) << "the temporary is there while it is written";
+  ::TerminateProcess(child.hProcess, 1);
+  ::WaitForSingleObject(child.hProcess, INFINITE);
+  ::CloseHandle(child.hProcess);
+  ::CloseHandle(child.hThread);
+  ::CloseHandle(written);
+  EXPECT_EQ(ReadBytes(target), "old");
+  EXPECT_EQ(folder.Names(), Names{L"StartUpRes.dll"});
+}
+
 // Names are UTF-16 from end to end: a Chinese name in a Chinese folder is
 // found, read, replaced and removed under exactly its own characters, never
 // through the ANSI code page, which on most systems has none of them.
