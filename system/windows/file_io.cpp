@@ -15,11 +15,7 @@ namespace bootpane {
 int IoCodeForWindowsError(unsigned long error) {
   switch (error) {
     case ERROR_FILE_NOT_FOUND: return kIoFileNotFound;
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_INVALID_NAME:
-    case ERROR_BAD_PATHNAME:
-    case ERROR_FILENAME_EXCED_RANGE:
-    case ERROR_DIRECTORY: return kIoInvalidFilename;
+    case ERROR_PATH_NOT_FOUND: return kIoInvalidFilename;
     case ERROR_TOO_MANY_OPEN_FILES: return kIoTooManyOpenFiles;
     case ERROR_ACCESS_DENIED: return kIoAccessDenied;
     case ERROR_DISK_FULL:
@@ -72,7 +68,7 @@ bool IsDevicePath(std::wstring_view systemPath) { return systemPath.starts_with(
 
 std::wstring AbsolutePath(const std::wstring& path) {
   if (path.empty()) ThrowIoErrorForWindowsError(ERROR_FILE_NOT_FOUND);
-  if (path.find(L'\0') != std::wstring::npos) ThrowIoErrorForWindowsError(ERROR_INVALID_NAME);
+  if (path.find(L'\0') != std::wstring::npos) throw IoError(kIoInvalidFilename, ERROR_INVALID_NAME);
   std::wstring full(MAX_PATH, L'\0');
   for (;;) {
     const DWORD length = ::GetFullPathNameW(path.c_str(), DWORD(full.size()), full.data(), nullptr);
@@ -187,26 +183,28 @@ class WindowsRandomAccessFile final : public RandomAccessFile {
   std::uint64_t size_ = 0;
 };
 
-// Whether a file stands at `target` (a system path), refusing at once what
-// could not be replaced: a folder, a read-only file, a file another program
+// The attributes of what stands at `target` (a system path), or
+// INVALID_FILE_ATTRIBUTES where nothing does.
+DWORD AttributesOf(const std::wstring& target) {
+  const DWORD attributes = ::GetFileAttributesW(target.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES && ::GetLastError() != ERROR_FILE_NOT_FOUND) ThrowIoErrorForLastError();
+  return attributes;
+}
+
+// Refuses at once what stands at `target` and could not be replaced: a folder, a read-only file, a file another program
 // holds open without letting it be deleted. Windows says "access denied" for
 // a move over such a held file; asking for the deletion itself gives the
 // sharing violation, which tells the user what to do: close that program.
 // The system refuses a move over a read-only file, but not under wine, so
 // the attribute is checked here.
-bool ReplaceableFileStands(const std::wstring& target) {
-  const DWORD attributes = ::GetFileAttributesW(target.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) {
-    const DWORD error = ::GetLastError();
-    if (error == ERROR_FILE_NOT_FOUND) return false;
-    ThrowIoErrorForWindowsError(error);
-  }
+void RequireReplaceable(const std::wstring& target) {
+  const DWORD attributes = AttributesOf(target);
+  if (attributes == INVALID_FILE_ATTRIBUTES) return;
   if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0) {
     ThrowIoErrorForWindowsError(ERROR_ACCESS_DENIED);
   }
   const Handle probe(::CreateFileW(target.c_str(), DELETE, kShareAll, nullptr, OPEN_EXISTING, 0, nullptr));
   if (!probe) ThrowIoErrorForLastError();
-  return true;
 }
 
 // Temporary names: the target's own name behind a dot, so that one a killed
@@ -241,7 +239,13 @@ class AtomicOutputFile final : public ReplacementFile {
   AtomicOutputFile(const std::filesystem::path& target, Existing existing)
       : target_(SystemPath(target)), refusesExisting_(existing == Existing::kRefused) {
     if (IsDevicePath(target_)) ThrowIoErrorForWindowsError(ERROR_ACCESS_DENIED);
-    if (ReplaceableFileStands(target_) && refusesExisting_) ThrowIoErrorForWindowsError(ERROR_FILE_EXISTS);
+    // A file that must be new is refused for whatever stands there, as the
+    // Linux layer refuses it.
+    if (!refusesExisting_) {
+      RequireReplaceable(target_);
+    } else if (AttributesOf(target_) != INVALID_FILE_ATTRIBUTES) {
+      ThrowIoErrorForWindowsError(ERROR_FILE_EXISTS);
+    }
     OpenTemporary();
   }
   ~AtomicOutputFile() override { Discard(); }
@@ -272,7 +276,7 @@ class AtomicOutputFile final : public ReplacementFile {
       if (markedForDeletion_ && !MarkForDeletion(false)) ThrowIoErrorForLastError();
       markedForDeletion_ = false;
       if (!file_.Close()) ThrowIoErrorForLastError();
-      if (!refusesExisting_) (void)ReplaceableFileStands(target_);
+      if (!refusesExisting_) RequireReplaceable(target_);
       // Without MOVEFILE_REPLACE_EXISTING the move refuses a file that
       // appeared meanwhile (ERROR_ALREADY_EXISTS) and leaves it alone.
       const DWORD flags = MOVEFILE_WRITE_THROUGH | (refusesExisting_ ? 0 : MOVEFILE_REPLACE_EXISTING);

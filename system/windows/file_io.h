@@ -7,7 +7,7 @@
 // from its error box ("I/O error 32"), so each is told as it stands, and
 // only these are merged into one the user already knows:
 //   no such file (2)                                   2  "File not found"
-//   no such folder (3), a bad or too long name         3  "Invalid filename"
+//   no such folder (3), a name with a null inside      3  "Invalid filename"
 //   too many open files (4)                            4  "Too many open files"
 //   refused (5), a read-only file, a folder, a device  5  "File access denied"
 //   a write that completes short                     101  "Disk full"

@@ -219,6 +219,9 @@ TEST_F(WindowsFileSystemTest, AReplacementRefusedLeavesTheOldFileAndNoTemporary)
 TEST_F(WindowsFileSystemTest, ANewFileNeverReplacesOneThatAppeared) {
   WriteBytes(folder / L"there.dll", "theirs");
   EXPECT_EQ(RefusalOf([&] { (void)files.CreateNew(folder / L"there.dll"); }), "I/O error 80");
+  SetReadOnly(folder / L"there.dll", true);
+  EXPECT_EQ(RefusalOf([&] { (void)files.CreateNew(folder / L"there.dll"); }), "I/O error 80") << "read-only";
+  SetReadOnly(folder / L"there.dll", false);
 
   const std::unique_ptr<ReplacementFile> file = files.CreateNew(folder / L"new.dll");
   file->Write(BytesOf("ours"), 4);
@@ -346,6 +349,16 @@ TEST(WindowsFullDisk, AWriteThatFillsTheDiskLeavesTheOldFileAndNoTemporary) {
   EXPECT_EQ(testing::Listing(disk), Names{L"StartUpRes.dll"});
 }
 
+// Any name a folder can hold (255 characters) can be made and replaced: the
+// temporary beside it is named from a shortened copy.
+TEST_F(WindowsFileSystemTest, TheLongestNameCanBeMadeAndReplaced) {
+  const std::filesystem::path target = folder / (std::wstring(251, L'n') + L".bmp");
+  Replace(target, "made", true);
+  Replace(target, "replaced", true);
+  EXPECT_EQ(ReadBytes(target), "replaced");
+  EXPECT_EQ(folder.Names(), Names{target.filename()});
+}
+
 std::wstring CurrentFolder() {
   std::wstring current(::GetCurrentDirectoryW(0, nullptr), L'\0');
   current.resize(::GetCurrentDirectoryW(DWORD(current.size()), current.data()));
@@ -373,8 +386,22 @@ TEST(SystemPath, IsAbsoluteWithBackslashesAndThePrefixThatLiftsMaxPath) {
     EXPECT_EQ(SystemPath(c.given), c.system) << ::testing::PrintToString(c.given);
     EXPECT_EQ(FullPath(c.given).native(), c.full) << ::testing::PrintToString(c.given);
   }
-  for (const std::wstring& refused : {std::wstring(), std::wstring(L"a\0b", 3)}) {
-    EXPECT_THROW((void)SystemPath(refused), IoError) << ::testing::PrintToString(refused);
+  // clang-format off
+  const struct {
+    std::wstring given;
+    const char* text;
+  } refusals[] = {
+      {L"", "File not found"},
+      {std::wstring(L"a\0b", 3), "Invalid filename"},  // no Win32 call could be given it
+  };
+  // clang-format on
+  for (const auto& c : refusals) {
+    try {
+      (void)SystemPath(c.given);
+      ADD_FAILURE() << ::testing::PrintToString(c.given) << " was given a system path";
+    } catch (const IoError& e) {
+      EXPECT_EQ(std::string(e.what()), c.text) << ::testing::PrintToString(c.given);
+    }
   }
 }
 
@@ -390,8 +417,8 @@ TEST(WindowsErrors, EachCodeIsToldAsTheUserKnowsItWithTheSystemsReasonKept) {
   } cases[] = {
       {ERROR_FILE_NOT_FOUND, 2, "File not found"},
       {ERROR_PATH_NOT_FOUND, 3, "Invalid filename"},
-      {ERROR_INVALID_NAME, 3, "Invalid filename"},
-      {ERROR_FILENAME_EXCED_RANGE, 3, "Invalid filename"},
+      {ERROR_INVALID_NAME, 123, "I/O error 123"},
+      {ERROR_FILENAME_EXCED_RANGE, 206, "I/O error 206"},
       {ERROR_TOO_MANY_OPEN_FILES, 4, "Too many open files"},
       {ERROR_ACCESS_DENIED, 5, "File access denied"},
       {ERROR_SHARING_VIOLATION, 32, "I/O error 32"},
