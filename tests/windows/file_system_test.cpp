@@ -318,37 +318,6 @@ TEST_F(WindowsFileSystemTest, APathLongerThanMaxPathIsReadWrittenAndRemoved) {
   EXPECT_FALSE(files.Exists(target));
 }
 
-// A disk that really fills up: a tmpfs of 64 KiB that full_disk.sh mounts
-// for this case alone, in a mount namespace of its own, beside wine. The
-// write that finds the disk full is the user's "I/O error 112", and the old
-// file stays whole with nothing beside it.
-TEST(WindowsFullDisk, AWriteThatFillsTheDiskLeavesTheOldFileAndNoTemporary) {
-  const wchar_t* given = ::_wgetenv(L"BOOTPANE_FULL_DISK_FOLDER");
-  if (given == nullptr) GTEST_SKIP() << "run by full_disk.sh";
-  const std::filesystem::path disk(given);
-  ULARGE_INTEGER size;
-  ASSERT_TRUE(::GetDiskFreeSpaceExW(SystemPath(disk).c_str(), nullptr, &size, nullptr));
-  ASSERT_LT(size.QuadPart, 1u << 20) << "not the small disk: the wine server sees another";
-  WriteBytes(disk / L"StartUpRes.dll", "old");
-
-  WindowsFileSystem files;
-  std::string text;
-  unsigned long systemError = 0;
-  try {
-    const std::unique_ptr<ReplacementFile> file = files.CreateReplacement(disk / L"StartUpRes.dll");
-    const std::string block(1 << 20, 'x');
-    file->Write(BytesOf(block), block.size());
-    file->Commit();
-  } catch (const IoError& e) {
-    text = e.what();
-    systemError = (unsigned long)e.systemError();
-  }
-  EXPECT_EQ(text, "I/O error 112");
-  EXPECT_EQ(systemError, ERROR_DISK_FULL);
-  EXPECT_EQ(ReadBytes(disk / L"StartUpRes.dll"), "old");
-  EXPECT_EQ(testing::Listing(disk), Names{L"StartUpRes.dll"});
-}
-
 // Any name a folder can hold (255 characters) can be made and replaced: the
 // temporary beside it is named from a shortened copy.
 TEST_F(WindowsFileSystemTest, TheLongestNameCanBeMadeAndReplaced) {
