@@ -40,15 +40,17 @@ case $fault in
     exit $status
     ;;
   read-only-folder)
+    # Made removable again however this ends, and first of all where an
+    # earlier run was stopped before it could.
+    trap 'chattr -i "$folder" 2>/dev/null; rm -rf "$folder"' EXIT
+    trap 'exit 1' INT TERM HUP
+    chattr -i "$folder" 2>/dev/null || true
     rm -rf "$folder"
     mkdir -p "$folder"
     printf old >"$folder/StartUpRes.dll"
-    chattr +i "$folder" 2>/dev/null || { rm -rf "$folder"; exit 77; }
-    status=0
-    run_case 'WindowsRealFault.AFolderNoFileMayBeMadeIn*' || status=$?
-    chattr -i "$folder"
-    rm -rf "$folder"
-    exit $status
+    chattr +i "$folder" 2>/dev/null || exit 77
+    run_case 'WindowsRealFault.AFolderNoFileMayBeMadeIn*'
+    exit
     ;;
 esac
 echo "usage: system_faults.sh full-disk | read-only-folder TESTS.EXE FOLDER" >&2
