@@ -64,9 +64,10 @@ class FileSystem {
   // Throws IoError where writing the target in place would be refused.
   virtual std::unique_ptr<ReplacementFile> CreateReplacement(const std::filesystem::path& target) = 0;
   // As CreateReplacement, for a file that must not exist yet: refused at
-  // once where one does (IoError of EEXIST), and a Commit() that would
-  // replace one made meanwhile fails the same way and leaves it alone. This
-  // one checks only at the start, which is exact where nothing else writes.
+  // once where one does (IoError of the system's code for it: EEXIST, on
+  // Windows ERROR_FILE_EXISTS), and a Commit() that would replace one made
+  // meanwhile fails the same way and leaves it alone. This one checks only
+  // at the start, which is exact where nothing else writes.
   virtual std::unique_ptr<ReplacementFile> CreateNew(const std::filesystem::path& target) {
     if (Exists(target)) throw IoError(EEXIST, EEXIST);
     return CreateReplacement(target);
