@@ -308,7 +308,7 @@ int RunPack(const Invocation& invocation, CommandLineFiles& files, const Printin
   WorkingImage image(SystemPictureMemory());
   SystemHelperThreads threads;
   PackProgress progress;
-  PackRequest request{ToPath(invocation.output)};
+  PackRequest request{ToPath(invocation.output), {}};
   if (invocation.slotsGiven) {
     for (int i = 0; i < kSlotCount; ++i) {
       const QString& file = invocation.slotFiles[std::size_t(i)];
