@@ -47,9 +47,12 @@ namespace {
 //   iovl  u8 version, u8 flags (bit 0: 32-bit fields), u16 x 4 the fill
 //         colour, the canvas's width and height, then the offsets
 
-// More than any phone's file holds (a few KiB, a grid of 48 tiles
-// included); the meta box is read whole.
-constexpr qint64 kMaxMetaBytes = qint64(16) << 20;
+// Far more than any phone's file holds (a grid of 48 tiles included); the
+// meta box is read whole, and what it lists is held at a few dozen bytes an
+// item or reference.
+constexpr qint64 kMaxMetaBytes = qint64(4) << 20;
+// The most extents kept of an item: its first bytes are all that is read.
+constexpr std::size_t kMaxExtentsKept = 8;
 // The most item data that says a size: an overlay's header with 32-bit fields.
 constexpr int kSizeDataBytes = 18;
 
@@ -159,7 +162,7 @@ QByteArray ReadMeta(QIODevice& file) {
     if (type == FourCc("meta")) {
       const qint64 payload = qint64(size) - reader.at();
       if (payload > kMaxMetaBytes) {
-        throw Error("its meta box of " + std::to_string(payload) + " bytes is larger than convert reads (16 MiB)");
+        throw Error("its meta box of " + std::to_string(payload) + " bytes is larger than convert reads (4 MiB)");
       }
       if (!file.seek(at + reader.at())) Damaged("the file cannot be read");
       QByteArray meta = file.read(payload);
@@ -190,7 +193,7 @@ struct Reference {
 struct Items {
   std::uint32_t primary = 0;
   std::map<std::uint32_t, Item> items;
-  std::multimap<std::uint32_t, Reference> references;  // by the item they are from
+  std::map<std::uint32_t, std::vector<Reference>> references;  // by the item they are from
   std::vector<Box> properties;
   Box idat;
 };
@@ -217,7 +220,8 @@ void ReadReferences(const QByteArray& meta, const Box& iref, Items& out) {
     Reader reader(meta, kind.begin, kind.end);
     const std::uint32_t from = reader.U16Or32(wide);
     const std::uint32_t count = reader.U16();
-    for (std::uint32_t i = 0; i < count; ++i) out.references.insert({from, {kind.type, reader.U16Or32(wide)}});
+    std::vector<Reference>& references = out.references[from];
+    for (std::uint32_t i = 0; i < count; ++i) references.push_back({kind.type, reader.U16Or32(wide)});
   }
 }
 
@@ -232,18 +236,23 @@ void ReadLocations(const QByteArray& meta, const Box& iloc, Items& out) {
     if (size != 0 && size != 4 && size != 8) Damaged("an iloc box with fields of " + std::to_string(size) + " bytes");
   }
   const std::uint32_t count = reader.U16Or32(version == 2);
+  const int extentBytes = indexSize + offsetSize + lengthSize;
   for (std::uint32_t i = 0; i < count; ++i) {
-    Item& item = out.items[reader.U16Or32(version == 2)];
+    Item unlisted;
+    const auto listed = out.items.find(reader.U16Or32(version == 2));
+    Item& item = listed == out.items.end() ? unlisted : listed->second;
     item.constructionMethod = version >= 1 ? int(reader.U16() & 15) : 0;
     reader.U16();  // data reference: 0, this file
     const std::uint64_t base = reader.Number(baseSize);
     const std::uint32_t extentCount = reader.U16();
     item.extents.clear();
-    for (std::uint32_t e = 0; e < extentCount; ++e) {
+    // Extents of no bytes each are all one: the whole item at the base.
+    const std::uint32_t extentsRead = extentBytes == 0 ? std::min<std::uint32_t>(extentCount, 1) : extentCount;
+    for (std::uint32_t e = 0; e < extentsRead; ++e) {
       reader.Number(indexSize);
       const std::uint64_t offset = reader.Number(offsetSize);
       const std::uint64_t length = reader.Number(lengthSize);
-      item.extents.push_back({base + offset, length});
+      if (item.extents.size() < kMaxExtentsKept) item.extents.push_back({base + offset, length});
     }
   }
 }
@@ -258,7 +267,9 @@ void ReadProperties(const QByteArray& meta, const Box& iprp, Items& out) {
   const std::uint32_t version = reader.Version(&flags);
   const std::uint32_t count = reader.U32();
   for (std::uint32_t i = 0; i < count; ++i) {
-    Item& item = out.items[reader.U16Or32(version >= 1)];
+    Item unlisted;
+    const auto listed = out.items.find(reader.U16Or32(version >= 1));
+    Item& item = listed == out.items.end() ? unlisted : listed->second;
     const std::uint32_t associations = reader.U8();
     for (std::uint32_t a = 0; a < associations; ++a) {
       item.properties.push_back((flags & 1) ? reader.U16() & 0x7FFF : reader.U8() & 0x7F);
@@ -347,11 +358,13 @@ std::vector<HeifImageSize> HeifDecodedSizes(QIODevice& file) {
   const Items items = ReadItems(meta);
   // The primary item and its alpha items, then whatever they are made of.
   std::vector<std::uint32_t> toVisit{items.primary};
-  for (const auto& [from, reference] : items.references) {
+  for (const auto& [from, references] : items.references) {
     const auto item = items.items.find(from);
-    if (reference.type == FourCc("auxl") && reference.to == items.primary && item != items.items.end() &&
-        IsAlpha(meta, items, item->second)) {
-      toVisit.push_back(from);
+    for (const Reference& reference : references) {
+      if (reference.type == FourCc("auxl") && reference.to == items.primary && item != items.items.end() &&
+          IsAlpha(meta, items, item->second)) {
+        toVisit.push_back(from);
+      }
     }
   }
   std::set<std::uint32_t> visited;
@@ -371,9 +384,10 @@ std::vector<HeifImageSize> HeifDecodedSizes(QIODevice& file) {
     }
     const bool grid = item.type == FourCc("grid"), overlay = item.type == FourCc("iovl");
     if (grid || overlay) sizes.push_back(DerivedSize(ItemDataStart(file, meta, items, item), overlay));
-    const auto [first, last] = items.references.equal_range(id);
-    for (auto r = first; r != last; ++r) {
-      if (r->second.type == FourCc("dimg")) toVisit.push_back(r->second.to);
+    if (const auto references = items.references.find(id); references != items.references.end()) {
+      for (const Reference& reference : references->second) {
+        if (reference.type == FourCc("dimg")) toVisit.push_back(reference.to);
+      }
     }
   }
   return sizes;

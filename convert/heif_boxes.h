@@ -29,7 +29,7 @@ struct HeifImageSize {
 // or an overlay's tiles and layers, an `iden`'s source) and from its alpha
 // item, with each item's `ispe` and each grid's output or overlay's canvas.
 // Reads through `file` (left at another position) and holds at most the
-// `meta` box; one beyond 16 MiB is refused with an Error. A file whose boxes
+// `meta` box; one beyond 4 MiB is refused with an Error. A file whose boxes
 // cannot be walked throws HeifBoxesDamaged with the reason, without a path:
 // "no meta box".
 std::vector<HeifImageSize> HeifDecodedSizes(QIODevice& file);

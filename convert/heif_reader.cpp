@@ -164,9 +164,11 @@ QColorSpace ColourSpaceOf(const heif_image_handle* handle) {
       return QColorSpace::fromIccProfile(icc);
     }
     case heif_color_profile_type_nclx: {
+      // libheif hands the profile over even where it reports a value it does
+      // not know (a damaged colr box): it is freed either way.
       heif_color_profile_nclx* nclx = nullptr;
-      if (Lib().heif_image_handle_get_nclx_color_profile(handle, &nclx).code != heif_error_Ok) return {};
-      const bool p3 = nclx->color_primaries == heif_color_primaries_SMPTE_EG_432_1;
+      const bool read = Lib().heif_image_handle_get_nclx_color_profile(handle, &nclx).code == heif_error_Ok;
+      const bool p3 = read && nclx && nclx->color_primaries == heif_color_primaries_SMPTE_EG_432_1;
       Lib().heif_nclx_color_profile_free(nclx);
       if (p3) return QColorSpace(QColorSpace::Primaries::DciP3D65, QColorSpace::TransferFunction::SRgb);
       return {};

@@ -40,6 +40,8 @@ options=(-malloc_limit_mb="$malloc_mb" -rss_limit_mb=1536 -timeout=15
 # intercept_tls_get_addr=0: see ./dev, where the other sanitizer runs are.
 export ASAN_OPTIONS=quarantine_size_mb=32:detect_leaks=1:allocator_may_return_null=0:intercept_tls_get_addr=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+# What the system's codecs leak themselves (fuzz/lsan.supp) is no finding.
+export LSAN_OPTIONS=suppressions="$(cd "$(dirname "$0")" && pwd)/lsan.supp"
 
 summary=()
 # run TARGET TIME CORPUS SEEDS...
