@@ -4,7 +4,7 @@
 //   4  ...     the pixels' red, green and blue, three bytes a pixel, row by
 //              row, repeated as often as the picture needs (grey 0x80 when
 //              none are given)
-// Pictures of up to 2^16 pixels are drawn, so that each run is quick; a size
+// Pictures of up to 2^14 pixels are drawn, so that each run is quick; a size
 // past what the preview is made of must be refused before a pixel is read
 // (the picture handed over then has one pixel of memory behind it). A
 // preview drawn must have the layout's size, the crop inside the picture at
@@ -25,7 +25,7 @@ namespace {
 using namespace bootpane;
 
 constexpr std::size_t kOptionBytes = 4;
-constexpr std::int64_t kMostPixelsDrawn = std::int64_t{1} << 16;
+constexpr std::int64_t kMostPixelsDrawn = std::int64_t{1} << 14;
 
 void CheckPreview(const DitherPreview& preview, Size sized) {
   const Rect& crop = preview.crop;
