@@ -24,7 +24,7 @@
 #include "core/container/startupres.h"
 #include "core/pixels/pixel_rows.h"
 #include "core/sheets/test_card.h"
-#include "slots/working_image.h"
+#include "core/commands/working_image.h"
 
 namespace {
 
