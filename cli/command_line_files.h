@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "core/error.h"
@@ -26,6 +27,13 @@ class CommandLineFiles final : public FileSystem {
   // "-" writes standard output in place: a stream cannot be replaced whole,
   // so a failure part-way leaves what was written.
   std::unique_ptr<ReplacementFile> CreateReplacement(const std::filesystem::path& target) override;
+  // Standard output takes whatever comes.
+  void CheckReplaceable(const std::filesystem::path& target) override {
+    if (target != "-") system_.CheckReplaceable(target);
+  }
+  std::optional<std::uint64_t> FreeBytes(const std::filesystem::path& folder) override {
+    return system_.FreeBytes(folder);
+  }
   bool Delete(const std::filesystem::path& path) override { return system_.Delete(path); }
   void DeferFolderFlushes() override { system_.DeferFolderFlushes(); }
   void FlushFolders() override { system_.FlushFolders(); }

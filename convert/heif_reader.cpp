@@ -10,6 +10,7 @@
 #include <optional>
 #include <new>
 
+#include "convert/heif_boxes.h"
 #include "core/error.h"
 #include "core/image_limits.h"
 #include "qt/window_texts.h"
@@ -37,6 +38,7 @@ struct Libheif {
   F(heif_context_free)                            \
   F(heif_context_get_primary_image_handle)        \
   F(heif_context_read_from_reader)                \
+  F(heif_context_set_max_decoding_threads)        \
   F(heif_context_set_maximum_image_size_limit)    \
   F(heif_decode_image)                            \
   F(heif_decoding_options_alloc)                  \
@@ -87,10 +89,38 @@ const Libheif& Heif(const QString& path) {
   return *heif;
 }
 
+// libheif files a limit of its own that a file passes (too many items, a
+// box too large) under memory as well; that is no want of memory.
 void Check(const heif_error& error, const QString& path) {
   if (error.code == heif_error_Ok) return;
-  if (error.code == heif_error_Memory_allocation_error) OutOfMemory(path);
+  if (error.code == heif_error_Memory_allocation_error && error.subcode != heif_suberror_Security_limit_exceeded) {
+    OutOfMemory(path);
+  }
   Fail(path, QString::fromUtf8(error.message));
+}
+
+// The program's one size refusal, the same as any other format's.
+void CheckSize(std::int64_t width, std::int64_t height, const QString& path) {
+  if (const std::optional<std::string> refusal = ImageSizeClause(width, height)) {
+    Fail(path, QString::fromStdString(*refusal));
+  }
+}
+
+// Every size the decode will allocate for, held to the picture limit before
+// libheif reads the file: the limit is refused in the program's words, and
+// libheif's own bound on a side can be the program's. Boxes that cannot be
+// walked are left for libheif to name; what it reads after all is refused.
+std::optional<QString> CheckDecodedSizes(QIODevice& file, const QString& path) {
+  std::vector<HeifImageSize> sizes;
+  try {
+    sizes = HeifDecodedSizes(file);
+  } catch (const HeifBoxesDamaged& e) {
+    return QString::fromStdString(e.what());
+  } catch (const Error& e) {
+    Fail(path, QString::fromStdString(e.what()));
+  }
+  for (const HeifImageSize& size : sizes) CheckSize(size.width, size.height, path);
+  return std::nullopt;
 }
 
 // libheif reads through these, so the file is read as the file layer opened
@@ -134,9 +164,11 @@ QColorSpace ColourSpaceOf(const heif_image_handle* handle) {
       return QColorSpace::fromIccProfile(icc);
     }
     case heif_color_profile_type_nclx: {
+      // libheif hands the profile over even where it reports a value it does
+      // not know (a damaged colr box): it is freed either way.
       heif_color_profile_nclx* nclx = nullptr;
-      if (Lib().heif_image_handle_get_nclx_color_profile(handle, &nclx).code != heif_error_Ok) return {};
-      const bool p3 = nclx->color_primaries == heif_color_primaries_SMPTE_EG_432_1;
+      const bool read = Lib().heif_image_handle_get_nclx_color_profile(handle, &nclx).code == heif_error_Ok;
+      const bool p3 = read && nclx && nclx->color_primaries == heif_color_primaries_SMPTE_EG_432_1;
       Lib().heif_nclx_color_profile_free(nclx);
       if (p3) return QColorSpace(QColorSpace::Primaries::DciP3D65, QColorSpace::TransferFunction::SRgb);
       return {};
@@ -152,6 +184,8 @@ QImage ToQImage(const heif_image* image, bool alpha, const QString& path) {
   int stride = 0;
   const uint8_t* plane = Lib().heif_image_get_plane_readonly(image, heif_channel_interleaved, &stride);
   if (!plane || width < 1 || height < 1) Fail(path, QStringLiteral("no picture was decoded"));
+  // A coded picture may hold another size than its boxes said.
+  CheckSize(width, height, path);
   QImage out(width, height, alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
   if (out.isNull()) OutOfMemory(path);
   const std::size_t rowBytes = std::size_t(width) * (alpha ? 4 : 3);
@@ -177,21 +211,21 @@ bool IsHeif(const QByteArray& start) {
 
 QImage ReadHeif(QIODevice& file, const QString& path) {
   Heif(path);  // loaded, or the error that says it is missing
+  const std::optional<QString> unwalkable = CheckDecodedSizes(file, path);
+  if (!file.seek(0)) Fail(path, QStringLiteral("the file cannot be read"));
   const std::unique_ptr<heif_context, ContextFree> context(Lib().heif_context_alloc());
   if (!context) OutOfMemory(path);
-  // libheif's own bound on a side (32768 by default), held to the program's
-  // where that is smaller, before it allocates for a picture or a tile; the
-  // program's bound on the pixels follows once the size is known.
-  Lib().heif_context_set_maximum_image_size_limit(context.get(), int(std::min<std::int64_t>(kMaxImageWidth, 32768)));
+  // The sizes were checked above; libheif's own bound on a side (32768 by
+  // default, which refuses a picture of 40000 x 1) is the program's row.
+  Lib().heif_context_set_maximum_image_size_limit(context.get(), int(kMaxImageWidth));
+  // Tiles one after the other: decoded side by side, each would be held at once.
+  Lib().heif_context_set_max_decoding_threads(context.get(), 0);
   Check(Lib().heif_context_read_from_reader(context.get(), &kReader, &file, nullptr), path);
+  if (unwalkable) Fail(path, QStringLiteral("its boxes are damaged (%1)").arg(*unwalkable));
   heif_image_handle* rawHandle = nullptr;
   Check(Lib().heif_context_get_primary_image_handle(context.get(), &rawHandle), path);
   const std::unique_ptr<heif_image_handle, HandleFree> handle(rawHandle);
-  const int width = Lib().heif_image_handle_get_width(handle.get());
-  const int height = Lib().heif_image_handle_get_height(handle.get());
-  if (const std::optional<std::string> refusal = ImageSizeClause(width, height)) {
-    Fail(path, QString::fromStdString(*refusal));
-  }
+  CheckSize(Lib().heif_image_handle_get_width(handle.get()), Lib().heif_image_handle_get_height(handle.get()), path);
 
   const bool alpha = Lib().heif_image_handle_has_alpha_channel(handle.get()) != 0;
   // Transformations (irot, imir, clap) are applied: the picture comes upright.

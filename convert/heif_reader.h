@@ -16,8 +16,9 @@ bool IsHeif(const QByteArray& start);
 
 // The picture of `file`, upright by its rotation and mirroring (libheif
 // applies them), 8 bits a channel, alpha where it has one, with the file's
-// colour space set so that the caller can convert it to sRGB. The declared
-// size is held to the program's picture limit before anything is decoded.
+// colour space set so that the caller can convert it to sRGB. Every size the
+// decode allocates for (convert/heif_boxes.h) is held to the program's
+// picture limit before anything is decoded, and the decoded picture after.
 // Errors are Error exceptions whose text begins with `path`.
 QImage ReadHeif(QIODevice& file, const QString& path);
 

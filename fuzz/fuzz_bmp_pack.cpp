@@ -85,13 +85,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static PosixFileSystem files;
   WorkingImage image;
   try {
-    image.LoadFromFile(QString::fromStdString(InputPath()), files);
+    image.LoadFromFile(InputPath(), files);
   } catch (const Error&) {
     return 0;
   }
   if (!ImageSizeFits(image.Width(), image.Height())) std::abort();
-  if (image.image().isNull() != (image.Width() == 0 || image.Height() == 0)) std::abort();
-  if (image.image().isNull()) return 0;
+  if (image.picture().empty() != (image.Width() == 0 || image.Height() == 0)) std::abort();
+  if (image.picture().empty()) return 0;
   CheckGetter(image);
   static volatile std::uint32_t words;  // keeps the conversion from being optimised away
   words = words + ConvertAll(image);

@@ -28,7 +28,8 @@
 #include "core/error.h"
 #include "core/files/memory_file_system.h"
 #include "core/commands/working_image.h"
-#include "slots/commands.h"
+#include "core/commands/unpack.h"
+#include "core/image_limits.h"
 
 namespace {
 

@@ -48,7 +48,7 @@ CommandReport PackCommand(SlotSet& slotSet) {
   if (path.isEmpty()) return {};
 
   const CommandScope running(slotSet);
-  PackRequest request{ToPath(path)};
+  PackRequest request{ToPath(path), {}};
   for (int i = 0; i < kSlotCount; ++i) {
     const QString& file = slotSet.SlotFiles[std::size_t(i)];
     if (!file.isEmpty()) request.slotFiles[std::size_t(i)] = ToPath(file);

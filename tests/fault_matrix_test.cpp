@@ -79,6 +79,7 @@ enum class Arrange {
   kFailingWrite,       // writes to the file named `target` fail at byte `bytes`, with `error`
   kFailingRead,        // reads of the file named `target` fail at byte `bytes`, with `error`
   kRefusedCreate,      // creating the file named `target` fails with `error`
+  kRefusedCommit,      // putting the file named `target` in place fails with `error`
   kFullDisk,           // `target` folder on a tmpfs of `bytes` bytes: a real full disk
   kUnwritableFolder,   // `target` folder belongs to root, the command runs as nobody
   kReadOnlyFile,       // `target` is mode 0444, the command runs as nobody
@@ -168,6 +169,9 @@ std::vector<Case> Cases() {
 
       {"create refused", "2.bmp", kUnpack, kRefusedCreate, "2.bmp", 0, EACCES, "",
        "Cannot create file \"{root}/program/2.bmp\". Permission denied", {}},
+      // Slot files 1 and 2 already in place are put back as they were.
+      {"rename refused, device error", "putting 4.bmp in place", kUnpack, kRefusedCommit, "4.bmp", 0, EIO, "",
+       "I/O error 1117", {}},
       {"create refused, read-only file system", "the container", kPack, kRefusedCreate, "StartUpRes.dll", 0, EROFS,
        "", "File access denied", {}},
 
@@ -500,6 +504,7 @@ Outcome RunCase(const Case& c, const QString& root) {
   }
   if (c.arrange == Arrange::kFailingRead) files.FailReadsAt(c.target, c.bytes, c.error);
   if (c.arrange == Arrange::kRefusedCreate) files.RefuseCreate(c.target, c.error);
+  if (c.arrange == Arrange::kRefusedCommit) files.FailCommitOf(c.target, c.error);
   if (c.arrange == Arrange::kVanishingFolder) files.VanishBeforeCreate(ToPath(target));
   if (c.arrange == Arrange::kNoFreeDescriptors && !hog.Take(outcome.skipped)) return outcome;
 

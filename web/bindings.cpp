@@ -11,14 +11,19 @@
 //   pictures  the Page keeps at most two of the largest kind at a time: the
 //             one shown and the one being loaded, or a picture being made
 //             and what it is made into (see Page);
+//   commands  pack and unpack are the core's own (core/commands/), run over
+//             the page's files (PageFiles), so the page refuses what
+//             bootpane-cli refuses, by the same code;
 //   failures  come back as data, never as exceptions across the boundary:
-//             { ok: false, error: { text, slot, about, textNamesSlot } },
-//             for the page to word as bootpane-cli does ("slot 3: x.bmp:
-//             Bitmap image is not valid").
+//             { ok: false, error: { text, slot, about, textNamesSlot,
+//             namesFile } }, for the page to word as bootpane-cli does
+//             ("slot 3: x.bmp: Bitmap image is not valid").
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
 
 #include <algorithm>
+#include <functional>
+#include <map>
 #include <cstdint>
 #include <memory>
 #include <new>
@@ -29,6 +34,9 @@
 
 #include "core/bmp/bmp_reader.h"
 #include "core/bmp/bmp_writer.h"
+#include "core/commands/pack.h"
+#include "core/commands/unpack.h"
+#include "core/commands/working_image.h"
 #include "core/container/container_reader.h"
 #include "core/container/container_writer.h"
 #include "core/container/entry_pixels.h"
@@ -84,6 +92,75 @@ class PageSink final : public ByteSink {
   val write_;
 };
 
+// A random-access file read forwards, which it owns.
+class PageStream final : public ByteSource {
+ public:
+  explicit PageStream(std::unique_ptr<RandomAccessFile> file) : file_(std::move(file)), reader_(*file_) {}
+  std::size_t ReadSome(std::uint8_t* dst, std::size_t size) override { return reader_.ReadSome(dst, size); }
+
+ private:
+  std::unique_ptr<RandomAccessFile> file_;
+  SequentialReader reader_;
+};
+
+// What a command writes, handed to JavaScript chunk by chunk as it comes.
+// The page takes a command's files only once the command has succeeded,
+// so putting one in place, or taking it back, is nothing here.
+using PageWrite = std::function<void(const std::string& name, val chunk)>;
+
+class PageOutput final : public ReplacementFile {
+ public:
+  PageOutput(const PageWrite& write, std::string name) : write_(write), name_(std::move(name)) {}
+  void Write(const std::uint8_t* src, std::size_t size) override { write_(name_, val(typed_memory_view(size, src))); }
+  void Commit() override {}
+  void Undo() override {}
+
+ private:
+  const PageWrite& write_;
+  std::string name_;
+};
+
+// The page's files as the core's commands see them: the ones it holds
+// (Uint8Array, by name, read where the core asks) and the ones a command
+// writes (PageWrite). Removing is the page's own affair, once the command
+// has said which slots lose their file.
+class PageFiles final : public FileSystem {
+ public:
+  explicit PageFiles(PageWrite write = {}) : write_(std::move(write)) {}
+
+  void Hold(const std::filesystem::path& name, val bytes) { held_.insert_or_assign(name.generic_string(), bytes); }
+
+  bool Exists(const std::filesystem::path& path) override { return held_.contains(path.generic_string()); }
+  std::unique_ptr<ByteSource> OpenForReading(const std::filesystem::path& path) override {
+    return std::make_unique<PageStream>(OpenForRandomAccess(path));
+  }
+  std::unique_ptr<RandomAccessFile> OpenForRandomAccess(const std::filesystem::path& path) override {
+    const auto found = held_.find(path.generic_string());
+    if (found == held_.end()) throw IoError(kIoFileNotFound);
+    return std::make_unique<PageFile>(found->second);
+  }
+  std::unique_ptr<ReplacementFile> CreateReplacement(const std::filesystem::path& target) override {
+    return std::make_unique<PageOutput>(write_, target.generic_string());
+  }
+  bool Delete(const std::filesystem::path&) override { return false; }
+
+ private:
+  std::map<std::string, val> held_;
+  PageWrite write_;
+};
+
+// The names the page's commands give its files.
+const std::filesystem::path kSlotFolder = "slots";
+const std::filesystem::path kPackedName = "StartUpRes.dll";
+
+// The slot a written file's name stands for ("slots/3.bmp": 2).
+int SlotOfName(const std::string& name) {
+  for (int i = 0; i < kSlotCount; ++i) {
+    if (name == (kSlotFolder / SlotFileName(i)).generic_string()) return i;
+  }
+  return -1;
+}
+
 // ---- Results ----
 
 // What a failure was about, for the page's wording: the slot (-1 for none)
@@ -93,12 +170,13 @@ struct Place {
   const char* about = "container";
 };
 
-val Failure(const std::string& text, const Place& place, bool textNamesSlot) {
+val Failure(const std::string& text, const Place& place, bool textNamesSlot, bool namesFile = false) {
   val error = val::object();
   error.set("text", text);
   error.set("slot", place.slot);
   error.set("about", std::string(place.about));
   error.set("textNamesSlot", textNamesSlot);
+  error.set("namesFile", namesFile);
   val result = val::object();
   result.set("ok", false);
   result.set("error", error);
@@ -117,6 +195,13 @@ template <typename Steps>
 val Guarded(Place& place, Steps steps) {
   try {
     return steps();
+  } catch (const CommandError& e) {
+    // Where a command was when it failed: at a slot's own file, or at the
+    // container (its entries are slots too).
+    const FailureCause& cause = e.cause();
+    const bool atSlotFile = cause.place.slot >= 0 && cause.place.file.parent_path() == kSlotFolder;
+    const Place at{cause.place.slot, atSlotFile ? "slot" : "container"};
+    return Failure(cause.text, at, cause.textNamesSlot, cause.namedFile.has_value());
   } catch (const std::bad_alloc&) {
     return Failure(texts::kOutOfMemory, place, false);
   } catch (const ImageSizeError& e) {
@@ -177,27 +262,23 @@ class Page {
     Place place;
     return Guarded(place, [&] {
       ForgetMadePicture();
-      PageSink sink(std::move(write));
-      BufferedWriter out(sink);
-      ContainerWriter writer(out);
-      writer.WriteFileHeader();
+      PageFiles files([&write](const std::string&, val chunk) { write(chunk); });
+      PackRequest request{kPackedName, {}};
+      for (int i = 0; i < kSlotCount; ++i) {
+        const val file = slots[i];
+        if (file.isNull() || file.isUndefined()) continue;
+        request.slotFiles[std::size_t(i)] = kSlotFolder / SlotFileName(i);
+        files.Hold(request.slotFiles[std::size_t(i)], file);
+      }
+      PackProgress quietly;
+      const CommandReport report = bootpane::Pack(request, {files, image_}, quietly);
       val entries = val::array();
       int last = -1;
       for (int i = 0; i < kSlotCount; ++i) {
-        place = {i, "slot"};
-        const val file = slots[i];
-        const bool loaded = !file.isNull() && !file.isUndefined();
-        if (loaded) {
-          Read(file, i, spare_);
-          last = i;
-        }
-        place = {-1, "container"};
-        writer.WriteEntryHeader(loaded ? PresentEntry(i, spare_.width(), spare_.height()) : AbsentEntry(i));
-        if (loaded) WritePictureWords(writer, spare_.view());
-        entries.set(i, Entry(loaded, spare_.width(), spare_.height()));
+        const std::optional<Size>& picture = report.perSlot[std::size_t(i)].picture;
+        entries.set(i, Entry(picture.has_value(), picture ? picture->width : 0, picture ? picture->height : 0));
+        if (picture) last = i;
       }
-      writer.Finish();
-      if (last >= 0) std::swap(shown_, spare_);
       val result = Success();
       result.set("entries", entries);
       result.set("shown", last);
@@ -205,52 +286,26 @@ class Page {
     });
   }
 
-  // Each slot file the container holds goes to `files`: begin(index, size)
-  // before its bytes (none for a 0-byte file), then write(index, chunk).
-  // result.slots[i].state is "written" (with the picture's width and height
-  // as the file reads back, and a thumbnail of at most thumbWidth x
-  // thumbHeight), "removed" (the entry holds no picture) or "untouched" (the
-  // file ended before it). The last picture written is the one shown after.
-  val Unpack(val container, val files, int thumbWidth, int thumbHeight) {
+  // The container `name` unpacked: each slot file it holds goes to
+  // files.write(index, chunk) as it is written, and files.bytes(index)
+  // gives it back whole. result.slots[i].state is "written" (with the
+  // picture's width and height as the file reads back, and a thumbnail of at
+  // most thumbWidth x thumbHeight), "removed" (the entry holds no picture)
+  // or "untouched" (the file ended before it). The last picture written is
+  // the one shown after.
+  val Unpack(val container, val files, int thumbWidth, int thumbHeight, std::string name) {
     Place place;
     return Guarded(place, [&] {
       ForgetMadePicture();
-      PageFile file(std::move(container));
-      SequentialReader source(file);
-      BufferedReader in(source);
-      ContainerReader reader(in);
-      reader.ReadFileHeader();
+      PageFiles pageFiles(
+          [&files](const std::string& file, val chunk) { files.call<void>("write", SlotOfName(file), chunk); });
+      const std::filesystem::path containerName = name.empty() ? kPackedName : std::filesystem::path(name);
+      pageFiles.Hold(containerName, container);
       val slots = val::array();
       for (int i = 0; i < kSlotCount; ++i) slots.set(i, State("untouched"));
-      bool written = false;
-      for (int i = 0; i < kSlotCount; ++i) {
-        place = {i, "container"};  // a header cut short is this slot's
-        const std::optional<EntryHeader> entry = reader.NextEntry();
-        if (!entry) break;
-        if (!entry->HasImage()) {
-          slots.set(i, State("removed"));
-          continue;
-        }
-        CheckImageSize(entry->width, entry->height, i);
-        // The entry's picture, in the last one's memory when the size is
-        // the same; a side of 0 is an empty picture and a 0-byte file.
-        const int width = entry->width, height = entry->height;
-        if (spare_.width() != width || spare_.height() != height || width == 0 || height == 0) {
-          spare_ = Picture();
-          spare_ = Picture(width, height, HeapPictureMemory());
-        }
-        ReadEntryPixels(reader, *entry, spare_.view());
-        if (!spare_.empty()) {
-          files.call<void>("begin", i, double(Bmp24FileSize(width, height)));
-          PageSink sink(files["write"].call<val>("bind", files, i));
-          BufferedWriter out(sink);
-          WriteBmp24(spare_, out);
-          out.Flush();
-        }
-        slots.set(i, WithThumbnail(State("written"), spare_, thumbWidth, thumbHeight));
-        written = true;
-      }
-      if (written) std::swap(shown_, spare_);
+      PageUnpackProgress progress(*this, pageFiles, files, slots, thumbWidth, thumbHeight);
+      const UnpackRequest request{containerName, [] { return kSlotFolder; }};
+      bootpane::Unpack(request, {pageFiles, image_}, progress);
       val result = Success();
       result.set("slots", slots);
       return result;
@@ -263,11 +318,11 @@ class Page {
     Place place{index, "slot"};
     return Guarded(place, [&] {
       ForgetMadePicture();
-      Read(bytes, index, spare_);
-      std::swap(shown_, spare_);
-      shownWidth_ = readWidth_;
-      shownHeight_ = readHeight_;
-      return WithSize(Success(), shownWidth_, shownHeight_);
+      PageFiles files;
+      const std::filesystem::path name = kSlotFolder / SlotFileName(index);
+      files.Hold(name, bytes);
+      LoadSlotFile(name, index, files);
+      return WithSize(Success(), image_.Width(), image_.Height());
     });
   }
 
@@ -278,8 +333,7 @@ class Page {
     Place place{index, "slot"};
     return Guarded(place, [&] {
       ForgetMadePicture();
-      shown_ = Picture();
-      spare_ = Picture();
+      image_.Release();
       source_ = Picture(width, height, HeapPictureMemory());
       val result = Success();
       result.set("pixels", val(typed_memory_view(source_.bytes(), reinterpret_cast<std::uint8_t*>(source_.pixels()))));
@@ -333,14 +387,17 @@ class Page {
     return Guarded(place, [&] {
       CheckImageSize(width, height);
       ForgetMadePicture();
-      spare_ = Picture();
-      spare_ = Picture(width, height, HeapPictureMemory());
-      DrawTestCard(spare_.view(), slotNumber);
+      // In the spare's memory where it fits: the picture shown stays.
+      Picture card = image_.TakeSpare();
+      if (card.width() != width || card.height() != height) {
+        card = Picture();
+        card = Picture(width, height, HeapPictureMemory());
+      }
+      DrawTestCard(card.view(), slotNumber);
       PageSink sink(std::move(write));
       BufferedWriter out(sink);
-      WriteBmp24(spare_, out);
+      WriteBmp24(card, out);
       out.Flush();
-      spare_ = Picture();
       return WithSize(Success(), width, height);
     });
   }
@@ -416,30 +473,51 @@ class Page {
   }
 
  private:
-  // Reads the slot file `bytes` into `target` (reused when it has the
-  // file's size); a 0-byte file is an empty picture. The size refusal names
-  // the slot, as ShowSlot words it.
-  void Read(const val& bytes, int index, Picture& target) {
-    PageFile file(bytes);
-    readWidth_ = readHeight_ = 0;
-    if (file.Size() == 0) {
-      target = Picture();
-      return;
-    }
+  // The slot file `name` of `files` into the working image, as ShowSlot
+  // loads it; the size refusal names the slot.
+  void LoadSlotFile(const std::filesystem::path& name, int index, FileSystem& files) {
     try {
-      ReadBmp(file, target, HeapPictureMemory());
+      image_.LoadFromFile(name, files);
     } catch (const ImageSizeError& e) {
       CheckImageSize(e.width(), e.height(), index);
     }
-    readWidth_ = target.width();
-    readHeight_ = target.height();
   }
+
+  // Each slot of an unpack as the page shows it: the file written read back
+  // for its size and thumbnail, as ShowSlot reads it back in the window.
+  class PageUnpackProgress final : public UnpackProgress {
+   public:
+    PageUnpackProgress(Page& page, PageFiles& files, val& jsFiles, val& slots, int thumbWidth, int thumbHeight)
+        : page_(page),
+          files_(files),
+          jsFiles_(jsFiles),
+          slots_(slots),
+          thumbWidth_(thumbWidth),
+          thumbHeight_(thumbHeight) {}
+
+    void Reached(int index, const SlotReport& slot) override {
+      if (slot.result != SlotResult::kWritten) {
+        slots_.set(index, State("removed"));
+        return;
+      }
+      files_.Hold(slot.file, jsFiles_.call<val>("bytes", index));
+      page_.LoadSlotFile(slot.file, index, files_);
+      slots_.set(index, WithThumbnail(State("written"), page_.image_.picture(), thumbWidth_, thumbHeight_));
+    }
+
+   private:
+    Page& page_;
+    PageFiles& files_;
+    val& jsFiles_;
+    val& slots_;
+    int thumbWidth_, thumbHeight_;
+  };
 
   const Picture& Of(int which) const {
     switch (which) {
       case kSized: return sized_;
       case kDevice: return device_;
-      default: return shown_;
+      default: return image_.picture();
     }
   }
 
@@ -499,8 +577,8 @@ class Page {
     return result;
   }
 
-  Picture shown_, spare_, source_, sized_, device_;
-  int shownWidth_ = 0, shownHeight_ = 0, readWidth_ = 0, readHeight_ = 0;
+  WorkingImage image_;  // the picture shown, and the spare it was loaded into
+  Picture source_, sized_, device_;
 };
 
 namespace {

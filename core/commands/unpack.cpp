@@ -1,6 +1,7 @@
 #include "core/commands/unpack.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <array>
 #include <exception>
 #include <memory>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/bmp/bmp_writer.h"
 #include "core/commands/slot_file_writers.h"
 #include "core/container/container_check.h"
 #include "core/container/container_reader.h"
@@ -110,6 +112,7 @@ class CheckedUnpack {
       report_.MoveTo(i, file);
       progress_.Reached(i, report_.perSlot[std::size_t(i)]);
     }
+    for (SlotFileJob& job : jobs_) job.file.reset();  // what they replaced is let go of before the flush
     flushes.Finish();
   }
 
@@ -222,6 +225,30 @@ void WriteSlotsAsRead(const UnpackRequest& request, CommandTools tools, UnpackPr
   flushes.Finish();
 }
 
+// What the unpack would meet writing the slot files of `plan` into an
+// existing folder: a target it may not replace (a folder, a FIFO, a file or
+// folder not writable), or too little room for all of their bytes. Thrown
+// as the unpack would throw it, at the slot it would meet it.
+void ForeseeWriting(CommandReport& plan, const std::filesystem::path& folder, FileSystem& files) {
+  std::uint64_t bytes = 0;
+  for (int i = 0; i < kSlotCount; ++i) {
+    const SlotReport& slot = plan.perSlot[std::size_t(i)];
+    if (slot.result != SlotResult::kWritten) continue;
+    plan.MoveTo(i, slot.file);
+    try {
+      files.CheckReplaceable(slot.file);
+    } catch (const IoError& e) {
+      throw NamedFileError({FileFailure::kCannotCreate, QuotedFullPath(slot.file),
+                            e.systemError() ? files.Reason(e.systemError()) : e.what()},
+                           e.code(), e.systemError());
+    }
+    bytes += Bmp24FileSize(slot.picture->width, slot.picture->height);
+  }
+  const std::optional<std::uint64_t> free = files.FreeBytes(folder);
+  plan.MoveTo(-1, folder);
+  if (free && bytes > *free) throw IoError(kIoFullDiskSystem, ENOSPC);
+}
+
 std::unique_ptr<RandomAccessFile> OpenContainer(const std::filesystem::path& path, FileSystem& files,
                                                 CommandReport& report) {
   report.MoveTo(-1, path);
@@ -273,6 +300,7 @@ CommandReport PlanUnpack(const UnpackRequest& request, const std::filesystem::pa
       throw;
     }
     planSlots();
+    ForeseeWriting(report, folder, files);
     report.MoveTo(-1, request.container);
     report.completed = true;
   });

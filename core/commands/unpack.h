@@ -66,7 +66,9 @@ CommandReport Unpack(const UnpackRequest& request, CommandTools tools, UnpackPro
 // What Unpack would do with `folder`, touching nothing: the report it would
 // give (kWritten with each picture's size, kRemoved with fileRemoved where
 // a slot file stands that it would remove), or the CommandError it would
-// meet, with the slots a salvage would write before it.
+// meet, with the slots a salvage would write before it. That includes what
+// the file system can tell beforehand: a slot file that could not be
+// replaced, a folder too full for them all.
 CommandReport PlanUnpack(const UnpackRequest& request, const std::filesystem::path& folder, FileSystem& files);
 
 }  // namespace bootpane

@@ -141,6 +141,12 @@ std::unique_ptr<ReplacementFile> CreateReplacementOf(const std::filesystem::path
   }
 }
 
+void WorkingImage::Release() {
+  image_ = Picture();
+  spare_ = Picture();
+  width_ = height_ = 0;
+}
+
 void WorkingImage::SetAside() {
   spare_ = std::exchange(image_, Picture());
   width_ = height_ = 0;

@@ -57,6 +57,9 @@ class WorkingImage {
   // then decoded into the old picture's memory, not compared with it first
   // nor given memory of its own. The view shows nothing until it is loaded.
   void SetAside();
+  // Both pictures let go of, for a command about to need their memory for
+  // something else: the view shows nothing until a picture is loaded.
+  void Release();
 
   // A load in two halves, for a command that reads the next slot file on
   // another thread while it works on the picture held: the spare's memory,

@@ -16,7 +16,7 @@ std::string PathText(const std::filesystem::path& path) {
     const std::u8string text = path.u8string();
     return {text.begin(), text.end()};
   } else {
-    return path.native();
+    return path.string();  // the system's bytes, as they stand
   }
 }
 

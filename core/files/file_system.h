@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -63,13 +64,21 @@ class FileSystem {
   // Throws IoError where writing the target in place would be refused.
   virtual std::unique_ptr<ReplacementFile> CreateReplacement(const std::filesystem::path& target) = 0;
   // As CreateReplacement, for a file that must not exist yet: refused at
-  // once where one does (IoError of EEXIST), and a Commit() that would
-  // replace one made meanwhile fails the same way and leaves it alone. This
-  // one checks only at the start, which is exact where nothing else writes.
+  // once where one does (IoError of the system's code for it: EEXIST, on
+  // Windows ERROR_FILE_EXISTS), and a Commit() that would replace one made
+  // meanwhile fails the same way and leaves it alone. This one checks only
+  // at the start, which is exact where nothing else writes.
   virtual std::unique_ptr<ReplacementFile> CreateNew(const std::filesystem::path& target) {
     if (Exists(target)) throw IoError(EEXIST, EEXIST);
     return CreateReplacement(target);
   }
+  // Throws the IoError that CreateReplacement(target) would throw now, and
+  // creates nothing: for a dry run that tells beforehand what a command
+  // would meet. A file system that cannot tell accepts every target.
+  virtual void CheckReplaceable(const std::filesystem::path& /*target*/) {}
+  // The bytes that new files in `folder` may still take, where the system
+  // says.
+  virtual std::optional<std::uint64_t> FreeBytes(const std::filesystem::path& /*folder*/) { return std::nullopt; }
   // Removes a regular file or a link (not what it points at); false when it
   // could not or when something else stands there. Callers may ignore it.
   virtual bool Delete(const std::filesystem::path& path) = 0;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "core/error.h"
 #include "core/pixels/dither_measure.h"
 #include "core/pixels/smooth_scale.h"
 
@@ -130,38 +131,58 @@ Rect BandiestCrop(ConstPictureView original, ConstPictureView truncated, Size cr
   return best;
 }
 
-DitherPreview MakeDitherPreview(ConstPictureView sized, PictureMemory& memory) {
-  DitherPreview preview;
-  std::array<Picture, 3> shown;
-  for (std::size_t i = 0; i < shown.size(); ++i) {
-    shown[i] = Picture(sized.width, sized.height, memory);
-    ToDeviceColours(sized, kPreviewDithers[i], shown[i].view());
-    if (sized.width >= kMeasureBlurSide && sized.height >= kMeasureBlurSide) {
-      preview.errors[i] = BlurredMeanError(sized, shown[i].view());
-    }
+std::optional<std::string> PreviewSizeRefusal(int width, int height) {
+  const std::string size = "size " + std::to_string(width) + " x " + std::to_string(height);
+  if (width > kMaxPreviewWidth) {
+    return size + ": the dither preview is made of at most " + std::to_string(kMaxPreviewWidth) + " pixels in a row";
   }
-  const Size crop{std::min(sized.width, kPreviewCropSize.width), std::min(sized.height, kPreviewCropSize.height)};
-  preview.crop = BandiestCrop(sized, shown[0].view(), crop);
-  const DitherPreviewLayout layout = LayOutDitherPreview({sized.width, sized.height}, crop);
+  if (std::int64_t{width} * height > kMaxPreviewPixels) {
+    return size + ": the dither preview is made of at most " + std::to_string(kMaxPreviewPixels) + " pixels";
+  }
+  return std::nullopt;
+}
+
+namespace {
+
+// Column `column` of the preview: its panel, its enlarged crop and its title.
+void DrawColumn(PictureView out, const DitherPreviewLayout& layout, int column, ConstPictureView picture,
+                const Rect& crop, const std::string& title, PictureMemory& memory) {
+  const Rect& panel = layout.panels[std::size_t(column)];
+  const bool ownSize = panel.width == picture.width && panel.height == picture.height;
+  if (ownSize) {
+    Blit(out, panel, picture);
+  } else {
+    const Picture fitted = Fitted(picture, {panel.width, panel.height}, memory);
+    Blit(out, panel, fitted.view());
+  }
+  BlitEnlarged(out, layout.crops[std::size_t(column)], picture, crop, layout.zoom);
+  const Rect& at = layout.titles[std::size_t(column)];
+  DrawText(out, at.x, at.y, title, kPreviewText, kPreviewTextScale);
+}
+
+}  // namespace
+
+DitherPreview MakeDitherPreview(ConstPictureView sized, PictureMemory& memory) {
+  if (const std::optional<std::string> refusal = PreviewSizeRefusal(sized.width, sized.height)) throw Error(*refusal);
+  DitherPreview preview;
+  const Size cropSize{std::min(sized.width, kPreviewCropSize.width), std::min(sized.height, kPreviewCropSize.height)};
+  const DitherPreviewLayout layout = LayOutDitherPreview({sized.width, sized.height}, cropSize);
   preview.picture = Picture(layout.size.width, layout.size.height, memory);
   preview.picture.Fill(kPreviewBackground);
   const PictureView out = preview.picture.view();
-  for (int i = 0; i < kPreviewColumns; ++i) {
-    const ConstPictureView picture = i == 0 ? sized : ConstPictureView(shown[std::size_t(i - 1)].view());
-    const Rect& panel = layout.panels[std::size_t(i)];
-    const bool ownSize = panel.width == sized.width && panel.height == sized.height;
-    if (ownSize) {
-      Blit(out, panel, picture);
-    } else {
-      const Picture fitted = Fitted(picture, {panel.width, panel.height}, memory);
-      Blit(out, panel, fitted.view());
+  // One device copy at a time, each drawn before the next is made in its
+  // place; truncation's comes first, as the crop is chosen on it.
+  Picture shown(sized.width, sized.height, memory);
+  const bool measured = sized.width >= kMeasureBlurSide && sized.height >= kMeasureBlurSide;
+  for (std::size_t i = 0; i < kPreviewDithers.size(); ++i) {
+    ToDeviceColours(sized, kPreviewDithers[i], shown.view());
+    if (measured) preview.errors[i] = BlurredMeanError(sized, shown.view());
+    if (i == 0) {
+      preview.crop = BandiestCrop(sized, shown.view(), cropSize);
+      DrawColumn(out, layout, 0, sized, preview.crop, "ORIGINAL", memory);
     }
-    BlitEnlarged(out, layout.crops[std::size_t(i)], picture, preview.crop, layout.zoom);
-    const std::string title = i == 0 ? std::string("ORIGINAL")
-                                     : std::string(DitherName(kPreviewDithers[std::size_t(i - 1)])) + " " +
-                                           ErrorText(preview.errors[std::size_t(i - 1)]);
-    DrawText(out, layout.titles[std::size_t(i)].x, layout.titles[std::size_t(i)].y, title, kPreviewText,
-             kPreviewTextScale);
+    DrawColumn(out, layout, int(i) + 1, shown.view(), preview.crop,
+               std::string(DitherName(kPreviewDithers[i])) + " " + ErrorText(preview.errors[i]), memory);
   }
   // Where the crop was taken, on the original's panel.
   const Rect& panel = layout.panels[0];

@@ -9,9 +9,11 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 
+#include "core/image_limits.h"
 #include "core/pixels/dithers.h"
 #include "core/pixels/picture.h"
 #include "core/pixels/placement.h"
@@ -27,6 +29,26 @@ inline constexpr int kPreviewTextScale = 2;
 inline constexpr std::uint32_t kPreviewBackground = 0xFF303030u;
 inline constexpr std::uint32_t kPreviewText = 0xFFFFFFFFu;
 inline constexpr std::uint32_t kPreviewCropFrame = 0xFFFF3030u;  // where the crop is, on the original
+
+// The largest sized picture a preview is made of. Beside the picture, the
+// preview holds one device copy of it at a time and, while a dither's error
+// is measured, the measure's tables of sums (core/pixels/dither_measure.h),
+// which together come to several times the picture; at this many pixels
+// that stays within the command's memory bound, at the picture limit it
+// would not.
+inline constexpr std::int64_t kMaxPreviewPixels =
+    kMaxImagePixels < (std::int64_t{1} << 24) ? kMaxImagePixels : std::int64_t{1} << 24;
+// The widest row: every preview shows error diffusion, which carries its
+// errors for each column of a row and the next, as `convert --dither
+// diffusion` does and within the same limit.
+inline constexpr std::int64_t kMaxPreviewWidth =
+    kMaxImageWidth < (std::int64_t{1} << 20) ? kMaxImageWidth : std::int64_t{1} << 20;
+
+// Nothing when a preview of a picture of that size can be made; else why
+// not, naming the size: "size 8192 x 8192: the dither preview is made of at
+// most 16777216 pixels", "size 2000000 x 1: the dither preview is made of at
+// most 1048576 pixels in a row".
+std::optional<std::string> PreviewSizeRefusal(int width, int height);
 
 struct DitherPreviewLayout {
   Size size;
@@ -54,7 +76,8 @@ struct DitherPreview {
   std::array<std::optional<double>, 3> errors{};
 };
 
-// `sized` at least 1 x 1.
+// `sized` at least 1 x 1; one that PreviewSizeRefusal refuses throws Error
+// with its text before any memory is taken.
 DitherPreview MakeDitherPreview(ConstPictureView sized, PictureMemory& memory);
 
 // "none", "ordered", "diffusion"; an error as "3.52", or "-" for none.

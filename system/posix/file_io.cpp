@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -349,6 +350,24 @@ void FolderFlushes::FlushAll() {
   if (firstError != 0) ThrowIoErrorForErrno(firstError);
 }
 
+// As AtomicOutputFile's making would refuse, from what the system says of
+// the target and its folder.
+void PosixFileSystem::CheckReplaceable(const std::filesystem::path& path) {
+  struct stat existing;
+  bool exists = false;
+  const std::filesystem::path target = FollowLinks(path, existing, exists);
+  if (exists) RequireRegular(existing);
+  if (exists && ::access(target.c_str(), W_OK) != 0) ThrowIoErrorForErrno(errno);
+  const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+  if (::access(folder.c_str(), W_OK | X_OK) != 0) ThrowIoErrorForErrno(errno);
+}
+
+std::optional<std::uint64_t> PosixFileSystem::FreeBytes(const std::filesystem::path& folder) {
+  struct statvfs st;
+  if (::statvfs(folder.empty() ? "." : folder.c_str(), &st) != 0) return std::nullopt;
+  return std::uint64_t(st.f_bavail) * st.f_frsize;
+}
+
 AtomicOutputFile::AtomicOutputFile(const std::filesystem::path& target, FolderFlushes* deferred, Existing existingFile)
     : deferred_(deferred), refusesExisting_(existingFile == Existing::kRefused) {
   struct stat existing;
@@ -400,8 +419,7 @@ AtomicOutputFile::~AtomicOutputFile() {
 void AtomicOutputFile::Discard() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
-  if (replaced_ >= 0) ::close(replaced_);
-  replaced_ = -1;
+  LetGoOfReplaced();
   if (!temporary_.empty()) ::unlink(temporary_.c_str());
   temporary_.clear();
   listed_.Forget();
@@ -461,7 +479,6 @@ void AtomicOutputFile::MoveNamedIntoPlace() {
   int moved = 0;
   if (!refusesExisting_) {
     moved = ::rename(temporary_.c_str(), target_.c_str());
-    if (moved == 0 && replaced_ >= 0) deferred_->LetGo(std::exchange(replaced_, -1));
   } else {
     moved = ::renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, target_.c_str(), RENAME_NOREPLACE);
     if (moved != 0 && (errno == EINVAL || errno == ENOSYS)) {
@@ -484,10 +501,45 @@ void AtomicOutputFile::SyncData() {
 // other, and the file each replaces is let go of in the background. It is
 // held from before the data is synced, so that nothing more stands between
 // a hidden name and its rename.
+// Held open for reading, the replaced file outlives its name until the
+// command is done with it: Undo can still put its bytes back, and the last
+// reference, which frees its blocks, goes in the background.
 void AtomicOutputFile::HoldReplacedFile() {
   if (replacing_ && !refusesExisting_ && deferred_ && deferred_->deferring()) {
-    replaced_ = ::open(target_.c_str(), O_PATH | O_CLOEXEC);
+    replaced_ = ::open(target_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (replaced_ < 0) replaced_ = ::open(target_.c_str(), O_PATH | O_CLOEXEC);
   }
+}
+
+void AtomicOutputFile::LetGoOfReplaced() {
+  if (replaced_ < 0) return;
+  if (committed_ && deferred_) {
+    deferred_->LetGo(std::exchange(replaced_, -1));
+  } else {
+    ::close(std::exchange(replaced_, -1));
+  }
+}
+
+void AtomicOutputFile::Undo() {
+  if (!committed_) ThrowIoErrorForErrno(EINVAL);
+  if (!replacing_) {
+    if (::unlink(target_.c_str()) != 0) ThrowIoErrorForErrno(errno);
+    return;
+  }
+  if (replaced_ < 0) ThrowIoErrorForErrno(EPERM);
+  // The old name is gone, and a file without one cannot be linked again:
+  // its bytes go into a new replacement of their own.
+  AtomicOutputFile restored(target_);
+  std::uint8_t buffer[1 << 16];
+  for (std::uint64_t offset = 0;;) {
+    const ssize_t count = ::pread(replaced_, buffer, sizeof buffer, off_t(offset));
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) ThrowIoErrorForErrno(errno);
+    if (count == 0) break;
+    restored.Write(buffer, std::size_t(count));
+    offset += std::uint64_t(count);
+  }
+  restored.Commit();
 }
 
 void AtomicOutputFile::Commit() {
@@ -506,6 +558,7 @@ void AtomicOutputFile::Commit() {
   if (!temporary_.empty()) MoveNamedIntoPlace();
   temporary_.clear();
   listed_.Forget();
+  committed_ = true;
   // And the folder too, or a power cut could lose the new name: now, or
   // once for many files where the file system defers it.
   if (deferred_ && deferred_->deferring()) {

@@ -107,6 +107,8 @@ class PosixFileSystem final : public FileSystem {
   // Exact: the new file is given its name by a call that never replaces.
   std::unique_ptr<ReplacementFile> CreateNew(const std::filesystem::path& target) override;
   bool Delete(const std::filesystem::path& path) override;
+  void CheckReplaceable(const std::filesystem::path& target) override;
+  std::optional<std::uint64_t> FreeBytes(const std::filesystem::path& folder) override;
   void DeferFolderFlushes() override { flushes_.Defer(); }
   void FlushFolders() override { flushes_.FlushAll(); }
   // Each file is a descriptor of its own, read with pread.
@@ -183,11 +185,16 @@ class AtomicOutputFile : public ReplacementFile {
   void Write(const std::uint8_t* src, std::size_t size) override;
   void SyncData() override;
   void Commit() override;
+  // Puts the replaced file's bytes back, or removes a file that stood
+  // nowhere before: only where the folder's flush was deferred, when the
+  // replaced file is held from the commit on.
+  void Undo() override;
 
  private:
   void OpenTemporary(const struct ::stat* existing);
   void LinkUnnamedIntoPlace();
   void HoldReplacedFile();
+  void LetGoOfReplaced();
   void MoveNamedIntoPlace();
   void Discard();
 
@@ -203,6 +210,7 @@ class AtomicOutputFile : public ReplacementFile {
   bool unnamed_ = false;
   bool replacing_ = false;  // the target existed when this was made
   bool refusesExisting_ = false;
+  bool committed_ = false;
 };
 
 }  // namespace bootpane

@@ -11,8 +11,8 @@ namespace {
 
 class FailingReplacement : public ReplacementFile {
  public:
-  FailingReplacement(std::unique_ptr<ReplacementFile> inner, std::int64_t failAt, int error)
-      : inner_(std::move(inner)), failAt_(failAt), error_(error) {}
+  FailingReplacement(std::unique_ptr<ReplacementFile> inner, std::int64_t failAt, int error, int commitError = 0)
+      : inner_(std::move(inner)), failAt_(failAt), error_(error), commitError_(commitError) {}
 
   void Write(const std::uint8_t* src, std::size_t size) override {
     const std::size_t room = std::size_t(std::max<std::int64_t>(failAt_ - written_, 0));
@@ -24,12 +24,17 @@ class FailingReplacement : public ReplacementFile {
     ThrowIoErrorForErrno(error_);
   }
   void SyncData() override { inner_->SyncData(); }
-  void Commit() override { inner_->Commit(); }
+  void Commit() override {
+    if (commitError_ != 0) ThrowIoErrorForErrno(commitError_);
+    inner_->Commit();
+  }
+  void Undo() override { inner_->Undo(); }
 
  private:
   std::unique_ptr<ReplacementFile> inner_;
   std::int64_t failAt_;
   int error_;
+  int commitError_;
   std::int64_t written_ = 0;
 };
 
@@ -103,6 +108,11 @@ void FaultyFileSystem::RefuseCreate(std::string name, int error) {
   createError_ = error;
 }
 
+void FaultyFileSystem::FailCommitOf(std::string name, int error) {
+  commitVictim_ = std::move(name);
+  commitError_ = error;
+}
+
 void FaultyFileSystem::VanishBeforeCreate(std::filesystem::path folder) { vanishing_ = std::move(folder); }
 
 std::unique_ptr<ReplacementFile> FaultyFileSystem::CreateReplacement(const std::filesystem::path& target) {
@@ -110,6 +120,9 @@ std::unique_ptr<ReplacementFile> FaultyFileSystem::CreateReplacement(const std::
   if (!vanishing_.empty() && target.parent_path() == vanishing_) std::filesystem::remove_all(vanishing_);
   if (!createVictim_.empty() && name == createVictim_) ThrowIoErrorForErrno(createError_);
   std::unique_ptr<ReplacementFile> file = real_.CreateReplacement(target);
+  if (!commitVictim_.empty() && name == commitVictim_) {
+    return std::make_unique<FailingReplacement>(std::move(file), INT64_MAX, 0, commitError_);
+  }
   if (writeVictim_.empty() || name != writeVictim_) return file;
   return std::make_unique<FailingReplacement>(std::move(file), failAt_, writeError_);
 }

@@ -25,6 +25,9 @@ class FaultyFileSystem : public FileSystem {
   void FailReadsAt(std::string name, std::int64_t byte, int error);
   // Creating a replacement of a file named `name` fails with `error`.
   void RefuseCreate(std::string name, int error);
+  // Committing a replacement of a file named `name` fails with `error`, and
+  // leaves it uncommitted, as a refused rename does.
+  void FailCommitOf(std::string name, int error);
   // `folder` is removed, with all it holds, when a file is to be created in it.
   void VanishBeforeCreate(std::filesystem::path folder);
 
@@ -49,6 +52,8 @@ class FaultyFileSystem : public FileSystem {
   std::string createVictim_;
   int createError_ = 0;
   std::filesystem::path vanishing_;
+  std::string commitVictim_;
+  int commitError_ = 0;
 };
 
 }  // namespace bootpane::testing

@@ -75,7 +75,9 @@
   // failure: the slot unless the text names it, the file, the core's text.
   function failureText(error, fileName) {
     const slot = error.slot >= 0 && !error.textNamesSlot ? error.slot + 1 : null;
-    return t().about(slot, fileName) + error.text;
+    // A text that names its file ("x.dll: not a picture container: …") is
+    // not given the name twice.
+    return t().about(slot, error.namesFile ? null : fileName) + error.text;
   }
 
   // ---- Busy: one thing at a time, as the window's commands ----
@@ -596,21 +598,33 @@
 
   async function unpack(file) {
     const bytes = new Uint8Array(await file.arrayBuffer());
-    // Each slot file in one array of its size, made before its bytes come.
+    // Each slot file's chunks as they come (a chunk is a view of the
+    // module's memory, copied at once), made one array when the core reads
+    // the file back.
     const written = new Map();
     const files = {
-      begin: (i, size) => written.set(i, { bytes: new Uint8Array(size), length: 0 }),
       write: (i, chunk) => {
-        const slotFile = written.get(i);
-        slotFile.bytes.set(chunk, slotFile.length);
-        slotFile.length += chunk.length;
+        if (!written.has(i)) written.set(i, []);
+        written.get(i).push(chunk.slice());
+      },
+      bytes: (i) => {
+        const chunks = written.get(i) || [];
+        if (chunks.length === 1) return chunks[0];
+        const whole = new Uint8Array(chunks.reduce((sum, c) => sum + c.length, 0));
+        let offset = 0;
+        for (const c of chunks) {
+          whole.set(c, offset);
+          offset += c.length;
+        }
+        written.set(i, [whole]);
+        return whole;
       },
     };
     // Its sheet is offered even when the unpack fails: it shows where a
     // damaged file goes wrong.
     lastContainer = bytes;
     $('[data-role="sheet"]').hidden = true;
-    const unpacked = page.unpack(bytes, files, THUMB_WIDTH, THUMB_HEIGHT);
+    const unpacked = page.unpack(bytes, files, THUMB_WIDTH, THUMB_HEIGHT, file.name);
     madeAlive = -1;
     if (!unpacked.ok) {
       renderAll();
@@ -632,7 +646,7 @@
         continue;
       }
       const name = WINDOW_TEXTS.slotFileName(i + 1);
-      slot.file = { name, bytes: written.has(i) ? written.get(i).bytes : new Uint8Array(0) };
+      slot.file = { name, bytes: files.bytes(i) };
       slot.picture = { width: result.width, height: result.height };
       slot.thumb = imageOf(result.thumbnail);
       setLabel(i, WINDOW_TEXTS.loadedLabel(name, result.width, result.height));

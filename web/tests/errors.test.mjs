@@ -35,6 +35,15 @@ const unpackCases = [
   { name: 'a single byte where a word should be', container: new ContainerBytes().header().entry(1, 3, 1, 6, 1).word(7).byte(1).bytes },
   { name: 'an entry too large to hold', container: new ContainerBytes().header().image(0, 1, 1).absent(1).entry(1, 100000, 100000, 0, 1).bytes },
   { name: 'an entry of negative width', container: new ContainerBytes().header().entry(1, -4, 2, 0, 1).bytes },
+  // Files of other kinds picked by mistake, each long enough to pass for
+  // entries: told for what they are, as bootpane-cli tells them.
+  ...[
+    ['a PNG picture', Buffer.from('89504e470d0a1a0a0000000d49484452', 'hex')],
+    ['a ZIP archive', Buffer.from('504b030414000000', 'hex')],
+    ['a JPEG picture', Buffer.from('ffd8ffe000104a464946', 'hex')],
+    ['a gzip file', Buffer.from('1f8b080000000000', 'hex')],
+    ['a Windows program file', Buffer.from('4d5a90000300000004000000ffff0000', 'hex')],
+  ].map(([kind, start]) => ({ name: kind, container: Buffer.concat([start, Buffer.alloc(400)]) })),
 ];
 
 let browser;

@@ -36,6 +36,10 @@ export async function launch() {
 // The page loaded and ready, in English unless `locale` says otherwise.
 export async function openPage(browser, { locale = 'en-US', viewport = { width: 1280, height: 800 }, url = pageUrl } = {}) {
   const context = await browser.newContext({ locale, viewport, acceptDownloads: true });
+  // Every wait is for a state (the page idle, a download begun); on a busy
+  // machine a step at the picture limit can take minutes, so no wait gives
+  // up before the whole test's own limit would.
+  context.setDefaultTimeout(10 * 60 * 1000);
   const page = await context.newPage();
   const problems = [];
   page.on('pageerror', (e) => problems.push(e.message));
