@@ -59,4 +59,15 @@ std::unique_ptr<ReplacementFile> CommandLineFiles::CreateReplacement(const std::
   return refuseExisting_ ? system_.CreateNew(target) : system_.CreateReplacement(target);
 }
 
+void CommandLineFiles::CheckReplaceable(const std::filesystem::path& target) {
+  if (IsStream(target) || (!unmade_.empty() && FolderKey(target.parent_path()) == unmade_)) return;
+  system_.CheckReplaceable(target);
+}
+
+std::optional<std::uint64_t> CommandLineFiles::FreeBytes(const std::filesystem::path& folder) {
+  if (unmade_.empty() || FolderKey(folder) != unmade_) return system_.FreeBytes(folder);
+  const std::filesystem::path parent = unmade_.parent_path().parent_path();
+  return system_.FreeBytes(parent.empty() ? "." : parent);
+}
+
 }  // namespace bootpane::cli

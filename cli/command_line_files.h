@@ -27,13 +27,9 @@ class CommandLineFiles final : public FileSystem {
   // "-" writes standard output in place: a stream cannot be replaced whole,
   // so a failure part-way leaves what was written.
   std::unique_ptr<ReplacementFile> CreateReplacement(const std::filesystem::path& target) override;
-  // Standard output takes whatever comes.
-  void CheckReplaceable(const std::filesystem::path& target) override {
-    if (target != "-") system_.CheckReplaceable(target);
-  }
-  std::optional<std::uint64_t> FreeBytes(const std::filesystem::path& folder) override {
-    return system_.FreeBytes(folder);
-  }
+  // Standard output takes whatever comes, and so does a folder yet to be made.
+  void CheckReplaceable(const std::filesystem::path& target) override;
+  std::optional<std::uint64_t> FreeBytes(const std::filesystem::path& folder) override;
   bool Delete(const std::filesystem::path& path) override { return system_.Delete(path); }
   void DeferFolderFlushes() override { system_.DeferFolderFlushes(); }
   void FlushFolders() override { system_.FlushFolders(); }
@@ -45,9 +41,18 @@ class CommandLineFiles final : public FileSystem {
   // late it appeared (--no-clobber).
   void RefuseExisting() { refuseExisting_ = true; }
 
+  // For a dry run: `folder` is not there yet and would be made, so no file
+  // in it stands in the way, and its room is that of the folder it goes in.
+  void PlanFolderToBeMade(const std::filesystem::path& folder) { unmade_ = FolderKey(folder); }
+
  private:
+  static std::filesystem::path FolderKey(const std::filesystem::path& folder) {
+    return (folder / "").lexically_normal();
+  }
+
   FileSystem& system_;
   bool refuseExisting_ = false;
+  std::filesystem::path unmade_;
 };
 
 }  // namespace bootpane::cli

@@ -214,6 +214,7 @@ int RunDryRun(const Invocation& invocation, CommandLineFiles& files, const Print
   RequireFile(files, invocation.file);
   const UnpackTarget target = UnpackFolder(invocation);
   const std::string folder = WithSlash(target.folder);
+  if (!target.exists) files.PlanFolderToBeMade(folder);
   CommandReport report;
   std::optional<FailureCause> failure;
   try {
