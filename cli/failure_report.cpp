@@ -9,14 +9,13 @@ namespace bootpane::cli {
 
 namespace {
 
-std::string ReasonOf(const FailureCause& cause, Command command) {
+std::string ReasonOf(const FailureCause& cause) {
   if (cause.namedFile) return NamedFileText(*cause.namedFile, cause.ioCode, cause.systemError);
   if (cause.refusedSize) {
     const auto [width, height] = *cause.refusedSize;
-    // A slot file refused for its size is told as every other failure of a
-    // slot file, the slot first; the unpack's refusal of an entry is the
-    // container's own sentence about its slot.
-    const bool slotInText = command == Command::Unpack && cause.textNamesSlot && cause.place.slot >= 0;
+    // The sentence names the slot where the error's own text does: the
+    // page says the same words ("huge.bmp: Slot 6: an image of ...").
+    const bool slotInText = cause.textNamesSlot && cause.place.slot >= 0;
     return slotInText ? ImageSizeText(width, height, cause.place.slot) : ImageSizeClauseText(width, height);
   }
   if (cause.ioCode != 0) return WithReason(IoText(cause.ioCode), cause.systemError);
@@ -25,13 +24,12 @@ std::string ReasonOf(const FailureCause& cause, Command command) {
 
 }  // namespace
 
-std::string DescribeFailure(const FailureCause& cause, Command command) {
-  const std::string reason = ReasonOf(cause, command);
+std::string DescribeFailure(const FailureCause& cause) {
+  const std::string reason = ReasonOf(cause);
   // A text that names its file says the system's reason already.
   const std::string file = cause.place.file.native();
   const std::string text = file.empty() || cause.namedFile ? reason : Tr("%1: %2", {Name(file), reason});
-  const bool slotTold = cause.textNamesSlot && !(cause.refusedSize && command == Command::Pack);
-  if (cause.place.slot < 0 || slotTold) return text;
+  if (cause.place.slot < 0 || cause.textNamesSlot) return text;
   return Tr("slot %1: %2", {cause.place.slot + 1, text});
 }
 

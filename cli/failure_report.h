@@ -1,5 +1,6 @@
 // How a failure meets the user: one line on standard error that names what
-// it is about, in one order ("slot 3: tiny.bmp: Bitmap image is not valid"),
+// it is about, the slot first unless the error's own text names it ("slot 3:
+// tiny.bmp: Bitmap image is not valid", "huge.bmp: Slot 6: an image of ..."),
 // worded from the failure's data in the line's language.
 #pragma once
 
@@ -15,7 +16,7 @@ namespace bootpane::cli {
 // The line of a pack's or an unpack's failure: the slot and the file it
 // befell, each unless the error's own text tells it, then the text with the
 // system's reason. A picture refused for its size is worded from its sides.
-std::string DescribeFailure(const FailureCause& cause, Command command);
+std::string DescribeFailure(const FailureCause& cause);
 
 // Prints `failure` as the program reports every error and gives the exit
 // status: a usage error as one line and where to read more (2), any other

@@ -116,14 +116,14 @@ std::string CompletionLine(Command command, const std::string& container, const 
 // prints the slots it reached, and its error goes on to the caller; one that
 // ended early (a file of fewer than eight entries) names the slots it left.
 template <typename Run>
-int RunAndPrint(Run command, Command which, bool salvage, const Printing& print, const std::string& completion) {
+int RunAndPrint(Run command, bool salvage, const Printing& print, const std::string& completion) {
   CommandReport report;
   try {
     report = command();
   } catch (const CommandError& e) {
     // A salvage names the slots the error kept it from, which stay as they were.
     PrintSlots(e.report(), salvage, salvage, print);
-    throw Failure(DescribeFailure(e.cause(), which));
+    throw Failure(DescribeFailure(e.cause()));
   }
   PrintSlots(report, true, false, print);
   if (report.completed && !print.quiet) PrintLine(print.lines, completion);
@@ -222,7 +222,7 @@ int RunDryRun(const Invocation& invocation, CommandLineFiles& files, const Print
   } catch (const CommandError& e) {
     // Without --salvage the unpack would change nothing; with it, the
     // slots before the error, unless the error comes before any slot.
-    if (!invocation.salvage || e.cause().place.slot < 0) throw Failure(DescribeFailure(e.cause(), Command::Unpack));
+    if (!invocation.salvage || e.cause().place.slot < 0) throw Failure(DescribeFailure(e.cause()));
     report = e.report();
     failure = e.cause();
   }
@@ -241,7 +241,7 @@ int RunDryRun(const Invocation& invocation, CommandLineFiles& files, const Print
       PrintLine(print.lines, NotReachedLine(i + 1, failure.has_value()));
     }
   }
-  if (failure) PrintLine(print.lines, DescribeFailure(*failure, Command::Unpack));
+  if (failure) PrintLine(print.lines, DescribeFailure(*failure));
   return 0;
 }
 
@@ -261,8 +261,7 @@ int RunUnpack(const Invocation& invocation, CommandLineFiles& files, const Print
   UnpackProgress progress;
   try {
     return RunAndPrint([&] { return Unpack(RequestOf(invocation, folder), ToolsOf(files, image), progress); },
-                       Command::Unpack, invocation.salvage, print,
-                       CompletionLine(Command::Unpack, invocation.file, folder));
+                       invocation.salvage, print, CompletionLine(Command::Unpack, invocation.file, folder));
   } catch (...) {
     // A folder made for an unpack that failed is taken away again, when the
     // unpack left nothing in it.
@@ -306,7 +305,7 @@ int RunPack(const Invocation& invocation, CommandLineFiles& files, const Printin
   }
   WorkingImage image(SystemPictureMemory());
   PackProgress progress;
-  return RunAndPrint([&] { return Pack(request, ToolsOf(files, image), progress); }, Command::Pack, false, print,
+  return RunAndPrint([&] { return Pack(request, ToolsOf(files, image), progress); }, false, print,
                      CompletionLine(Command::Pack, invocation.Output(), {}));
 }
 
