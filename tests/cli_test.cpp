@@ -1383,6 +1383,12 @@ TEST_F(CliTest, SpeaksTheLanguageOfTheLocale) {
   WriteBmp(Path("one.bmp"), 6, 5, LetterF);
   WriteBytes(Path("two.dll"), Container({{0, kF}}).bytes);
   WriteBytes(Path("picture.png"), QByteArray("\x89PNG\r\n\x1a\n and the rest", 22));
+  // A BMP header that claims 100000 x 100000 pixels, and an entry that does.
+  WriteBytes(Path("huge.bmp"),
+             QByteArray::fromHex("424d36000000000000003600000028000000a0860100a08601000100180000000000"
+                                 "00000000130b0000130b00000000000000000000"));
+  WriteBytes(Path("huge.dll"), ContainerBytes().Header().Entry(1, 100000, 100000, 4, 1).Words({1, 2}).bytes);
+  WriteBytes(Path("odd.dll"), Container({{0, kF}, {1, kDot}, {2, kF}}).bytes);
   MakeFolder("out");
   const std::map<QString, QString> chinese = {{"LANG", "zh_CN.UTF-8"}};
   const QStringList pack = {"pack", "-o", "z.dll", "1=one.bmp"};
@@ -1417,6 +1423,14 @@ TEST_F(CliTest, SpeaksTheLanguageOfTheLocale) {
        "bootpane-cli: picture.png：不是开机图片文件：它是 PNG 图片\n"},
       {"Chinese notes of a file that is no container", chinese, {"info", "picture.png"},
        {"异常：这个文件不是开机图片文件：它是 PNG 图片", "分解：失败：不是开机图片文件：它是 PNG 图片"}, ""},
+      // A refusal is worded from its data, with no English inside the line.
+      {"Chinese refusal of a slot file too large", chinese, {"pack", "-o", "z.dll", "1=huge.bmp"}, {},
+       "bootpane-cli: huge.bmp：槽位 1：无法容纳 100000 x 100000 像素的图像（至多 67108864 像素）\n"},
+      {"Chinese refusal of an entry too large", chinese, {"unpack", "huge.dll", "-C", "out"}, {},
+       "bootpane-cli: huge.dll：槽位 1：无法容纳 100000 x 100000 像素的图像（至多 67108864 像素）\n"},
+      {"Chinese notes of an entry too large", chinese, {"info", "huge.dll"},
+       {"分解：在槽位 1 失败：无法容纳 100000 x 100000 像素的图像（至多 67108864 像素）"}, ""},
+      {"Chinese note of a slot of another size", chinese, {"info", "odd.dll"}, {"异常：槽位 2 为 1 x 1，其他槽位为 6 x 5"}, ""},
   };
   // clang-format on
   for (const LanguageCase& c : cases) {
