@@ -1,0 +1,137 @@
+#!/usr/bin/env python3
+"""`bootpane FILE` in a real X server: the way a file manager opens a
+StartUpRes.dll with Bootpane (the desktop entry's Exec=bootpane %f).
+
+Each case runs in an X server of its own under openbox, with the program
+copied into a folder of its own, as window_real_input.py runs its cases, and
+reads the window over AT-SPI.
+
+    window_open_file.py CASE BOOTPANE BOOTPANE_CLI WORKDIR [SCREENSHOT]
+
+CASE is one of the functions named case_* below. Exits 77 (ctest: skipped)
+when a tool is missing.
+"""
+
+import filecmp
+import os
+import shutil
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import window_real_input as x  # noqa: E402  (found beside this file)
+
+SLOT_FILES = [f"{number}.bmp" for number in range(1, 9)]
+
+
+def start_with_file(s, program, file):
+    """Starts a copy of the program in WORKDIR/program/ as `bootpane FILE`
+    and returns its accessible application and the program's folder."""
+    folder = os.path.join(s.workdir, "program")
+    os.makedirs(folder, exist_ok=True)
+    copy = os.path.join(folder, "bootpane")
+    shutil.copy2(program, copy)
+    env = dict(os.environ, QT_ACCESSIBILITY="1", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+    s.bootpane = s.start([copy, file], env=env)
+    app = x.wait_for("Bootpane on the accessibility bus", lambda: x.accessible_app("Bootpane"))
+    x.wait_for("the panel's controls", lambda: x.find(app, "push button", "分解 StartUpRes"))
+    return app, folder
+
+
+def main_window_shown(s):
+    """The program's main window is mapped: the unpack ran after the show."""
+    found = x.sh("xdotool", "search", "--onlyvisible", "--pid", str(s.bootpane.pid)).stdout.split()
+    return [w for w in found if x.window_title(w) == "Bootpane" or x.window_title(w).startswith("图片 - ")]
+
+
+def keep_screenshot(s, args):
+    x.time.sleep(0.5)
+    shot = x.screenshot(s.workdir, "screen.png")
+    window = main_window_shown(s)[0]
+    cx, cy, w, h = x.client_geometry(window)
+    left, right, top, bottom = x.frame_extents(window) or (0, 0, 0, 0)
+    x.sh("convert", shot, "-crop", f"{w + left + right}x{h + top + bottom}+{cx - left}+{cy - top}", "+repage",
+         args.screenshot)
+    x.check(os.path.exists(args.screenshot), "screenshot: " + args.screenshot)
+
+
+def case_container(s, args):
+    """A good container: the window opens, unpacks it into its slot folder,
+    says so in the unpack's own box, and shows the last slot it wrote; the slot files are
+    those bootpane-cli's unpack writes from the same file."""
+    container = os.path.join(s.files, "StartUpRes.dll")
+    x.write_container(container, s.workdir)
+    app, folder = start_with_file(s, args.program, container)
+    x.close_box(app, "StartUpRes.dll文件分解完成")
+    x.check(main_window_shown(s), "the main window is on screen")
+    reference = os.path.join(s.workdir, "by-cli")
+    os.makedirs(reference)
+    done = subprocess.run([args.cli, "unpack", "-q", "-C", reference, container], capture_output=True, text=True)
+    x.check(done.returncode == 0, f"bootpane-cli unpacks the same file: {done.stderr.strip()}")
+    for name in SLOT_FILES:
+        x.check(filecmp.cmp(os.path.join(folder, name), os.path.join(reference, name), shallow=False),
+                f"{name} beside the program is bootpane-cli's {name}")
+    for number in range(1, 9):
+        label = x.slot_label(app, number).name
+        x.check(label == f"{number}.bmp -> W:800 x H:480", f"label {number} reads {label}")
+    title = x.window_title(main_window_shown(s)[0])
+    x.check(title == "图片 - " + os.path.join(folder, "8.bmp"), f"the caption names slot 8's file: {title}")
+    x.check(x.no_dialog(app), "no box is left open")
+    keep_screenshot(s, args)
+
+
+def case_foreign_file(s, args):
+    """A PNG named StartUpRes.dll: the window's error box names it for what it
+    is, the slot files are as they were, and the window carries on."""
+    foreign = os.path.join(s.files, "StartUpRes.dll")
+    with open(foreign, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + bytes(range(256)) * 8)
+    folder = os.path.join(s.workdir, "program")
+    os.makedirs(folder)
+    earlier = {}
+    for number in (1, 2, 5):
+        path = x.write_bmp(os.path.join(folder, f"{number}.bmp"), 4 + number, 3)
+        earlier[path] = open(path, "rb").read()
+    app, _ = start_with_file(s, args.program, foreign)
+    text = "StartUpRes.dll: not a picture container: it is a PNG picture."
+    x.wait_for(f'the error box "{text}"', lambda: x.text_in_dialogs(app, text))
+    box = next(d for d in x.dialogs(app) if any(n.name == text for n in x.walk(d)))
+    x.check(box.getRoleName() == "alert" and box.name == "Bootpane", f"it is the error box: {box.getRoleName()} "
+            f"titled {box.name}")
+    x.check(main_window_shown(s), "the main window is on screen behind it")
+    x.time.sleep(0.3)
+    print("screen with the box: " + x.screenshot(s.workdir, "error_box.png"))
+    x.close_box(app, text)
+    for path, data in earlier.items():
+        x.check(open(path, "rb").read() == data, f"{os.path.basename(path)} is as it was")
+    left = sorted(n for n in os.listdir(folder) if n.endswith(".bmp"))
+    x.check(left == ["1.bmp", "2.bmp", "5.bmp"], f"no slot file was made or removed: {left}")
+    x.check(x.slot_label(app, 1).name == "1", "label 1 is untouched")
+    x.check(s.bootpane.poll() is None, "the window carries on")
+    # And it still works as ever: 分解 StartUpRes opens its dialog.
+    x.click(*x.centre(x.extents(x.find(app, "push button", "分解 StartUpRes"))))
+    x.wait_for("the unpack dialog", lambda: x.dialogs(app))
+    x.check(True, "分解 StartUpRes opens its dialog afterwards")
+    x.xdotool("key", "Escape")
+
+
+class Args:
+    def __init__(self, argv):
+        self.case, self.program, self.cli, self.workdir = [argv[1]] + [os.path.abspath(a) for a in argv[2:5]]
+        self.drop_source = None
+        self.screenshot = os.path.abspath(argv[5] if len(argv) > 5 else os.path.join(self.workdir, "window.png"))
+
+
+if __name__ == "__main__":
+    if len(sys.argv) < 5:
+        print(__doc__)
+        sys.exit(2)
+    # window_real_input's own start-up, X server and session, for this
+    # file's cases: it starts the file it is told is its own inside X, and
+    # looks a case up among its globals there.
+    x.__file__ = os.path.abspath(__file__)
+    x.Args = Args
+    for name, value in list(globals().items()):
+        if name.startswith("case_"):
+            setattr(x, name, value)
+    sys.exit(x.run_inside(sys.argv) if os.environ.get("WINDOW_REAL_INSIDE") else x.run_outside(sys.argv))
