@@ -80,9 +80,10 @@ TABLE
 got=$(xdg-mime query filetype "$root/files/StartUpRes (2).dll")
 [ "$got" = application/x-startupres ] && ok "'StartUpRes (2).dll' is $got" || fail "'StartUpRes (2).dll' is $got"
 
-default=$(xdg-mime query default application/x-startupres)
+default=$(xdg-mime query default application/x-startupres 2>&1) || fail "xdg-mime query default: $default"
 [ "$default" = bootpane.desktop ] && ok "xdg-mime opens it with $default" || fail "xdg-mime opens it with '$default'"
-gio_default=$(gio mime application/x-startupres | head -1)
+gio_default=$(gio mime application/x-startupres 2>&1) || fail "gio mime: $gio_default"
+gio_default=${gio_default%%$'\n'*}
 case "$gio_default" in
   *bootpane.desktop) ok "gio: $gio_default" ;;
   *) fail "gio: $gio_default" ;;
