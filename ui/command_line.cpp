@@ -50,11 +50,11 @@ StartRequest ReadArguments(std::span<const char* const> arguments) {
     } else if (!optionsEnded && word == "--version") {
       return {StartRequest::Action::kPrintVersion, {}, {}};
     } else if (!optionsEnded && word.size() > 1 && word.front() == '-') {
-      return UsageError("unknown option '" + std::string(word) + "'");
+      return UsageError(std::string("unknown option '").append(word).append("'"));
     } else if (word.empty()) {
       return UsageError("an empty file name");
     } else if (!request.file.isEmpty()) {
-      return UsageError("one file at most: '" + std::string(word) + "' is a second");
+      return UsageError(std::string("one file at most: '").append(word).append("' is a second"));
     } else {
       request.file = QByteArray(word.data(), qsizetype(word.size()));
     }
