@@ -19,7 +19,7 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import window_real_input as x  # noqa: E402  (found beside this file)
+import window_real_input as real_input  # noqa: E402  (found beside this file)
 
 SLOT_FILES = [f"{number}.bmp" for number in range(1, 9)]
 
@@ -33,26 +33,26 @@ def start_with_file(s, program, file):
     shutil.copy2(program, copy)
     env = dict(os.environ, QT_ACCESSIBILITY="1", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
     s.bootpane = s.start([copy, file], env=env)
-    app = x.wait_for("Bootpane on the accessibility bus", lambda: x.accessible_app("Bootpane"))
-    x.wait_for("the panel's controls", lambda: x.find(app, "push button", "分解 StartUpRes"))
+    app = real_input.wait_for("Bootpane on the accessibility bus", lambda: real_input.accessible_app("Bootpane"))
+    real_input.wait_for("the panel's controls", lambda: real_input.find(app, "push button", "分解 StartUpRes"))
     return app, folder
 
 
 def main_window_shown(s):
     """The program's main window is mapped: the unpack ran after the show."""
-    found = x.sh("xdotool", "search", "--onlyvisible", "--pid", str(s.bootpane.pid)).stdout.split()
-    return [w for w in found if x.window_title(w) == "Bootpane" or x.window_title(w).startswith("图片 - ")]
+    found = real_input.sh("xdotool", "search", "--onlyvisible", "--pid", str(s.bootpane.pid)).stdout.split()
+    return [w for w in found if real_input.window_title(w) == "Bootpane" or real_input.window_title(w).startswith("图片 - ")]
 
 
 def keep_screenshot(s, args):
-    x.time.sleep(0.5)
-    shot = x.screenshot(s.workdir, "screen.png")
+    real_input.time.sleep(0.5)
+    shot = real_input.screenshot(s.workdir, "screen.png")
     window = main_window_shown(s)[0]
-    cx, cy, w, h = x.client_geometry(window)
-    left, right, top, bottom = x.frame_extents(window) or (0, 0, 0, 0)
-    x.sh("convert", shot, "-crop", f"{w + left + right}x{h + top + bottom}+{cx - left}+{cy - top}", "+repage",
+    cx, cy, w, h = real_input.client_geometry(window)
+    left, right, top, bottom = real_input.frame_extents(window) or (0, 0, 0, 0)
+    real_input.sh("convert", shot, "-crop", f"{w + left + right}x{h + top + bottom}+{cx - left}+{cy - top}", "+repage",
          args.screenshot)
-    x.check(os.path.exists(args.screenshot), "screenshot: " + args.screenshot)
+    real_input.check(os.path.exists(args.screenshot), "screenshot: " + args.screenshot)
 
 
 def case_container(s, args):
@@ -60,23 +60,23 @@ def case_container(s, args):
     says so in the unpack's own box, and shows the last slot it wrote; the slot files are
     those bootpane-cli's unpack writes from the same file."""
     container = os.path.join(s.files, "StartUpRes.dll")
-    x.write_container(container, s.workdir)
+    real_input.write_container(container, s.workdir)
     app, folder = start_with_file(s, args.program, container)
-    x.close_box(app, "StartUpRes.dll文件分解完成")
-    x.check(main_window_shown(s), "the main window is on screen")
+    real_input.close_box(app, "StartUpRes.dll文件分解完成")
+    real_input.check(main_window_shown(s), "the main window is on screen")
     reference = os.path.join(s.workdir, "by-cli")
     os.makedirs(reference)
     done = subprocess.run([args.cli, "unpack", "-q", "-C", reference, container], capture_output=True, text=True)
-    x.check(done.returncode == 0, f"bootpane-cli unpacks the same file: {done.stderr.strip()}")
+    real_input.check(done.returncode == 0, f"bootpane-cli unpacks the same file: {done.stderr.strip()}")
     for name in SLOT_FILES:
-        x.check(filecmp.cmp(os.path.join(folder, name), os.path.join(reference, name), shallow=False),
+        real_input.check(filecmp.cmp(os.path.join(folder, name), os.path.join(reference, name), shallow=False),
                 f"{name} beside the program is bootpane-cli's {name}")
     for number in range(1, 9):
-        label = x.slot_label(app, number).name
-        x.check(label == f"{number}.bmp -> W:800 x H:480", f"label {number} reads {label}")
-    title = x.window_title(main_window_shown(s)[0])
-    x.check(title == "图片 - " + os.path.join(folder, "8.bmp"), f"the caption names slot 8's file: {title}")
-    x.check(x.no_dialog(app), "no box is left open")
+        label = real_input.slot_label(app, number).name
+        real_input.check(label == f"{number}.bmp -> W:800 x H:480", f"label {number} reads {label}")
+    title = real_input.window_title(main_window_shown(s)[0])
+    real_input.check(title == "图片 - " + os.path.join(folder, "8.bmp"), f"the caption names slot 8's file: {title}")
+    real_input.check(real_input.no_dialog(app), "no box is left open")
     keep_screenshot(s, args)
 
 
@@ -90,29 +90,29 @@ def case_foreign_file(s, args):
     os.makedirs(folder)
     earlier = {}
     for number in (1, 2, 5):
-        path = x.write_bmp(os.path.join(folder, f"{number}.bmp"), 4 + number, 3)
+        path = real_input.write_bmp(os.path.join(folder, f"{number}.bmp"), 4 + number, 3)
         earlier[path] = open(path, "rb").read()
     app, _ = start_with_file(s, args.program, foreign)
     text = "StartUpRes.dll: not a picture container: it is a PNG picture."
-    x.wait_for(f'the error box "{text}"', lambda: x.text_in_dialogs(app, text))
-    box = next(d for d in x.dialogs(app) if any(n.name == text for n in x.walk(d)))
-    x.check(box.getRoleName() == "alert" and box.name == "Bootpane", f"it is the error box: {box.getRoleName()} "
+    real_input.wait_for(f'the error box "{text}"', lambda: real_input.text_in_dialogs(app, text))
+    box = next(d for d in real_input.dialogs(app) if any(n.name == text for n in real_input.walk(d)))
+    real_input.check(box.getRoleName() == "alert" and box.name == "Bootpane", f"it is the error box: {box.getRoleName()} "
             f"titled {box.name}")
-    x.check(main_window_shown(s), "the main window is on screen behind it")
-    x.time.sleep(0.3)
-    print("screen with the box: " + x.screenshot(s.workdir, "error_box.png"))
-    x.close_box(app, text)
+    real_input.check(main_window_shown(s), "the main window is on screen behind it")
+    real_input.time.sleep(0.3)
+    print("screen with the box: " + real_input.screenshot(s.workdir, "error_box.png"))
+    real_input.close_box(app, text)
     for path, data in earlier.items():
-        x.check(open(path, "rb").read() == data, f"{os.path.basename(path)} is as it was")
+        real_input.check(open(path, "rb").read() == data, f"{os.path.basename(path)} is as it was")
     left = sorted(n for n in os.listdir(folder) if n.endswith(".bmp"))
-    x.check(left == ["1.bmp", "2.bmp", "5.bmp"], f"no slot file was made or removed: {left}")
-    x.check(x.slot_label(app, 1).name == "1", "label 1 is untouched")
-    x.check(s.bootpane.poll() is None, "the window carries on")
+    real_input.check(left == ["1.bmp", "2.bmp", "5.bmp"], f"no slot file was made or removed: {left}")
+    real_input.check(real_input.slot_label(app, 1).name == "1", "label 1 is untouched")
+    real_input.check(s.bootpane.poll() is None, "the window carries on")
     # And it still works as ever: 分解 StartUpRes opens its dialog.
-    x.click(*x.centre(x.extents(x.find(app, "push button", "分解 StartUpRes"))))
-    x.wait_for("the unpack dialog", lambda: x.dialogs(app))
-    x.check(True, "分解 StartUpRes opens its dialog afterwards")
-    x.xdotool("key", "Escape")
+    real_input.click(*real_input.centre(real_input.extents(real_input.find(app, "push button", "分解 StartUpRes"))))
+    real_input.wait_for("the unpack dialog", lambda: real_input.dialogs(app))
+    real_input.check(True, "分解 StartUpRes opens its dialog afterwards")
+    real_input.xdotool("key", "Escape")
 
 
 class Args:
@@ -129,9 +129,9 @@ if __name__ == "__main__":
     # window_real_input's own start-up, X server and session, for this
     # file's cases: it starts the file it is told is its own inside X, and
     # looks a case up among its globals there.
-    x.__file__ = os.path.abspath(__file__)
-    x.Args = Args
+    real_input.__file__ = os.path.abspath(__file__)
+    real_input.Args = Args
     for name, value in list(globals().items()):
         if name.startswith("case_"):
-            setattr(x, name, value)
-    sys.exit(x.run_inside(sys.argv) if os.environ.get("WINDOW_REAL_INSIDE") else x.run_outside(sys.argv))
+            setattr(real_input, name, value)
+    sys.exit(real_input.run_inside(sys.argv) if os.environ.get("WINDOW_REAL_INSIDE") else real_input.run_outside(sys.argv))
