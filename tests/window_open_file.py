@@ -39,9 +39,12 @@ def start_with_file(s, program, file):
 
 
 def main_window_shown(s):
-    """The program's main window is mapped: the unpack ran after the show."""
+    """The program's main window, where it is mapped: the unpack ran after
+    the show. Its boxes have its pid and title too, so it is told from them
+    by its size: the panel alone is wider than any box."""
     found = real_input.sh("xdotool", "search", "--onlyvisible", "--pid", str(s.bootpane.pid)).stdout.split()
-    return [w for w in found if real_input.window_title(w) == "Bootpane" or real_input.window_title(w).startswith("图片 - ")]
+    titled = [w for w in found if real_input.window_title(w) == "Bootpane" or real_input.window_title(w).startswith("图片 - ")]
+    return [w for w in titled if real_input.client_geometry(w)[2] >= 700]
 
 
 def keep_screenshot(s, args):
@@ -50,8 +53,8 @@ def keep_screenshot(s, args):
     window = main_window_shown(s)[0]
     cx, cy, w, h = real_input.client_geometry(window)
     left, right, top, bottom = real_input.frame_extents(window) or (0, 0, 0, 0)
-    real_input.sh("convert", shot, "-crop", f"{w + left + right}x{h + top + bottom}+{cx - left}+{cy - top}", "+repage",
-         args.screenshot)
+    real_input.sh("convert", shot, "-crop", f"{w + left + right}x{h + top + bottom}+{cx - left}+{cy - top}",
+                  "+repage", args.screenshot)
     real_input.check(os.path.exists(args.screenshot), "screenshot: " + args.screenshot)
 
 
