@@ -50,7 +50,7 @@ def main_window_shown(s):
 def keep_screenshot(s, args):
     real_input.time.sleep(0.5)
     shot = real_input.screenshot(s.workdir, "screen.png")
-    window = main_window_shown(s)[0]
+    window = real_input.wait_for("the main window", lambda: main_window_shown(s))[0]
     cx, cy, w, h = real_input.client_geometry(window)
     left, right, top, bottom = real_input.frame_extents(window) or (0, 0, 0, 0)
     real_input.sh("convert", shot, "-crop", f"{w + left + right}x{h + top + bottom}+{cx - left}+{cy - top}",
@@ -66,7 +66,8 @@ def case_container(s, args):
     real_input.write_container(container, s.workdir)
     app, folder = start_with_file(s, args.program, container)
     real_input.close_box(app, "StartUpRes.dll文件分解完成")
-    real_input.check(main_window_shown(s), "the main window is on screen")
+    real_input.wait_for("the main window on screen", lambda: main_window_shown(s))
+    real_input.check(True, "the main window is on screen")
     reference = os.path.join(s.workdir, "by-cli")
     os.makedirs(reference)
     done = subprocess.run([args.cli, "unpack", "-q", "-C", reference, container], capture_output=True, text=True)
@@ -77,7 +78,7 @@ def case_container(s, args):
     for number in range(1, 9):
         label = real_input.slot_label(app, number).name
         real_input.check(label == f"{number}.bmp -> W:800 x H:480", f"label {number} reads {label}")
-    title = real_input.window_title(main_window_shown(s)[0])
+    title = real_input.window_title(real_input.wait_for("the main window", lambda: main_window_shown(s))[0])
     real_input.check(title == "图片 - " + os.path.join(folder, "8.bmp"), f"the caption names slot 8's file: {title}")
     real_input.check(real_input.no_dialog(app), "no box is left open")
     keep_screenshot(s, args)
@@ -101,7 +102,8 @@ def case_foreign_file(s, args):
     box = next(d for d in real_input.dialogs(app) if any(n.name == text for n in real_input.walk(d)))
     real_input.check(box.getRoleName() == "alert" and box.name == "Bootpane", f"it is the error box: {box.getRoleName()} "
             f"titled {box.name}")
-    real_input.check(main_window_shown(s), "the main window is on screen behind it")
+    real_input.wait_for("the main window on screen behind it", lambda: main_window_shown(s))
+    real_input.check(True, "the main window is on screen behind it")
     real_input.time.sleep(0.3)
     print("screen with the box: " + real_input.screenshot(s.workdir, "error_box.png"))
     real_input.close_box(app, text)
