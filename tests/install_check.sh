@@ -37,7 +37,7 @@ if out=$(desktop-file-validate "$desktop" 2>&1) && [ -z "$out" ]; then
 else
   fail "desktop-file-validate: $out"
 fi
-grep -qx 'Exec=bootpane' "$desktop" || fail "the desktop entry does not start bootpane"
+grep -qx 'Exec=bootpane %f' "$desktop" || fail "the desktop entry does not start bootpane with the file"
 if out=$(appstreamcli validate --no-net --pedantic "$metainfo" 2>&1); then
   ok "appstreamcli validate"
 else

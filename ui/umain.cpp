@@ -370,6 +370,11 @@ void TfMain::btDecodeClick() {
   Handle([this] { UnpackCommand(*slots_); });
 }
 
+void TfMain::UnpackFile(const QString& path) {
+  const DroppedFileServices::Answer picked(*commandServices_, path);
+  btDecodeClick();
+}
+
 void TfMain::FormShow() {
   setWindowTitle(QCoreApplication::applicationName());
   SlotLabels = {Label2, Label4, Label6, Label8, Label1, Label3, Label5, Label7};
@@ -440,10 +445,10 @@ void TfMain::dropEvent(QDropEvent* event) {
 }
 
 void TfMain::TakeDrop(const Drop& drop) {
-  const DroppedFileServices::Answer picked(*commandServices_, drop.path);
   if (drop.unpack) {
-    btDecodeClick();
+    UnpackFile(drop.path);
   } else {
+    const DroppedFileServices::Answer picked(*commandServices_, drop.path);
     OpenSlot(drop.slot);
   }
 }

@@ -104,8 +104,9 @@ WindowPlacement PlaceWindow(const QRect& area, const QMargins& frame);
 QString DroppedFile(const QMimeData* data, const QString& pattern);
 
 // The window's services as the commands see them: Qt's own, except that a
-// file dropped on a control answers that control's open dialog in advance.
-// The drop then goes down the very road of a file picked in the dialog.
+// file dropped on a control, or named on the command line, answers that
+// control's open dialog in advance. The file then goes down the very road of
+// a file picked in the dialog.
 class DroppedFileServices final : public WindowServices {
  public:
   explicit DroppedFileServices(WindowServices& window) : window_(window) {}
@@ -186,6 +187,10 @@ class TfMain : public QWidget {
   void ShowClick();
   void btDecodeClick();
   void FormShow();
+
+  // Unpacks `path` as 分解 StartUpRes does once its dialog returns it, errors
+  // and all: `bootpane FILE`, and a file opened with Bootpane.
+  void UnpackFile(const QString& path);
 
   bool ShowSlot(int index) { return slots_->ShowSlot(index); }
 

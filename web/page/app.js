@@ -755,7 +755,21 @@
   const slotFolder = () =>
     slots.filter((slot) => slot.file).map((slot) => ({ name: WINDOW_TEXTS.slotFileName(slot.index + 1), bytes: slot.file.bytes }));
 
-  $('[data-role="zip"]').addEventListener('click', (event) => offer(event.currentTarget, makeStoredZip(slotFolder())));
+  // Deflating takes a moment, so the user's click only starts it; once the
+  // zip is made the link is clicked again, and that click downloads it.
+  $('[data-role="zip"]').addEventListener('click', (event) => {
+    const link = event.currentTarget;
+    if (link.dataset.zipReady) {
+      delete link.dataset.zipReady;
+      return;
+    }
+    event.preventDefault();
+    run(async () => {
+      offer(link, await makeZip(slotFolder()));
+      link.dataset.zipReady = 'yes';
+      link.click();
+    });
+  });
 
   // Into a folder the user chose, by the unpack's rules: N.bmp written for
   // each slot with a file, removed for each slot without one.

@@ -7,7 +7,7 @@ import { after, before, test } from 'node:test';
 
 import { cliPack, cliUnpack } from './support/cli.mjs';
 import { assertSameBytes } from './support/compare.mjs';
-import { ContainerBytes, letterF, noiseBmp, readStoredZip } from './support/fixtures.mjs';
+import { ContainerBytes, letterF, noiseBmp, zipFiles } from './support/fixtures.mjs';
 import { download, drop, errorText, labels, launch, openPage, pick, pickContainer } from './support/harness.mjs';
 
 // What every slot held before the unpack: N.bmp, small and of its own.
@@ -74,7 +74,7 @@ for (const c of cases) {
       assert.equal(labelsAfter[n - 1], reached ? expected.lines[n] : labelsBefore[n - 1], `label ${n}`);
     }
     const zip = await download(page, '[data-role="zip"]');
-    const zipped = readStoredZip(zip.bytes);
+    const zipped = zipFiles(zip.bytes);
     assert.deepEqual(Object.keys(zipped).sort(), Object.keys(expected.files).sort());
     for (const [name, bytes] of Object.entries(zipped)) assertSameBytes(bytes, expected.files[name], `${zip.name}: ${name}`);
     assert.deepEqual(problems, []);

@@ -1,6 +1,6 @@
 // Small files made byte by byte for the tests, apart from the code under
 // test: BMP files, containers and PNG files.
-import { deflateSync } from 'node:zlib';
+import { deflateSync, inflateRawSync } from 'node:zlib';
 
 // A 24-bit bottom-up BMP of width x height whose pixel (x, y) is
 // colour(x, y) = [r, g, b]; rows padded to 4 bytes.
@@ -115,28 +115,43 @@ export function pngRgba(width, height, pixel) {
   ]);
 }
 
-// The files of a zip made of stored entries, read by its central directory
-// and checked against each CRC: { name: bytes }.
-export function readStoredZip(zip) {
+// The entries of a zip, read by its central directory as unzip reads it,
+// each checked against its local header (the fields a reader that goes by
+// local headers alone takes: method, time, date, CRC-32, sizes, name, and no
+// data descriptor) and against its CRC-32 once inflated:
+// [{ name, method, time, date, stored, bytes }].
+export function readZip(zip) {
   const bytes = Buffer.from(zip);
   const end = bytes.lastIndexOf(Buffer.from([0x50, 0x4b, 0x05, 0x06]));
   if (end < 0) throw new Error('no end of central directory');
   const count = bytes.readUInt16LE(end + 10);
   let at = bytes.readUInt32LE(end + 16);
-  const files = {};
+  const entries = [];
   for (let k = 0; k < count; k++) {
     if (bytes.readUInt32LE(at) !== 0x02014b50) throw new Error(`no central header at ${at}`);
-    const method = bytes.readUInt16LE(at + 10), crc = bytes.readUInt32LE(at + 16), size = bytes.readUInt32LE(at + 24);
     const nameLength = bytes.readUInt16LE(at + 28), extra = bytes.readUInt16LE(at + 30), comment = bytes.readUInt16LE(at + 32);
-    const local = bytes.readUInt32LE(at + 42);
     const name = bytes.subarray(at + 46, at + 46 + nameLength).toString('utf8');
-    if (method !== 0) throw new Error(`${name}: not stored`);
+    const local = bytes.readUInt32LE(at + 42);
     if (bytes.readUInt32LE(local) !== 0x04034b50) throw new Error(`${name}: no local header`);
-    const start = local + 30 + bytes.readUInt16LE(local + 26) + bytes.readUInt16LE(local + 28);
-    const data = bytes.subarray(start, start + size);
+    // version needed, flags, method, time, date, CRC-32, sizes, name length:
+    // 4 + 22 bytes from offset 6 of the central header and 4 of the local one.
+    const central = bytes.subarray(at + 6, at + 30), inLocal = bytes.subarray(local + 4, local + 28);
+    if (!central.equals(inLocal)) throw new Error(`${name}: the local header differs from the central one`);
+    if (bytes.subarray(local + 30, local + 30 + nameLength).toString('utf8') !== name) throw new Error(`${name}: local name`);
+    const flags = bytes.readUInt16LE(at + 8), method = bytes.readUInt16LE(at + 10);
+    if (flags !== 0) throw new Error(`${name}: flags ${flags} (a data descriptor, or encryption)`);
+    const crc = bytes.readUInt32LE(at + 16), storedSize = bytes.readUInt32LE(at + 20), size = bytes.readUInt32LE(at + 24);
+    const start = local + 30 + nameLength + bytes.readUInt16LE(local + 28);
+    const stored = bytes.subarray(start, start + storedSize);
+    if (method !== 0 && method !== 8) throw new Error(`${name}: method ${method}`);
+    const data = method === 8 ? inflateRawSync(stored) : stored;
+    if (data.length !== size) throw new Error(`${name}: ${data.length} bytes, the headers say ${size}`);
     if (crc32(data) !== crc) throw new Error(`${name}: CRC-32 does not match`);
-    files[name] = data;
+    entries.push({ name, method, time: bytes.readUInt16LE(at + 12), date: bytes.readUInt16LE(at + 14), stored: storedSize, bytes: data });
     at += 46 + nameLength + extra + comment;
   }
-  return files;
+  return entries;
 }
+
+// The files of a zip, checked as readZip checks them: { name: bytes }.
+export const zipFiles = (zip) => Object.fromEntries(readZip(zip).map((entry) => [entry.name, entry.bytes]));
