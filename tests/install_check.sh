@@ -107,7 +107,7 @@ for file in share/zsh/vendor-completions/_bootpane-cli share/fish/vendor_complet
 done
 
 # The picture module beside the installed program: a convert of a PNG loads it.
-module=$(find "$prefix" -path '*/bootpane/bootpane-convert.so' -type f)
+module=$(find "$prefix" -path '*/bootpane/modules/bootpane-convert.so' -type f)
 [ -n "$module" ] && ok "${module#"$prefix"/}" || fail "bootpane-convert.so is not installed"
 printf '\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\1\0\0\0\1\x08\x02\0\0\0\x90wS\xde\0\0\0\x0cIDAT\x08\xd7c\xf8\xcf\xc0\0\0\x03\x01\x01\0\x18\xdd\x8d\xb0\0\0\0\0IEND\xaeB`\x82' >"$prefix/dot.png"
 if out=$("$prefix/bin/bootpane-cli" convert "$prefix/dot.png" --size 2x2 -o "$prefix/dot.bmp" 2>&1); then
