@@ -448,7 +448,7 @@ TEST_F(PosixFileSystemTest, StandardInputSpooledWithoutUnnamedFilesLeavesNoFile)
   EXPECT_EQ(run.failed.toStdString(), "");
   EXPECT_EQ(run.output.toStdString(), "");
   const QStringList left = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-  EXPECT_EQ(left, QStringList()) << "left in the temporary folder";
+  EXPECT_EQ(left.join(' ').toStdString(), "") << "left in the temporary folder";
 }
 
 // Any name the folder can hold can be replaced and made: the hidden name
