@@ -740,7 +740,8 @@ TEST_F(SlotsTest, AContainerReadThatFailsAsTheSlotFilesAreWrittenIsTheContainers
   const UnpackRequest request{ToPath(File("in/StartUpRes.dll")), [this] { return ToPath(Dir()); }};
   try {
     bootpane::Unpack(request, {faulty, image, &threads}, quietly);
-    // Read once, its pixels in hand: then every slot file is whole.
+    // An unpack that reads the file once and holds its pixels meets no
+    // failing read: then every slot file is whole.
     for (int n = 1; n <= kSlotCount; ++n) {
       EXPECT_EQ(ReadBytes(Slot(n)).size(), qsizetype(Bmp24FileSize(160, 120))) << n;
     }
