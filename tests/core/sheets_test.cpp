@@ -316,10 +316,18 @@ TEST(ContainerSheet, AThumbnailTooLargeOnOneSideIsFittedWhole) {
     EXPECT_EQ(at(r.x + 1, r.bottom() - 2), Shown(kYellow)) << name << ": the bottom-left corner";
     EXPECT_EQ(at(r.right() - 2, r.bottom() - 2), Shown(kYellow)) << name << ": the bottom-right corner";
     // Beside it, the bars.
-    if (r.y > 0) EXPECT_EQ(at(box.width / 2, r.y - 1), kSheetThumbnailBars) << name << ": above it";
-    if (r.bottom() < box.height) EXPECT_EQ(at(box.width / 2, r.bottom()), kSheetThumbnailBars) << name << ": under it";
-    if (r.x > 0) EXPECT_EQ(at(r.x - 1, box.height / 2), kSheetThumbnailBars) << name << ": left of it";
-    if (r.right() < box.width) EXPECT_EQ(at(r.right(), box.height / 2), kSheetThumbnailBars) << name << ": right of it";
+    if (r.y > 0) {
+      EXPECT_EQ(at(box.width / 2, r.y - 1), kSheetThumbnailBars) << name << ": above it";
+    }
+    if (r.bottom() < box.height) {
+      EXPECT_EQ(at(box.width / 2, r.bottom()), kSheetThumbnailBars) << name << ": under it";
+    }
+    if (r.x > 0) {
+      EXPECT_EQ(at(r.x - 1, box.height / 2), kSheetThumbnailBars) << name << ": left of it";
+    }
+    if (r.right() < box.width) {
+      EXPECT_EQ(at(r.right(), box.height / 2), kSheetThumbnailBars) << name << ": right of it";
+    }
   }
 }
 
