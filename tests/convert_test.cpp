@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 
@@ -23,6 +24,7 @@
 #include "core/pixels/dither_measure.h"
 #include "core/commands/working_image.h"
 #include "tests/support/container_bytes.h"
+#include "tests/heif_fixtures.h"
 #include "tests/support/faulty_file_system.h"
 #include "tests/support/picture_fixtures.h"
 #include "tests/support/test_files.h"
@@ -446,6 +448,37 @@ TEST_F(ConvertTest, ColourProfilesAreConvertedToSrgb) {
   EXPECT_GT(std::abs(qGreen(p) - 200) + std::abs(qRed(p) - 40), 8) << "the profile was ignored";
 }
 
+// A HEIC whose colour box names Display P3's primaries (as phones write
+// them) is shown in sRGB too; one that names sRGB's own keeps its values.
+TEST_F(ConvertTest, AHeicsNclxPrimariesAreConvertedToSrgb) {
+  const QColor p3 =
+      QColorSpace(QColorSpace::DisplayP3).transformationToColorSpace(QColorSpace::SRgb).map(QColor(40, 200, 60));
+  const struct {
+    const char* name;
+    int primaries;  // H.273
+    QColor expected;
+  } cases[] = {
+      {"Display P3", 12, p3},
+      {"BT.709, sRGB's", 1, QColor(40, 200, 60)},
+  };
+  ASSERT_GT(std::abs(p3.green() - 200) + std::abs(p3.red() - 40), 12) << "the two cases must differ";
+  for (const auto& c : cases) {
+    QByteArray heic;
+    try {
+      heic = testing::EncodedHeifOfColour(testing::HeifCodec::kHevc, 64, 64, 0x28C83C, c.primaries);
+    } catch (const std::runtime_error& e) {
+      FAIL() << e.what() << ": install libheif1's encoders (x265, aom)";
+    }
+    const QString input = File(QStringLiteral("picture.heic"));
+    WriteBytes(input, heic);
+    const QImage sized = SizePicture(input, {QSize(8, 8), Fit::kStretch, Qt::black, Dither::kNone}, SystemFiles());
+    const QRgb p = sized.pixel(4, 4);
+    EXPECT_NEAR(qRed(p), c.expected.red(), 3) << c.name;
+    EXPECT_NEAR(qGreen(p), c.expected.green(), 3) << c.name;
+    EXPECT_NEAR(qBlue(p), c.expected.blue(), 3) << c.name;
+  }
+}
+
 TEST_F(ConvertTest, EveryOutputPixelIsADeviceColour) {
   const QString photo = QStringLiteral(BOOTPANE_PHOTOS_DIR "/chelsea.png");
   const QString gradient = Png(QStringLiteral("gradient.png"), MakeImage(300, 200, [](int x, int y) {
@@ -607,6 +640,10 @@ TEST_F(ConvertTest, ADamagedPictureIsAnErrorAndAHarmlessWarningIsNot) {
   const qsizetype crcEnd = idat + 4 + qsizetype(qFromBigEndian<quint32>(png.constData() + idat - 4)) + 3;
   badCrc[crcEnd] = char(badCrc[crcEnd] ^ 0x01);
   const qsizetype scan = JpegMarker(jpeg, '\xDA'), end = JpegMarker(jpeg, '\xD9');
+  // Thirty-two 1 bits (each 0xFF stuffed with its 0x00) inside the scan: no
+  // Huffman code is longer than 16 bits.
+  QByteArray badHuffman = jpeg;
+  badHuffman.replace(scan + 24, 8, QByteArray("\xFF\x00\xFF\x00\xFF\x00\xFF\x00", 8));
   struct Case {
     const char* name;
     QByteArray bytes;
@@ -617,6 +654,7 @@ TEST_F(ConvertTest, ADamagedPictureIsAnErrorAndAHarmlessWarningIsNot) {
       {"a JPEG cut short", jpeg.left((scan + end) / 2), "the picture is damaged (premature end of data segment)"},
       {"a JPEG cut before its scan", jpeg.left(scan),
        "the picture is damaged (invalid JPEG file structure: missing SOS marker)"},
+      {"a JPEG with a bad Huffman code", badHuffman, "the picture is damaged (bad Huffman code)"},
       {"a PNG whose pixels fail their CRC", badCrc, "the picture is damaged (IDAT: CRC error)"},
       {"a PNG cut short", png.left(png.size() / 2), "the picture is damaged (premature end of data)"},
       {"a WebP cut short", webp.left(webp.size() / 2), "the picture is damaged, or a kind of WEBP Qt does not read"},

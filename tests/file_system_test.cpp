@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -24,6 +25,7 @@
 #include <vector>
 
 #include "core/error.h"
+#include "core/files/byte_stream.h"
 #include "system/posix/file_io.h"
 #include "qt/paths.h"
 #include "tests/support/child_process.h"
@@ -385,6 +387,68 @@ TEST_F(PosixFileSystemTest, ANewFileNeverReplacesOneThatAppeared) {
   EXPECT_EQ(run.output.toStdString(), "I/O error 17");
   for (const char* name : {"there.dll", "unnamed.dll", "named.dll"}) EXPECT_EQ(ReadBytes(File(name)), "theirs") << name;
   EXPECT_EQ(Names().size(), 3) << Names().join(' ').toStdString();
+}
+
+// Where the file system cannot make unnamed files and its rename cannot be
+// told not to replace, a file that must be new is still made, and one that
+// appeared meanwhile is still kept.
+TEST_F(PosixFileSystemTest, ANewFileIsMadeWhereRenamesCannotRefuseToReplace) {
+  const testing::ChildRun run = testing::RunInChild([&] {
+    if (!testing::RefuseUnnamedFiles() || !testing::RefuseRenamesThatMustNotReplace()) {
+      return QByteArray("no seccomp filter here");
+    }
+    QByteArray outcome;
+    for (const char* name : {"fresh.dll", "overtaken.dll"}) {
+      try {
+        const std::unique_ptr<ReplacementFile> file = files.CreateNew(ToPath(File(name)));
+        file->Write(reinterpret_cast<const std::uint8_t*>("ours"), 4);
+        if (std::string_view(name) == "overtaken.dll") WriteBytes(File(name), QByteArray("theirs"));
+        file->Commit();
+        outcome += QByteArray(name) + ": made; ";
+      } catch (const IoError& e) {
+        outcome += QByteArray(name) + ": " + e.what() + "; ";
+      }
+    }
+    return outcome;
+  });
+  EXPECT_EQ(run.failed.toStdString(), "");
+  EXPECT_EQ(run.output.toStdString(), "fresh.dll: made; overtaken.dll: I/O error 17; ");
+  EXPECT_EQ(ReadBytes(File("fresh.dll")), "ours");
+  EXPECT_EQ(ReadBytes(File("overtaken.dll")), "theirs");
+  EXPECT_EQ(Names().size(), 2) << Names().join(' ').toStdString();
+}
+
+// Standard input spooled where unnamed files cannot be made leaves no file
+// in the temporary folder, while it is read or after; it reads back whole.
+TEST_F(PosixFileSystemTest, StandardInputSpooledWithoutUnnamedFilesLeavesNoFile) {
+  ASSERT_TRUE(QDir(dir.path()).mkdir("tmp"));
+  const QString folder = File("tmp");
+  const testing::ChildRun run = testing::RunInChild([&] {
+    if (!testing::RefuseUnnamedFiles()) return QByteArray("no seccomp filter here");
+    ::setenv("TMPDIR", QFile::encodeName(folder).constData(), 1);
+    std::vector<std::uint8_t> bytes(3 * 100000);
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = std::uint8_t(i * 7 + i / 256);
+    MemorySource source(bytes);
+    QByteArray problems;
+    try {
+      std::unique_ptr<RandomAccessFile> spooled = SpoolToTemporaryFile(source);
+      if (!QDir(folder).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        problems += "a file is in the temporary folder while the spool is open; ";
+      }
+      std::vector<std::uint8_t> back(bytes.size());
+      if (spooled->Size() != bytes.size() || spooled->ReadAt(0, back.data(), back.size()) != back.size() ||
+          back != bytes) {
+        problems += "the spool does not read back whole; ";
+      }
+    } catch (const IoError& e) {
+      problems += QByteArray(e.what()) + "; ";
+    }
+    return problems;
+  });
+  EXPECT_EQ(run.failed.toStdString(), "");
+  EXPECT_EQ(run.output.toStdString(), "");
+  const QStringList left = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+  EXPECT_EQ(left.join(' ').toStdString(), "") << "left in the temporary folder";
 }
 
 // Any name the folder can hold can be replaced and made: the hidden name

@@ -127,6 +127,35 @@ QByteArray GridMeta(const QByteArray& config, const char* tileType, const HeifGr
                              Box("iloc", locations));
 }
 
+// `image` coded and written, the image released; with `nclx`, the colour
+// box says it.
+QByteArray Encoded(heif_image* image, heif_compression_format format, int quality, heif_color_profile_nclx* nclx) {
+  heif_context* context = heif_context_alloc();
+  heif_encoder* encoder = nullptr;
+  Require(heif_context_get_encoder_for_format(context, format, &encoder), "heif_context_get_encoder_for_format");
+  heif_encoder_set_lossy_quality(encoder, quality);
+  heif_encoding_options* options = nullptr;  // libheif's defaults
+  if (nclx) {
+    options = heif_encoding_options_alloc();
+    options->output_nclx_profile = nclx;
+    options->macOS_compatibility_workaround_no_nclx_profile = 0;
+  }
+  Require(heif_context_encode_image(context, image, encoder, options, nullptr), "heif_context_encode_image");
+  if (options) heif_encoding_options_free(options);
+  struct Collected {
+    QByteArray bytes;
+  } collected;
+  heif_writer writer{1, [](heif_context*, const void* data, size_t size, void* userdata) {
+                       static_cast<Collected*>(userdata)->bytes.append(static_cast<const char*>(data), qsizetype(size));
+                       return heif_error{heif_error_Ok, heif_suberror_Unspecified, "Success"};
+                     }};
+  Require(heif_context_write(context, &writer, &collected), "heif_context_write");
+  heif_encoder_release(encoder);
+  heif_image_release(image);
+  heif_context_free(context);
+  return collected.bytes;
+}
+
 }  // namespace
 
 QByteArray EncodedHeif(HeifCodec codec, int width, int height, bool alpha) {
@@ -149,23 +178,43 @@ QByteArray EncodedHeif(HeifCodec codec, int width, int height, bool alpha) {
       if (alpha) pixel[3] = std::uint8_t((x + y) * 4);
     }
   }
-  heif_context* context = heif_context_alloc();
-  heif_encoder* encoder = nullptr;
-  Require(heif_context_get_encoder_for_format(context, format, &encoder), "heif_context_get_encoder_for_format");
-  heif_encoder_set_lossy_quality(encoder, 80);
-  Require(heif_context_encode_image(context, image, encoder, nullptr, nullptr), "heif_context_encode_image");
-  struct Collected {
-    QByteArray bytes;
-  } collected;
-  heif_writer writer{1, [](heif_context*, const void* data, size_t size, void* userdata) {
-                       static_cast<Collected*>(userdata)->bytes.append(static_cast<const char*>(data), qsizetype(size));
-                       return heif_error{heif_error_Ok, heif_suberror_Unspecified, "Success"};
-                     }};
-  Require(heif_context_write(context, &writer, &collected), "heif_context_write");
-  heif_encoder_release(encoder);
-  heif_image_release(image);
-  heif_context_free(context);
-  return collected.bytes;
+  return Encoded(image, format, 80, nullptr);
+}
+
+QByteArray EncodedHeifOfColour(HeifCodec codec, int width, int height, std::uint32_t rgb, int primaries) {
+  const heif_compression_format format = codec == HeifCodec::kHevc ? heif_compression_HEVC : heif_compression_AV1;
+  if (!heif_have_encoder_for_format(format)) throw std::runtime_error("libheif has no encoder for the test pictures");
+  heif_image* image = nullptr;
+  Require(heif_image_create(width, height, heif_colorspace_RGB, heif_chroma_interleaved_RGB, &image),
+          "heif_image_create");
+  Require(heif_image_add_plane(image, heif_channel_interleaved, width, height, 8), "heif_image_add_plane");
+  int stride = 0;
+  std::uint8_t* plane = heif_image_get_plane(image, heif_channel_interleaved, &stride);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      std::uint8_t* pixel = plane + std::ptrdiff_t(y) * stride + x * 3;
+      pixel[0] = std::uint8_t(rgb >> 16);
+      pixel[1] = std::uint8_t(rgb >> 8);
+      pixel[2] = std::uint8_t(rgb);
+    }
+  }
+  heif_color_profile_nclx* nclx = heif_nclx_color_profile_alloc();
+  Require(heif_nclx_color_profile_set_color_primaries(nclx, std::uint16_t(primaries)), "the nclx primaries");
+  Require(heif_nclx_color_profile_set_transfer_characteristics(nclx, heif_transfer_characteristic_IEC_61966_2_1),
+          "the nclx transfer");
+  Require(heif_nclx_color_profile_set_matrix_coefficients(nclx, heif_matrix_coefficients_ITU_R_BT_601_6),
+          "the nclx matrix");
+  nclx->full_range_flag = 1;
+  Require(heif_image_set_nclx_color_profile(image, nclx), "heif_image_set_nclx_color_profile");
+  QByteArray encoded;
+  try {
+    encoded = Encoded(image, format, 95, nclx);
+  } catch (...) {
+    heif_nclx_color_profile_free(nclx);
+    throw;
+  }
+  heif_nclx_color_profile_free(nclx);
+  return encoded;
 }
 
 QByteArray WithDeclaredSize(QByteArray encoded, int index, std::uint32_t width, std::uint32_t height) {

@@ -17,6 +17,11 @@ enum class HeifCodec { kHevc, kAv1 };
 // std::runtime_error where libheif has no encoder for the codec.
 QByteArray EncodedHeif(HeifCodec codec, int width, int height, bool alpha = false);
 
+// A whole file of one flat colour, `rgb` (0xRRGGBB) as the coded values,
+// with an nclx colour box naming `primaries` (H.273's numbers: 1 BT.709,
+// 12 Display P3), sRGB's transfer curve, BT.601's matrix and full range.
+QByteArray EncodedHeifOfColour(HeifCodec codec, int width, int height, std::uint32_t rgb, int primaries);
+
 // `encoded` (an EncodedHeif file) with the `ispe` box of item `index`
 // (counted from 0 in the order they stand) declaring `width` x `height`;
 // the coded pixels stay as they are.

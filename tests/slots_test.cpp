@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "core/bmp/bmp_format.h"
+#include "core/bmp/bmp_writer.h"
+#include "core/commands/pack.h"
 #include "core/commands/unpack.h"
 #include "core/container/container_reader.h"
 #include "core/error.h"
@@ -26,6 +28,7 @@
 #include "slots/commands.h"
 #include "tests/support/container_bytes.h"
 #include "tests/support/fake_window.h"
+#include "tests/support/faulty_file_system.h"
 #include "tests/support/test_files.h"
 
 namespace bootpane {
@@ -680,6 +683,105 @@ TEST_F(SlotsTest, PackHoldsTwoPicturesWhateverItMakesAhead) {
     EXPECT_EQ(memory.taken, shownBefore ? 3 : 2);  // with 5 x 5 shown: that one, and two of 4 x 3
     EXPECT_EQ(memory.takenByMaker, 1);             // the one ahead, or the 5 x 5 shown before
     EXPECT_EQ(own.Width(), 4);
+  }
+}
+
+// The unpack shows each slot file as it is put in place and holds one
+// picture while it does: the one shown before is set aside and each slot
+// file is loaded into its memory, never beside it.
+TEST_F(SlotsTest, UnpackHoldsOnePictureWhileItShowsEachSlot) {
+  ContainerBytes bytes;
+  bytes.Header();
+  for (int i = 0; i < kSlotCount; ++i) bytes.Image(i, 4, 3, std::uint16_t(i * 1000));
+  WriteBytes(File("in/StartUpRes.dll"), bytes.bytes);
+  WriteBmp(File("same.bmp"), 4, 3, Busy);
+  WriteBmp(File("other.bmp"), 5, 5, Busy);
+  const struct {
+    const char* name;
+    const char* shownBefore;  // nullptr: a fresh working image
+    int taken;                // pictures made, the one shown before among them
+  } cases[] = {
+      {"a fresh working image", nullptr, 1},
+      {"a picture of the same size shown before", "same.bmp", 1},
+      {"a picture of another size shown before", "other.bmp", 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CountingMemory memory;
+    WorkingImage own(memory);
+    FakeWindow ownWindow(Dir());
+    SlotSet ownSlots(ownWindow, own, files, &threads);
+    if (c.shownBefore) own.LoadFromFile(ToPath(File(c.shownBefore)), files);
+    ownWindow.dialogAnswers.push_back(File("in/StartUpRes.dll"));
+    UnpackCommand(ownSlots);
+    EXPECT_EQ(ownWindow.messages.size(), 1u);
+    EXPECT_EQ(ownWindow.caption, "图片 - " + Slot(8));
+    EXPECT_EQ(memory.most, 1);
+    EXPECT_EQ(memory.taken, c.taken);
+    EXPECT_EQ(QSize(own.Width(), own.Height()), QSize(4, 3));
+  }
+}
+
+// A read of the container that fails once the unpack has read the file
+// through, as its slot files are written, is the container's error: told
+// at the container, never at the slot file being written, and no slot file
+// changes. The file is larger than a read's buffer, so that what looks at
+// its first bytes does not read it to its end.
+TEST_F(SlotsTest, AContainerReadThatFailsAsTheSlotFilesAreWrittenIsTheContainers) {
+  ContainerBytes bytes;
+  bytes.Header();
+  for (int i = 0; i < kSlotCount; ++i) bytes.Image(i, 160, 120, std::uint16_t(i * 1000));
+  ASSERT_GT(bytes.bytes.size(), kStreamBufferSize);
+  WriteBytes(File("in/StartUpRes.dll"), bytes.bytes);
+  for (int n = 1; n <= kSlotCount; ++n) WriteBytes(Slot(n), "old " + QByteArray::number(n));
+  testing::FaultyFileSystem faulty(files);
+  faulty.FailReadsAfterTheEnd("StartUpRes.dll", EIO);
+  UnpackProgress quietly;
+  const UnpackRequest request{ToPath(File("in/StartUpRes.dll")), [this] { return ToPath(Dir()); }};
+  try {
+    bootpane::Unpack(request, {faulty, image, &threads}, quietly);
+    // An unpack that reads the file once and holds its pixels meets no
+    // failing read: then every slot file is whole.
+    for (int n = 1; n <= kSlotCount; ++n) {
+      EXPECT_EQ(ReadBytes(Slot(n)).size(), qsizetype(Bmp24FileSize(160, 120))) << n;
+    }
+  } catch (const CommandError& e) {
+    EXPECT_EQ(std::string(e.what()), "I/O error 1117");
+    EXPECT_EQ(e.cause().place.file, ToPath(File("in/StartUpRes.dll")));
+    for (int n = 1; n <= kSlotCount; ++n) EXPECT_EQ(ReadBytes(Slot(n)), "old " + QByteArray::number(n)) << n;
+  }
+}
+
+// A slot file that stood there when the pack began and is gone when the
+// pack opens it fails the pack at that slot, with the error of a file that
+// cannot be opened; it is never packed as an empty slot. The container is
+// not written.
+TEST_F(SlotsTest, ASlotFileRemovedAsThePackOpensItFailsAtItsSlot) {
+  for (const int victim : {0, 1, 3, 7}) {
+    SCOPED_TRACE("slot " + std::to_string(victim + 1));
+    PackRequest request{ToPath(File("out.dll")), {}};
+    for (int i = 0; i < kSlotCount; ++i) {
+      WriteBmp(File(QString::number(i) + ".bmp"), 4, 3, Busy);
+      request.slotFiles[std::size_t(i)] = ToPath(File(QString::number(i) + ".bmp"));
+    }
+    testing::FaultyFileSystem faulty(files);
+    faulty.RemoveWhenOpened(std::to_string(victim) + ".bmp");
+    PackProgress quietly;
+    try {
+      bootpane::Pack(request, {faulty, image, &threads}, quietly);
+      ADD_FAILURE() << "packed";
+    } catch (const CommandError& e) {
+      std::string missing = "no error";
+      try {
+        WorkingImage().LoadFromFile(request.slotFiles[std::size_t(victim)], files);
+      } catch (const Error& m) {
+        missing = m.what();
+      }
+      EXPECT_EQ(std::string(e.what()), missing);
+      EXPECT_EQ(e.cause().place.slot, victim);
+      for (int i = 0; i < victim; ++i) EXPECT_EQ(e.report().perSlot[std::size_t(i)].result, SlotResult::kPacked) << i;
+    }
+    EXPECT_FALSE(QFileInfo::exists(File("out.dll")));
   }
 }
 

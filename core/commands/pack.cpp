@@ -1,5 +1,6 @@
 #include "core/commands/pack.h"
 
+#include <array>
 #include <memory>
 #include <optional>
 
@@ -24,13 +25,19 @@ constexpr std::int64_t kMostPreparedPixels = (std::int64_t{6} << 20) / 4;
 
 class SlotPictures {
  public:
+  // Which slots have a file is looked at once, as the pack begins: a file
+  // that is gone by the time the pack opens it, while the slot before it is
+  // written or the second picture made ahead, fails at its slot as any file
+  // that cannot be opened does, and is never packed as an empty slot.
   SlotPictures(const PackRequest& request, CommandTools tools)
-      : request_(request), tools_(tools), ahead_(tools.files.AllowsConcurrentFiles() ? tools.threads : nullptr) {}
-
-  bool HasFile(int i) const {
-    const std::filesystem::path& file = request_.slotFiles[std::size_t(i)];
-    return !file.empty() && tools_.files.Exists(file);
+      : request_(request), tools_(tools), ahead_(tools.files.AllowsConcurrentFiles() ? tools.threads : nullptr) {
+    for (int i = 0; i < kSlotCount; ++i) {
+      const std::filesystem::path& file = request_.slotFiles[std::size_t(i)];
+      hasFile_[std::size_t(i)] = !file.empty() && tools_.files.Exists(file);
+    }
   }
+
+  bool HasFile(int i) const { return hasFile_[std::size_t(i)]; }
 
   // Each slot's file is read while the slot before it is written; the read
   // goes into the memory of the picture shown before that one.
@@ -74,6 +81,7 @@ class SlotPictures {
  private:
   const PackRequest& request_;
   CommandTools tools_;
+  std::array<bool, kSlotCount> hasFile_{};
   SlotFileReadAhead ahead_;
 };
 

@@ -14,8 +14,8 @@ namespace bootpane {
 
 struct PackRequest {
   std::filesystem::path output;
-  // Each slot's BMP file; an empty path, or one where no file stands, packs
-  // the slot as an entry without a picture.
+  // Each slot's BMP file; an empty path, or one where no file stands as the
+  // pack begins, packs the slot as an entry without a picture.
   std::array<std::filesystem::path, kSlotCount> slotFiles;
   bool refuseExisting = false;  // an output that exists is refused, never replaced
 };

@@ -345,6 +345,12 @@ TEST(BmpReaderRle, KeepsQtsQuirks) {
       // loses a byte to padding and goes on into the bottom row.
       {"a run past its row's end goes on into the row before", rle8, {0, 0, 6, 1}, {r, r, r}, {r, r, b}},
       {"a jump past the right edge stops at the last column", rle8, {0, 2, 9, 0, 1, 1}, {b, b, b}, {b, b, r}},
+      // The picture's columns are 0 to width - 1: a jump to the width itself
+      // is past the edge too, and to width - 1 stays where it lands.
+      {"a jump to the last column stays there", rle8, {0, 2, 2, 0, 1, 1}, {b, b, b}, {b, b, r}},
+      {"a jump to the width itself stops at the last column", rle8, {0, 2, 3, 0, 1, 1}, {b, b, b}, {b, b, r}},
+      {"a jump to the last row stays there", rle8, {0, 2, 0, 1, 1, 1}, {r, b, b}, {b, b, b}},
+      {"a jump to the height itself stops at the last row", rle8, {0, 2, 0, 2, 1, 1}, {r, b, b}, {b, b, b}},
       // A literal of 5 is cut to the 3 pixels left before the end of the last
       // row in memory, and its padding follows the 3: the stream goes on two
       // bytes into what the file stored as the literal.

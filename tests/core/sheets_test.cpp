@@ -127,6 +127,37 @@ TEST(TestCard, TheSlotNumberIsDrawnInTheMark) {
   EXPECT_GT(differ1none, 0);
 }
 
+// Each of the eight slots has a number of its own in its card's mark, and
+// nothing of it outside the mark.
+TEST(TestCard, EverySlotsNumberIsItsOwn) {
+  for (const CardSize& s : {CardSize{320, 240}, CardSize{800, 480}}) {
+    const Picture none = Card(s.width, s.height, 0);
+    const Rect mark = LayOutTestCard(s.width, s.height).mark;
+    std::set<std::vector<std::uint32_t>> marks;
+    for (int slot = 1; slot <= kSlotCount; ++slot) {
+      const Picture card = Card(s.width, s.height, slot);
+      const std::string name =
+          std::to_string(s.width) + "x" + std::to_string(s.height) + ", slot " + std::to_string(slot);
+      std::vector<std::uint32_t> pixels;
+      int inked = 0, outside = 0;
+      for (int y = 0; y < s.height; ++y) {
+        for (int x = 0; x < s.width; ++x) {
+          const bool differs = card.Row(y)[x] != none.Row(y)[x];
+          if (mark.Contains(x, y)) {
+            pixels.push_back(card.Row(y)[x]);
+            inked += differs;
+          } else {
+            outside += differs;
+          }
+        }
+      }
+      EXPECT_GT(inked, 0) << name << ": no number in the mark";
+      EXPECT_EQ(outside, 0) << name;
+      EXPECT_TRUE(marks.insert(pixels).second) << name << ": the mark of an earlier slot";
+    }
+  }
+}
+
 // --- which slots are of another size --------------------------------------------
 
 TEST(SlotSizes, TheOddOnesAreNamed) {
@@ -254,6 +285,52 @@ TEST(ContainerSheet, EightSlotsInTheWindowsOrderWithAbsentAndOddOnesMarked) {
   EXPECT_GT(layout.cells[1].x, layout.cells[0].right());
 }
 
+// A picture of another shape than most, too large for its box at their
+// scale on one side only, is fitted whole into the box like one too large
+// on both: the bars around it where it leaves the box free, nothing of it
+// cut off.
+TEST(ContainerSheet, AThumbnailTooLargeOnOneSideIsFittedWhole) {
+  ContainerBytes bytes;
+  bytes.Header();
+  for (int i = 0; i < 3; ++i) TwoColours(bytes, i, kRed, kBlue);  // 20 x 12, the common size: ten times in the box
+  TwoColours(bytes, 3, kGreen, kYellow, 40, 6);                   // 400 x 60 at that scale
+  TwoColours(bytes, 4, kGreen, kYellow, 10, 24);                  // 100 x 240
+  TwoColours(bytes, 5, kGreen, kYellow, 40, 30);                  // 400 x 300, too large on both sides
+  const Picture sheet = SheetOf(bytes.bytes);
+  const struct {
+    int index;
+    Rect shown;  // in the box, fitted whole
+  } cases[] = {
+      {3, {0, 45, 200, 30}},
+      {4, {75, 0, 50, 120}},
+      {5, {20, 0, 160, 120}},
+  };
+  for (const auto& c : cases) {
+    const Rect box = LayOutSheet().thumbnails[std::size_t(c.index)];
+    const auto at = [&](int x, int y) { return sheet.Row(box.y + y)[box.x + x]; };
+    const Rect& r = c.shown;
+    const std::string name = "slot " + std::to_string(c.index + 1);
+    // Its four corners, as the entry's halves: green on top, yellow under it.
+    EXPECT_EQ(at(r.x + 1, r.y + 1), Shown(kGreen)) << name << ": the top-left corner";
+    EXPECT_EQ(at(r.right() - 2, r.y + 1), Shown(kGreen)) << name << ": the top-right corner";
+    EXPECT_EQ(at(r.x + 1, r.bottom() - 2), Shown(kYellow)) << name << ": the bottom-left corner";
+    EXPECT_EQ(at(r.right() - 2, r.bottom() - 2), Shown(kYellow)) << name << ": the bottom-right corner";
+    // Beside it, the bars.
+    if (r.y > 0) {
+      EXPECT_EQ(at(box.width / 2, r.y - 1), kSheetThumbnailBars) << name << ": above it";
+    }
+    if (r.bottom() < box.height) {
+      EXPECT_EQ(at(box.width / 2, r.bottom()), kSheetThumbnailBars) << name << ": under it";
+    }
+    if (r.x > 0) {
+      EXPECT_EQ(at(r.x - 1, box.height / 2), kSheetThumbnailBars) << name << ": left of it";
+    }
+    if (r.right() < box.width) {
+      EXPECT_EQ(at(r.right(), box.height / 2), kSheetThumbnailBars) << name << ": right of it";
+    }
+  }
+}
+
 // A file that ends inside an entry's words: the words it holds are shown,
 // the rest white as the unpack leaves them, and the slot is marked; the
 // slots it holds no entry for are drawn as such.
@@ -334,6 +411,44 @@ TEST(DitherPreview, TheCropIsWhereTruncationBandsAndEachColumnShowsItsDither) {
   }
   EXPECT_GT(*preview.errors[0], *preview.errors[1]);
   EXPECT_GT(*preview.errors[0], *preview.errors[2]);
+}
+
+// Where two places band alike, the crop is the first of them, reading as
+// text does; where nothing bands, the centre.
+TEST(DitherPreview, TiesGoToTheFirstCropAndNoBandsToTheCentre) {
+  // 400 x 75: crops of 100 x 75 side by side. A gradient patch of 100
+  // columns where `patches` says, the rest a flat grey far from it.
+  const auto picture = [](std::vector<int> patches, int width) {
+    Picture p(width, 75, HeapPictureMemory());
+    for (int y = 0; y < 75; ++y) {
+      for (int x = 0; x < width; ++x) {
+        int level = 200;
+        for (const int left : patches) {
+          if (x >= left && x < left + 100) level = 40 + (x - left) / 3;
+        }
+        p.Row(y)[x] = 0xFF000000u | std::uint32_t(level) * 0x010101u;
+      }
+    }
+    return p;
+  };
+  const struct {
+    const char* name;
+    std::vector<int> patches;
+    int width;
+    int cropX;
+  } cases[] = {
+      {"two alike: the first", {0, 300}, 400, 0},
+      {"two alike, the first further in", {100, 300}, 500, 100},
+      {"one alone", {300}, 400, 300},
+      {"none: the centre", {}, 400, 150},
+  };
+  for (const auto& c : cases) {
+    const Picture original = picture(c.patches, c.width);
+    Picture truncated(c.width, 75, HeapPictureMemory());
+    ToDeviceColours(original.view(), Dither::kNone, truncated.view());
+    const Rect crop = BandiestCrop(original.view(), truncated.view(), kPreviewCropSize);
+    EXPECT_EQ(crop, (Rect{c.cropX, 0, 100, 75})) << c.name << ": at " << crop.x << "," << crop.y;
+  }
 }
 
 TEST(DitherPreview, SmallAndLargePicturesFit) {

@@ -55,6 +55,27 @@ class FailingRandomAccess : public RandomAccessFile {
   int error_;
 };
 
+// Every read fails once one has reached the end of the file; `endReached`
+// is shared by every opening of the file.
+class FailingAfterTheEnd : public RandomAccessFile {
+ public:
+  FailingAfterTheEnd(std::unique_ptr<RandomAccessFile> inner, int error, std::shared_ptr<std::atomic<bool>> endReached)
+      : inner_(std::move(inner)), error_(error), endReached_(std::move(endReached)) {}
+
+  std::uint64_t Size() const override { return inner_->Size(); }
+  std::size_t ReadAt(std::uint64_t offset, std::uint8_t* dst, std::size_t size) override {
+    if (*endReached_) ThrowIoErrorForErrno(error_);
+    const std::size_t count = inner_->ReadAt(offset, dst, size);
+    if (offset + count >= inner_->Size()) *endReached_ = true;
+    return count;
+  }
+
+ private:
+  std::unique_ptr<RandomAccessFile> inner_;
+  int error_;
+  std::shared_ptr<std::atomic<bool>> endReached_;
+};
+
 // Forwards, as the system gives a file: the bytes before the fault in one
 // short read, then the error.
 class FailingSource : public ByteSource {
@@ -85,14 +106,32 @@ void FaultyFileSystem::FailReadsAt(std::string name, std::int64_t byte, int erro
   readError_ = error;
 }
 
+void FaultyFileSystem::FailReadsAfterTheEnd(std::string name, int error) {
+  endVictim_ = std::move(name);
+  endError_ = error;
+}
+
+void FaultyFileSystem::RemoveWhenOpened(std::string name) { removeVictim_ = std::move(name); }
+
+void FaultyFileSystem::RemoveIfTheVictim(const std::filesystem::path& path) {
+  if (removeVictim_.empty() || path.filename().string() != removeVictim_) return;
+  removeVictim_.clear();
+  real_.Delete(path);
+}
+
 std::unique_ptr<ByteSource> FaultyFileSystem::OpenForReading(const std::filesystem::path& path) {
+  RemoveIfTheVictim(path);
   std::unique_ptr<ByteSource> file = real_.OpenForReading(path);
   if (readVictim_.empty() || path.filename().string() != readVictim_) return file;
   return std::make_unique<FailingSource>(std::move(file), readFailAt_, readError_);
 }
 
 std::unique_ptr<RandomAccessFile> FaultyFileSystem::OpenForRandomAccess(const std::filesystem::path& path) {
+  RemoveIfTheVictim(path);
   std::unique_ptr<RandomAccessFile> file = real_.OpenForRandomAccess(path);
+  if (!endVictim_.empty() && path.filename().string() == endVictim_) {
+    return std::make_unique<FailingAfterTheEnd>(std::move(file), endError_, endReached_);
+  }
   if (readVictim_.empty() || path.filename().string() != readVictim_) return file;
   return std::make_unique<FailingRandomAccess>(std::move(file), readFailAt_, readError_);
 }

@@ -4,8 +4,10 @@
 // the moment a file is created in it. Everything else goes to the file system it wraps.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "core/files/file_system.h"
@@ -23,6 +25,13 @@ class FaultyFileSystem : public FileSystem {
   // Reads of a file named `name`, forwards or at any offset, give the bytes
   // before `byte`; a read that reaches it fails with `error`.
   void FailReadsAt(std::string name, std::int64_t byte, int error);
+  // Once a read of a file named `name` has reached its end, every later read
+  // of it fails with `error`: a disk that gives way once the file was read
+  // through.
+  void FailReadsAfterTheEnd(std::string name, int error);
+  // A file named `name` is removed the moment it is first opened, before the
+  // open: as if the user deleted it just as the command came to read it.
+  void RemoveWhenOpened(std::string name);
   // Creating a replacement of a file named `name` fails with `error`.
   void RefuseCreate(std::string name, int error);
   // Committing a replacement of a file named `name` fails with `error`, and
@@ -42,6 +51,8 @@ class FaultyFileSystem : public FileSystem {
   bool AllowsConcurrentFiles() const override { return real_.AllowsConcurrentFiles(); }
 
  private:
+  void RemoveIfTheVictim(const std::filesystem::path& path);
+
   FileSystem& real_;
   std::string writeVictim_;
   std::int64_t failAt_ = 0;
@@ -49,6 +60,10 @@ class FaultyFileSystem : public FileSystem {
   std::string readVictim_;
   std::int64_t readFailAt_ = 0;
   int readError_ = 0;
+  std::string endVictim_;
+  int endError_ = 0;
+  std::shared_ptr<std::atomic<bool>> endReached_ = std::make_shared<std::atomic<bool>>(false);
+  std::string removeVictim_;
   std::string createVictim_;
   int createError_ = 0;
   std::filesystem::path vanishing_;

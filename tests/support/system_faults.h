@@ -10,4 +10,10 @@ namespace bootpane::testing {
 // cannot be undone. False where the system refuses the filter.
 bool RefuseUnnamedFiles();
 
+// From now on, in this process and whatever it runs, a rename that must not
+// replace (renameat2 with RENAME_NOREPLACE) fails with EINVAL, as on a file
+// system that does not know the flag (older NFS, many FUSE ones); plain
+// renames still work. A seccomp filter, as above.
+bool RefuseRenamesThatMustNotReplace();
+
 }  // namespace bootpane::testing
