@@ -89,11 +89,13 @@ test('phone: every tap target at least 44 x 44, every text at least 4.5:1', asyn
     await pickContainer(page, { name: 'StartUpRes.dll', bytes: new ContainerBytes().header().image(0, 2, 2, 7).bytes });
     const measured = await targets(page);
     assert.ok(measured.length > 30, `${measured.length} controls measured`);
-    for (const t of measured) assert.ok(t.width >= 44 && t.height >= 44, `${locale}: ${t.name} is ${t.width} x ${t.height}`);
+    const small = measured.filter((t) => !(t.width >= 44 && t.height >= 44)).map((t) => `${t.name} is ${t.width} x ${t.height}`);
+    assert.deepEqual(small, [], `${locale}: controls smaller than 44 x 44`);
     const texts = await contrasts(page);
     assert.ok(texts.some((t) => /点击或拖入图片|Tap or drop/.test(t.text)), 'the empty-slot hint is measured');
     assert.ok(texts.some((t) => /^(下载|Download) /.test(t.text)), 'a download link is measured');
-    for (const t of texts) assert.ok(t.ratio >= 4.5, `${locale}: "${t.text}" at ${t.ratio.toFixed(2)}:1`);
+    const faint = texts.filter((t) => !(t.ratio >= 4.5)).map((t) => `"${t.text}" at ${t.ratio.toFixed(2)}:1`);
+    assert.deepEqual(faint, [], `${locale}: texts below 4.5:1`);
     assert.deepEqual(problems, []);
     await context.close();
   }
@@ -148,13 +150,13 @@ test('Tab walks 指定BMP1 and its label to 指定BMP8 and its label, then 合�
 test('one pick of several photos fills that slot onwards', async () => {
   const names = ['coffee.png', 'chelsea.png', 'rocket.jpg'];
   const { context, page, problems } = await openPage(browser, { viewport: phone });
-  await page.setInputFiles('input[data-slot="6"]', names.map((name) => ({ name, mimeType: 'application/octet-stream', buffer: photo(name).bytes })));
+  await page.setInputFiles('input[data-slot="7"]', names.map((name) => ({ name, mimeType: 'application/octet-stream', buffer: photo(name).bytes })));
   await idle(page);
   assert.equal(await errorText(page), '');
   const shown = await labels(page);
-  assert.deepEqual(shown.slice(0, 5), ['1', '2', '3', '4', '5']);
-  assert.deepEqual(shown.slice(5), ['coffee.bmp -> W:800 x H:480', 'chelsea.bmp -> W:800 x H:480']);
-  for (const [n, name] of [[6, 'coffee.png'], [7, 'chelsea.png']]) {
+  assert.deepEqual(shown.slice(0, 6), ['1', '2', '3', '4', '5', '6']);
+  assert.deepEqual(shown.slice(6), ['coffee.bmp -> W:800 x H:480', 'chelsea.bmp -> W:800 x H:480']);
+  for (const [n, name] of [[7, 'coffee.png'], [8, 'chelsea.png']]) {
     const expected = cliConvert(photo(name), ['--size', '800x480']);
     assert.equal(expected.status, 0, expected.stderr);
     const got = await download(page, `[data-role="slot-download"][data-slot="${n}"]`);
@@ -211,6 +213,11 @@ test('screenshots at 360 x 640, 390 x 844 and 1280 x 800, in Chinese and English
   for (const viewport of [{ width: 360, height: 640 }, phone, { width: 1280, height: 800 }]) {
     for (const locale of ['zh-CN', 'en-US']) {
       const { context, page, problems } = await openPage(browser, { locale, viewport });
+      await page.click('[data-role="pack"]');
+      await page.waitForSelector('[data-role="empty-pack"][open]');
+      await page.screenshot({ path: join(shots, `hand-${viewport.width}x${viewport.height}-${locale}-question.png`) });
+      await page.keyboard.press('Escape');
+      await idle(page);
       await used(page);
       await pickContainer(page, { name: 'StartUpRes.dll', bytes: new ContainerBytes().header().image(0, 2, 2, 7).image(1, 3, 2, 9).bytes });
       assert.ok(await page.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth), 'no sideways scrolling');
