@@ -81,8 +81,9 @@ export function cliPack(slotFiles, options = {}) {
 }
 
 // bootpane-cli refuses to pack a folder without slot files (a mistyped
-// folder would blank the device), while the window and the page pack eight
-// empty slots: that pack is held to the format itself, the file header 8 and
+// folder would blank the device), while the window packs eight empty slots
+// and the page does once the user says so: that pack is held to the format
+// itself, the file header 8 and
 // eight entries without a picture (kind 1, 2, 1, 2 ..., the absent entry's
 // width 0x00403374 and height 0x004020C4), each slot labelled as missing.
 function emptyPack() {
