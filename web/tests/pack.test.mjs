@@ -43,13 +43,21 @@ after(async () => { await browser.close(); });
 
 const question = '[data-role="empty-pack"]';
 
+// After a click on 合成 without a slot file: the question open, or (a page
+// that packs without asking) what the pack said.
+async function askedOrPacked(page) {
+  await page.waitForFunction(() => document.querySelector('[data-role="empty-pack"]')?.open
+    || document.querySelector('[data-role="message"]').textContent !== '');
+  assert.ok(await page.$eval(question, (d) => d.open), 'the page asks before it packs no slot file');
+}
+
 // 合成 on a page without a slot file, by keys: Tab to 合成, Enter; the
 // question opens, Tab moves from "do not pack" to "pack it all the same",
 // Enter takes it; the download that follows.
 async function packEmptyByKeys(page) {
   await page.focus('[data-role="pack"]');
   await page.keyboard.press('Enter');
-  await page.waitForSelector(`${question}[open]`);
+  await askedOrPacked(page);
   await page.keyboard.press('Tab');
   assert.equal(await page.evaluate(() => document.activeElement.dataset.role), 'empty-pack-yes');
   const [offered] = await Promise.all([page.waitForEvent('download'), page.keyboard.press('Enter')]);
@@ -91,7 +99,7 @@ test('pack of no slot file: asked first, Enter and Escape write nothing', async 
       const { context, page, problems } = await openPage(browser, { locale, viewport });
       const seen = await downloadsDuring(page, async () => {
         await page.click('[data-role="pack"]');
-        await page.waitForSelector(`${question}[open]`);
+        await askedOrPacked(page);
         assert.equal(await page.evaluate(() => document.activeElement.dataset.role), 'empty-pack-no', 'the safe answer has the focus');
         const buttons = await page.$$eval(`${question} button`, (all) => all.map((b) => { const r = b.getBoundingClientRect(); return [r.width, r.height]; }));
         for (const [width, height] of buttons) assert.ok(width >= 44 && height >= 44, `an answer of ${width} x ${height}`);
