@@ -324,11 +324,11 @@
   // window takes it); any other picture is made into one.
   async function putFile(i, file) {
     const bytes = new Uint8Array(await file.arrayBuffer());
-    slots[i].kept = false;
     const isBmp = bytes.length === 0 || /\.bmp$/i.test(file.name) || (bytes[0] === 0x42 && bytes[1] === 0x4d);
     const slot = slots[i];
     if (isBmp) {
       slot.file = { name: file.name, bytes };
+      slot.kept = false;  // the slot holds the file picked now
       slot.made = null;
       slot.thumb = null;
       await showSlot(i);
@@ -343,6 +343,8 @@
       Object.assign(slot, before);
       throw e;
     }
+    slot.kept = false;
+    renderAll();
   }
 
   async function putFiles(first, files) {

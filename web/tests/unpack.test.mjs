@@ -118,6 +118,10 @@ test('unpack: a container cut inside slot 1, after a whole one, in Chinese', asy
   assert.equal(await message(page), 'StartUpRes.dll文件分解完成；槽位 2 到 8：文件中没有这一项，保持原样');
   const kept = await download(page, '[data-role="slot-download"][data-slot="5"]');
   assertSameBytes(kept.bytes, cliUnpack(whole).files['5.bmp'], '5.bmp, left as it was');
+  // A file picked into a slot is no longer what the unpack left there.
+  await pick(page, 4, { name: 'new.bmp', bytes: letterF(6, 2) });
+  assert.equal(await keptMark(page, 4), null, 'slot 4 after a pick');
+  assert.equal(await keptMark(page, 3), '文件中没有这一项，保持原样', 'slot 3 after slot 4\'s pick');
   await pickContainer(page, { name: 'StartUpRes.dll', bytes: whole });
   for (let n = 1; n <= 8; n++) assert.equal(await keptMark(page, n), null, `slot ${n}'s mark after a whole unpack`);
   assert.equal(await message(page), 'StartUpRes.dll文件分解完成');
