@@ -646,7 +646,7 @@
     link.textContent = t().packDownload(link.download, blob.size);
     link.hidden = false;
     link.click();
-    offerShare([new File([blob], link.download, { type: 'application/octet-stream' })]);
+    offerShare([{ name: link.download, type: 'application/octet-stream' }], () => [new File([blob], link.download, { type: 'application/octet-stream' })]);
     $('[data-role="message"]').textContent = t().packDone;
     // The view ends on the last slot packed, which the core holds now.
     if (packed.shown >= 0) {
@@ -727,7 +727,8 @@
     if (containerSizes.some(Boolean)) {
       writeOptions({ ...readOptions(), from: 'entry' });
     }
-    offerShare(slotFolder().map((file) => new File([file.bytes], file.name, { type: 'image/bmp' })));
+    offerShare(slotFolder().map((file) => ({ name: file.name, type: 'image/bmp' })),
+      () => slotFolder().map((file) => new File([file.bytes], file.name, { type: 'image/bmp' })));
     $('[data-role="message"]').textContent = left.length > 0 ? t().unpackLeft(left[0], left[left.length - 1]) : t().unpackDone;
     renderAll();
   }
@@ -808,24 +809,28 @@
 
   // What the last pack or unpack made, for a phone's share sheet (Web
   // Share with files), where the browser can hand those files on; the
-  // button stays hidden elsewhere.
-  let shareable = [];
+  // button stays hidden elsewhere. The browser is asked with empty files of
+  // the same names and types, so that no copy of a slot file is made
+  // before the user shares (files: { name, type }; make gives the Files).
+  let shareable = null;
 
-  function offerShare(files) {
-    const can = files.length > 0 && typeof navigator.canShare === 'function' && navigator.canShare({ files });
-    shareable = can ? files : [];
+  function offerShare(files, make) {
+    const probe = files.map((file) => new File([], file.name, { type: file.type }));
+    const can = probe.length > 0 && typeof navigator.canShare === 'function' && navigator.canShare({ files: probe });
+    shareable = can ? { names: files.map((file) => file.name), make } : null;
     renderShare();
   }
 
   function renderShare() {
     const button = $('[data-role="share"]');
-    button.hidden = shareable.length === 0;
-    button.textContent = t().share(shareable.length === 1 ? shareable[0].name : 'StartUpRes');
+    button.hidden = !shareable;
+    button.textContent = shareable ? t().share(shareable.names.length === 1 ? shareable.names[0] : 'StartUpRes') : '';
   }
 
   $('[data-role="share"]').addEventListener('click', async () => {
+    if (!shareable) return;
     try {
-      await navigator.share({ files: shareable });
+      await navigator.share({ files: shareable.make() });
     } catch (e) {
       // Closing the sheet is no failure.
       if (e.name !== 'AbortError') showError(String(e.message || e));
