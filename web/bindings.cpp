@@ -16,8 +16,10 @@
 //             bootpane-cli refuses, by the same code;
 //   failures  come back as data, never as exceptions across the boundary:
 //             { ok: false, error: { text, slot, about, textNamesSlot,
-//             namesFile } }, for the page to word as bootpane-cli does
-//             ("slot 3: x.bmp: Bitmap image is not valid").
+//             namesFile, ioCode, named, size, kind } }, for the page to
+//             word as bootpane-cli does ("slot 3: x.bmp: Bitmap image is
+//             not valid"), in its own language from the data beside the
+//             core's English text (see Failure).
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
 
@@ -40,6 +42,7 @@
 #include "core/container/container_reader.h"
 #include "core/container/container_writer.h"
 #include "core/container/entry_pixels.h"
+#include "core/container/file_kind.h"
 #include "core/error.h"
 #include "core/files/file_system.h"
 #include "core/image_limits.h"
@@ -170,13 +173,54 @@ struct Place {
   const char* about = "container";
 };
 
-val Failure(const std::string& text, const Place& place, bool textNamesSlot, bool namesFile = false) {
+const char* FailureName(FileFailure failure) {
+  switch (failure) {
+    case FileFailure::kCannotOpen: return "cannotOpen";
+    case FileFailure::kCannotCreate: return "cannotCreate";
+    case FileFailure::kCannotCreateFolder: return "cannotCreateFolder";
+    case FileFailure::kNotAContainer: return "notAContainer";
+  }
+  return "cannotOpen";
+}
+
+// The sides of a picture refused for its size and the rule it breaks, as
+// ImageSizeClause words it: a negative side, or more than `limit` pixels,
+// in all or (perRow) in its one row.
+val SizeRefusal(std::int64_t width, std::int64_t height) {
+  val size = val::object();
+  size.set("width", double(width));
+  size.set("height", double(height));
+  const bool negative = width < 0 || height < 0;
+  // Only the row's width is wrong when the pixels alone would fit.
+  const bool perRow = !negative && width > kMaxImageWidth && height <= kMaxImagePixels / width;
+  size.set("negative", negative);
+  size.set("perRow", perRow);
+  size.set("limit", double(perRow ? kMaxImageWidth : kMaxImagePixels));
+  return size;
+}
+
+// { ok: false, error }: the core's text, where it stands, and the data the
+// page words it from in its own language: the file layer's code (ioCode,
+// 0 for none), the parts of a text that names its file (named: { failure,
+// file, detail }, detail the kind of file for "notAContainer"), the sides
+// of a picture refused for its size (size), or the kind of a file read as
+// a container that is none (kind).
+val Failure(const FailureCause& cause, const Place& place) {
   val error = val::object();
-  error.set("text", text);
+  error.set("text", cause.text);
   error.set("slot", place.slot);
   error.set("about", std::string(place.about));
-  error.set("textNamesSlot", textNamesSlot);
-  error.set("namesFile", namesFile);
+  error.set("textNamesSlot", cause.textNamesSlot);
+  error.set("namesFile", cause.namedFile.has_value());
+  error.set("ioCode", cause.ioCode);
+  if (cause.namedFile) {
+    val named = val::object();
+    named.set("failure", std::string(FailureName(cause.namedFile->failure)));
+    named.set("file", cause.namedFile->file);
+    named.set("detail", cause.namedFile->detail);
+    error.set("named", named);
+  }
+  if (cause.refusedSize) error.set("size", SizeRefusal(cause.refusedSize->first, cause.refusedSize->second));
   val result = val::object();
   result.set("ok", false);
   result.set("error", error);
@@ -200,14 +244,16 @@ val Guarded(Place& place, Steps steps) {
     // container (its entries are slots too).
     const FailureCause& cause = e.cause();
     const bool atSlotFile = cause.place.slot >= 0 && cause.place.file.parent_path() == kSlotFolder;
-    const Place at{cause.place.slot, atSlotFile ? "slot" : "container"};
-    return Failure(cause.text, at, cause.textNamesSlot, cause.namedFile.has_value());
+    return Failure(cause, {cause.place.slot, atSlotFile ? "slot" : "container"});
   } catch (const std::bad_alloc&) {
-    return Failure(texts::kOutOfMemory, place, false);
-  } catch (const ImageSizeError& e) {
-    return Failure(e.what(), place, e.slotIndex().has_value());
+    return Failure(CauseOf(Error(texts::kOutOfMemory), {}), place);
+  } catch (const ForeignFileError& e) {
+    FailureCause cause = CauseOf(e, {});
+    val failure = Failure(cause, place);
+    failure["error"].set("kind", e.kind());
+    return failure;
   } catch (const std::exception& e) {
-    return Failure(e.what(), place, false);
+    return Failure(CauseOf(e, {}), place);
   }
 }
 
@@ -583,16 +629,18 @@ class Page {
 
 namespace {
 
-// The refusal of a picture of that size, or null when it may be held.
+// Why a picture of that size cannot be held (as a failure's size), or
+// null when it may be.
 val ImageSizeRefusalOf(double width, double height) {
-  const std::optional<std::string> refusal = ImageSizeRefusal(std::int64_t(width), std::int64_t(height));
-  return refusal ? val(*refusal) : val::null();
+  if (ImageSizeFits(std::int64_t(width), std::int64_t(height))) return val::null();
+  return SizeRefusal(std::int64_t(width), std::int64_t(height));
 }
 
 // The core's numbers that the page's own checks and texts use.
 val Limits() {
   val limits = val::object();
   limits.set("maxImagePixels", double(kMaxImagePixels));
+  limits.set("maxImageWidth", double(kMaxImageWidth));
   limits.set("slotCount", kSlotCount);
   return limits;
 }

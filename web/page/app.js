@@ -27,8 +27,9 @@
   // file: { name, bytes } or null. made: how the file was made from another
   // picture ({ source: File, options }), or null for a BMP that went in as
   // it is. picture: the size the slot last showed, or null.
+  // kept: the last unpack ended before this slot, which is as it was.
   const slots = Array.from({ length: SLOTS }, (_, index) => ({
-    index, file: null, made: null, picture: null, thumb: null, failed: false,
+    index, file: null, made: null, picture: null, thumb: null, failed: false, kept: false,
   }));
   let shownSlot = -1;       // the slot in the view
   let madeAlive = -1;       // the slot whose sized picture the Page holds
@@ -72,12 +73,41 @@
   }
 
   // "slot 3: bad.bmp: Bitmap image is not valid", as bootpane-cli words a
-  // failure: the slot unless the text names it, the file, the core's text.
+  // failure: the slot unless the text names it, the file unless the text
+  // names it, then what befell it, in the page's language from the core's
+  // data (web/bindings.cpp, Failure).
   function failureText(error, fileName) {
     const slot = error.slot >= 0 && !error.textNamesSlot ? error.slot + 1 : null;
-    // A text that names its file ("x.dll: not a picture container: …") is
-    // not given the name twice.
-    return t().about(slot, error.namesFile ? null : fileName) + error.text;
+    return t().about(slot, error.namesFile ? null : fileName) + causeText(error);
+  }
+
+  // One of the core's fixed texts in the page's language; a code of the
+  // file layer without a text of its own is told by its number.
+  function coreWords(text, ioCode = 0) {
+    const table = t().coreTexts;
+    if (!table) return text;
+    if (Object.hasOwn(table, text)) return table[text];
+    return ioCode ? t().ioError(ioCode) : text;
+  }
+
+  const kindWords = (kind) => (t().kinds && Object.hasOwn(t().kinds, kind) ? t().kinds[kind] : kind);
+
+  function causeText(error) {
+    if (error.named) {
+      const { failure, file, detail } = error.named;
+      if (failure === 'notAContainer') return t().namedFile.notAContainer(file, kindWords(detail));
+      return t().namedFile[failure](file, coreWords(detail, error.ioCode));
+    }
+    if (error.kind) return t().foreignFile(kindWords(error.kind));
+    if (error.size) return t().sizeRefusal(error.size, error.textNamesSlot ? error.slot + 1 : null);
+    return coreWords(error.text, error.ioCode);
+  }
+
+  // The page's own refusal of a picture of that size, before the core is
+  // asked: "slot 2: x.png: An image of …", or null where it may be held.
+  function sizeRefusalText(width, height, slot, fileName) {
+    const refusal = core.imageSizeRefusal(width, height);
+    return refusal === null ? null : t().about(slot, fileName) + t().sizeRefusal(refusal, null);
   }
 
   // ---- Busy: one thing at a time, as the window's commands ----
@@ -204,6 +234,9 @@
       element.classList.toggle('failed', slot.failed);
       element.classList.toggle('shown', slot.index === shownSlot);
       const canvas = $('[data-role="thumb"] canvas', element);
+      const thumb = $('[data-role="thumb"]', element);
+      if (slot.file) thumb.setAttribute('aria-label', t().thumbName(slot.index + 1, slot.file.name));
+      else thumb.removeAttribute('aria-label');
       if (slot.file && slot.thumb && !slot.failed) {
         canvas.width = slot.thumb.width;
         canvas.height = slot.thumb.height;
@@ -214,6 +247,9 @@
       }
       const size = slot.file && slot.picture && !slot.failed ? sizeText(slot.picture) : '';
       $('[data-role="size"]', element).textContent = size;
+      const kept = $('[data-role="kept"]', element);
+      kept.hidden = !slot.kept;
+      kept.textContent = t().leftAsItWas;
       const mark = $('[data-role="mark"]', element);
       mark.hidden = !size || kinds < 2 || size === usual;
       mark.title = mark.hidden ? '' : t().sizeDiffers(size, usual);
@@ -234,6 +270,7 @@
     if (anyFile && !zip.getAttribute('href')) zip.href = '#';
     $('[data-role="folder"]').hidden = !anyFile || typeof window.showDirectoryPicker !== 'function';
     $('[data-role="sheet-show"]').hidden = !lastContainer;
+    renderShare();
     const sheetLink = $('[data-role="sheet-download"]');
     sheetLink.textContent = t().sheetDownload(sheetLink.download);
   }
@@ -291,6 +328,7 @@
     const slot = slots[i];
     if (isBmp) {
       slot.file = { name: file.name, bytes };
+      slot.kept = false;  // the slot holds the file picked now
       slot.made = null;
       slot.thumb = null;
       await showSlot(i);
@@ -305,6 +343,8 @@
       Object.assign(slot, before);
       throw e;
     }
+    slot.kept = false;
+    renderAll();
   }
 
   async function putFiles(first, files) {
@@ -334,10 +374,10 @@
     } catch (e) {
       throw new PageError(t().about(i + 1, file.name) + t().unreadable);
     }
-    const refusal = core.imageSizeRefusal(bitmap.width, bitmap.height);
+    const refusal = sizeRefusalText(bitmap.width, bitmap.height, i + 1, file.name);
     if (refusal !== null) {
       bitmap.close();
-      throw new PageError(t().about(i + 1, file.name) + refusal);
+      throw new PageError(refusal);
     }
     const canvas = document.createElement('canvas');
     canvas.width = bitmap.width;
@@ -357,8 +397,8 @@
     const { source, options } = slot.made;
     const size = targetSize(i, options);
     if (!(size.width >= 1 && size.height >= 1)) throw new PageError(t().about(i + 1, source.name) + t().badSize);
-    const refusal = core.imageSizeRefusal(size.width, size.height);
-    if (refusal !== null) throw new PageError(t().about(i + 1, source.name) + refusal);
+    const refusal = sizeRefusalText(size.width, size.height, i + 1, source.name);
+    if (refusal !== null) throw new PageError(refusal);
     const pixels = await decode(source, i);
     madeAlive = -1;
     const begun = page.beginPicture(pixels.width, pixels.height, i);
@@ -553,7 +593,27 @@
     }
   }
 
+  // The answer to a question of the page's (a <dialog> of two buttons, the
+  // first focused): the value of the button taken, '' for Escape.
+  function ask(role) {
+    const dialog = $(`[data-role="${role}"]`);
+    return new Promise((resolve) => {
+      dialog.addEventListener('close', () => resolve(dialog.returnValue), { once: true });
+      dialog.returnValue = '';
+      dialog.showModal();
+    });
+  }
+
   async function pack() {
+    // A container of eight empty entries blanks the device's start. The
+    // window writes it as asked; bootpane-cli refuses a folder without slot
+    // files, as a mistyped name would blank the device. Here the likely slip
+    // is a tap on 合成 before any picture went in, so the page asks, and
+    // "do not pack" is the answer Enter gives.
+    if (!slots.some((slot) => slot.file) && (await ask('empty-pack')) !== 'yes') {
+      $('[data-role="message"]').textContent = t().emptyPackDeclined;
+      return;
+    }
     // The container goes straight into Blobs, chunk by chunk, never into
     // one array of the page's own.
     const chunks = [];
@@ -566,6 +626,7 @@
     }
     // Each label as ShowSlot leaves it when the pack passes the slot.
     for (let i = 0; i < SLOTS; i++) {
+      slots[i].kept = false;
       const entry = packed.entries[i];
       if (!entry.present) {
         setLabel(i, WINDOW_TEXTS.missingLabel(i + 1));
@@ -585,6 +646,7 @@
     link.textContent = t().packDownload(link.download, blob.size);
     link.hidden = false;
     link.click();
+    offerShare([{ name: link.download, type: 'application/octet-stream' }], () => [new File([blob], link.download, { type: 'application/octet-stream' })]);
     $('[data-role="message"]').textContent = t().packDone;
     // The view ends on the last slot packed, which the core holds now.
     if (packed.shown >= 0) {
@@ -634,10 +696,15 @@
     // as ShowSlot shows the file it was given.
     containerSizes = [];
     let last = -1;
+    const left = [];  // the slots the file ended before, left as they were
     for (let i = 0; i < SLOTS; i++) {
       const result = unpacked.slots[i];
       const slot = slots[i];
-      if (result.state === 'untouched') continue;
+      slot.kept = result.state === 'untouched';
+      if (slot.kept) {
+        left.push(i + 1);
+        continue;
+      }
       slot.made = null;
       slot.failed = false;
       if (result.state === 'removed') {
@@ -660,7 +727,9 @@
     if (containerSizes.some(Boolean)) {
       writeOptions({ ...readOptions(), from: 'entry' });
     }
-    $('[data-role="message"]').textContent = t().unpackDone;
+    offerShare(slotFolder().map((file) => ({ name: file.name, type: 'image/bmp' })),
+      () => slotFolder().map((file) => new File([file.bytes], file.name, { type: 'image/bmp' })));
+    $('[data-role="message"]').textContent = left.length > 0 ? t().unpackLeft(left[0], left[left.length - 1]) : t().unpackDone;
     renderAll();
   }
 
@@ -673,13 +742,13 @@
     const name = t().testCardName(i + 1);
     const size = targetSize(i, readOptions());
     if (!(size.width >= 1 && size.height >= 1)) throw new PageError(t().about(i + 1, name) + t().badSize);
-    const refusal = core.imageSizeRefusal(size.width, size.height);
-    if (refusal !== null) throw new PageError(t().about(i + 1, name) + refusal);
+    const refusal = sizeRefusalText(size.width, size.height, i + 1, name);
+    if (refusal !== null) throw new PageError(refusal);
     const out = collector();
     madeAlive = -1;
     const made = page.testCard(size.width, size.height, i + 1, out.write);
     if (!made.ok) throw new PageError(failureText(made.error, name));
-    Object.assign(slots[i], { file: { name, bytes: out.bytes() }, made: null, thumb: null });
+    Object.assign(slots[i], { file: { name, bytes: out.bytes() }, made: null, thumb: null, kept: false });
     await showSlot(i);
     revealView();
   }
@@ -736,7 +805,37 @@
   $('[data-role="testcard"]').addEventListener('click', () => run(putTestCard));
   $('[data-role="sheet-show"]').addEventListener('click', () => run(showSheet));
 
-  // ---- Downloads, the zip and the folder ----
+  // ---- Downloads, the zip, the folder and the share sheet ----
+
+  // What the last pack or unpack made, for a phone's share sheet (Web
+  // Share with files), where the browser can hand those files on; the
+  // button stays hidden elsewhere. The browser is asked with empty files of
+  // the same names and types, so that no copy of a slot file is made
+  // before the user shares (files: { name, type }; make gives the Files).
+  let shareable = null;
+
+  function offerShare(files, make) {
+    const probe = files.map((file) => new File([], file.name, { type: file.type }));
+    const can = probe.length > 0 && typeof navigator.canShare === 'function' && navigator.canShare({ files: probe });
+    shareable = can ? { names: files.map((file) => file.name), make } : null;
+    renderShare();
+  }
+
+  function renderShare() {
+    const button = $('[data-role="share"]');
+    button.hidden = !shareable;
+    button.textContent = shareable ? t().share(shareable.names.length === 1 ? shareable.names[0] : 'StartUpRes') : '';
+  }
+
+  $('[data-role="share"]').addEventListener('click', async () => {
+    if (!shareable) return;
+    try {
+      await navigator.share({ files: shareable.make() });
+    } catch (e) {
+      // Closing the sheet is no failure.
+      if (e.name !== 'AbortError') showError(String(e.message || e));
+    }
+  });
 
   function offer(link, blob) {
     if (link.href.startsWith('blob:')) URL.revokeObjectURL(link.href);
@@ -835,6 +934,17 @@
     if (file) run(() => timed('unpack', () => unpack(file)));
   });
   $('#pack').addEventListener('click', () => run(() => timed('pack', pack)));
+
+  // A file dropped on 分解 is unpacked whatever its name (a download may
+  // have renamed it); the core says what it is when it is no container.
+  const unpackButton = $('#unpack');
+  unpackButton.addEventListener('dragover', (event) => event.preventDefault());
+  unpackButton.addEventListener('drop', (event) => {
+    event.preventDefault();
+    event.stopPropagation();
+    const file = event.dataTransfer && event.dataTransfer.files[0];
+    if (file) run(() => timed('unpack', () => unpack(file)));
+  });
 
   // A StartUpRes.dll dropped anywhere else is unpacked.
   document.addEventListener('dragover', (event) => event.preventDefault());

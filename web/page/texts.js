@@ -1,7 +1,9 @@
 // Every text the page shows, in the window's Chinese and in English. The
-// window's own texts are taken as the window has them; the slot labels, the
-// captions and the core's error texts are the same in both languages, as
-// the window and bootpane-cli give them.
+// window's own texts are taken as the window has them; the slot labels and
+// the captions are the same in both languages, as the window gives them.
+// The core's error texts are English; each language words a failure from
+// the data the core passes beside the text (web/bindings.cpp, Failure), in
+// bootpane-cli's words where it has them (cli/translations/).
 'use strict';
 
 const WINDOW_TEXTS = {
@@ -55,7 +57,7 @@ const TEXTS = {
     noView: '点击槽位的标签或缩略图，在这里查看',
     about: (slot, file) => (slot ? `槽位 ${slot}：` : '') + (file ? `${file}：` : ''),
     unreadable: '浏览器无法读取这个图片',
-    badSize: '宽和高都必须至少为 1',
+    badSize: '每边至少为 1',
     notAContainer: '请拖入 StartUpRes.dll',
     testCard: '测试卡',
     testCardHint: '测试卡检查设备如何显示：色条、每个颜色等级的色阶、左上角的槽位号（看出镜像或颠倒、红蓝互换、字节互换）。尺寸按上面的设置。',
@@ -67,6 +69,57 @@ const TEXTS = {
     sheetDownload: (name) => `下载 ${name}`,
     previewShow: '三种抖动对比',
     previewFigures: (errors, crop) => `模糊误差：无 ${errors[0]}，有序 ${errors[1]}，误差扩散 ${errors[2]}（越小越接近原图）。放大的部分在 ${crop.x},${crop.y}，${crop.width} x ${crop.height}，直接截断时色带最明显处。`,
+    // Failures, from the core's data. coreTexts: the core's fixed texts
+    // (core/error.h, the file layer's) as bootpane-cli says them in Chinese.
+    coreTexts: {
+      'File not found': '文件不存在',
+      'Invalid filename': '文件名无效',
+      'Too many open files': '打开的文件过多',
+      'File access denied': '拒绝访问文件',
+      'Read beyond end of file': '读取超出文件末尾',
+      'Disk full': '磁盘已满',
+      'Invalid numeric input': '数字输入无效',
+      'Division by zero': '除数为零',
+      'Stream read error': '流读取错误',
+      'Bitmap image is not valid': '位图图像无效',
+      'Out of memory': '内存不足',
+      'no picture has been sized': '还没有按尺寸做好的图片',
+    },
+    ioError: (code) => `I/O 错误 ${code}`,
+    // The kinds of file a container is told apart from
+    // (core/container/file_kind.cpp), with bootpane-cli's leading space.
+    kinds: {
+      'a Windows program file': ' Windows 程序文件',
+      'a PNG picture': ' PNG 图片',
+      'a JPEG picture': ' JPEG 图片',
+      'a GIF picture': ' GIF 图片',
+      'a BMP picture': ' BMP 图片',
+      'a ZIP archive': ' ZIP 压缩包',
+      'a RAR archive': ' RAR 压缩包',
+      'a 7z archive': ' 7z 压缩包',
+      'a gzip file': ' gzip 文件',
+    },
+    foreignFile: (kind) => `不是开机图片文件：它是${kind}`,
+    namedFile: {
+      cannotOpen: (file, reason) => `无法打开文件 ${file}。${reason}`,
+      cannotCreate: (file, reason) => `无法创建文件 ${file}。${reason}`,
+      cannotCreateFolder: (file, reason) => `无法创建文件夹 ${file}。${reason}`,
+      notAContainer: (file, kind) => `${file}：不是开机图片文件：它是${kind}`,
+    },
+    // A picture refused for its size (size: width, height, negative,
+    // perRow, limit), for a slot the text names or (slot null) none.
+    sizeRefusal: (size, slot) => (slot ? `槽位 ${slot}：` : '') + (size.negative
+      ? `尺寸为负，${size.width} x ${size.height}`
+      : `无法容纳 ${size.width} x ${size.height} 像素的图片（${size.perRow ? '每行' : ''}至多 ${size.limit} 个像素）`),
+    // Slots an unpack did not reach: the file ended before them.
+    leftAsItWas: '文件中没有这一项，保持原样',
+    unpackLeft: (first, last) => `StartUpRes.dll文件分解完成；${first === last ? `槽位 ${first}` : `槽位 ${first} 到 ${last}`}：文件中没有这一项，保持原样`,
+    emptyPackQuestion: '所有槽位都没有图片。这样合成的 StartUpRes.dll 只有八个空项，设备开机时将不显示任何图片。仍要合成吗？',
+    emptyPackYes: '仍然合成',
+    emptyPackNo: '不合成',
+    emptyPackDeclined: '未合成：没有任何槽位文件',
+    share: (name) => `分享 ${name}…`,
+    thumbName: (n, name) => `显示槽位 ${n}：${name}`,
   },
   en: {
     language: '中文',
@@ -121,5 +174,31 @@ const TEXTS = {
     sheetDownload: (name) => `Download ${name}`,
     previewShow: 'Compare the dithers',
     previewFigures: (errors, crop) => `Blurred error: none ${errors[0]}, ordered ${errors[1]}, diffusion ${errors[2]} (the smaller, the closer to the picture). The enlarged part is at ${crop.x},${crop.y}, ${crop.width} x ${crop.height}, where plain truncation bands most.`,
+    // Failures, in the core's own words: coreTexts and kinds are those
+    // texts themselves.
+    coreTexts: null,
+    ioError: (code) => `I/O error ${code}`,
+    kinds: null,
+    foreignFile: (kind) => `not a picture container: it is ${kind}`,
+    namedFile: {
+      cannotOpen: (file, reason) => `Cannot open file ${file}. ${reason}`,
+      cannotCreate: (file, reason) => `Cannot create file ${file}. ${reason}`,
+      cannotCreateFolder: (file, reason) => `Cannot create folder ${file}. ${reason}`,
+      notAContainer: (file, kind) => `${file}: not a picture container: it is ${kind}`,
+    },
+    sizeRefusal: (size, slot) => {
+      const clause = size.negative
+        ? `a negative size, ${size.width} x ${size.height}`
+        : `an image of ${size.width} x ${size.height} pixels cannot be held (at most ${size.limit} pixels${size.perRow ? ' in a row' : ''})`;
+      return slot ? `Slot ${slot}: ${clause}` : clause[0].toUpperCase() + clause.slice(1);
+    },
+    leftAsItWas: 'no entry in the file, left as it was',
+    unpackLeft: (first, last) => `StartUpRes.dll has been unpacked; ${first === last ? `slot ${first}` : `slots ${first} to ${last}`}: no entry in the file, left as it was`,
+    emptyPackQuestion: 'No slot holds a picture. A StartUpRes.dll packed now holds eight empty entries, and the device will show no picture at start. Pack it all the same?',
+    emptyPackYes: 'Pack it all the same',
+    emptyPackNo: 'Do not pack',
+    emptyPackDeclined: 'Not packed: no slot holds a file',
+    share: (name) => `Share ${name}…`,
+    thumbName: (n, name) => `Show slot ${n}: ${name}`,
   },
 };

@@ -1,5 +1,6 @@
 // Failures: the page says what bootpane-cli says, naming the slot and the
-// file, and a pack or unpack that fails changes no slot and offers nothing.
+// file, in English and in Chinese, and a pack or unpack that fails changes
+// no slot and offers nothing.
 import assert from 'node:assert/strict';
 import { readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
@@ -8,7 +9,10 @@ import { after, before, test } from 'node:test';
 import { cliPack, cliUnpack, corpus, failureOf } from './support/cli.mjs';
 import { assertSameBytes } from './support/compare.mjs';
 import { bmp24, ContainerBytes, letterF } from './support/fixtures.mjs';
-import { downloadsDuring, download, errorText, labels, launch, openPage, pick, pickContainer } from './support/harness.mjs';
+import { downloadsDuring, download, errorText, idle, labels, launch, openPage, pick, pickContainer, setValue } from './support/harness.mjs';
+
+// A PNG of one red pixel, for the browser to decode.
+const png1x1 = Buffer.from('89504e470d0a1a0a0000000d4948445200000001000000010802000000907753de0000000c49444154789c63f8cfc0000003010100c9fe92ef0000000049454e44ae426082', 'hex');
 
 const held = Object.fromEntries(Array.from({ length: 8 }, (_, i) => [i + 1, { name: `${i + 1}.bmp`, bytes: letterF(3 + i, 2, 30 * i) }]));
 
@@ -23,8 +27,16 @@ function claiming(width, height) {
 const packCases = [
   { name: 'a slot file that is no BMP', slot: 3, file: { name: 'bad.bmp', bytes: Buffer.from('this is not a picture, only text') } },
   { name: 'a slot file of 5 bytes', slot: 5, file: { name: 'short.bmp', bytes: Buffer.from('BM123') } },
-  { name: 'a picture beyond the limit', slot: 6, file: { name: 'huge.bmp', bytes: claiming(100000, 100000) } },
-  { name: 'a row beyond the limit', slot: 8, file: { name: 'wide.bmp', bytes: claiming(1 << 26, 1) } },
+  // bootpane-cli keeps the size refusal English on a Chinese line; the
+  // page's Chinese is its own (zh).
+  {
+    name: 'a picture beyond the limit', slot: 6, file: { name: 'huge.bmp', bytes: claiming(100000, 100000) },
+    zh: 'huge.bmp：槽位 6：无法容纳 100000 x 100000 像素的图片（至多 67108864 个像素）',
+  },
+  {
+    name: 'a row beyond the limit', slot: 8, file: { name: 'wide.bmp', bytes: claiming(1 << 26, 1) },
+    zh: 'wide.bmp：槽位 8：无法容纳 67108864 x 1 像素的图片（每行至多 67108863 个像素）',
+  },
 ];
 
 const entries = (n) => { const b = new ContainerBytes().header(); for (let i = 0; i < n; i++) b.image(i, 2, 2, i); return b; };
@@ -33,8 +45,14 @@ const unpackCases = [
   { name: 'a file cut inside entry 4\'s header', container: entries(4).cut(4 + 3 * 28 + 11) },
   { name: 'a present entry of width 0 with a word', container: new ContainerBytes().header().image(0, 1, 1).entry(2, 0, 3, 2, 1).word(9).bytes },
   { name: 'a single byte where a word should be', container: new ContainerBytes().header().entry(1, 3, 1, 6, 1).word(7).byte(1).bytes },
-  { name: 'an entry too large to hold', container: new ContainerBytes().header().image(0, 1, 1).absent(1).entry(1, 100000, 100000, 0, 1).bytes },
-  { name: 'an entry of negative width', container: new ContainerBytes().header().entry(1, -4, 2, 0, 1).bytes },
+  {
+    name: 'an entry too large to hold', container: new ContainerBytes().header().image(0, 1, 1).absent(1).entry(1, 100000, 100000, 0, 1).bytes,
+    zh: 'StartUpRes.dll：槽位 3：无法容纳 100000 x 100000 像素的图片（至多 67108864 个像素）',
+  },
+  {
+    name: 'an entry of negative width', container: new ContainerBytes().header().entry(1, -4, 2, 0, 1).bytes,
+    zh: 'StartUpRes.dll：槽位 1：尺寸为负，-4 x 2',
+  },
   // Files of other kinds picked by mistake, each long enough to pass for
   // entries: told for what they are, as bootpane-cli tells them.
   ...[
@@ -51,8 +69,8 @@ before(async () => { browser = await launch(); });
 after(async () => { await browser.close(); });
 
 // The page with every slot holding a small file of its own.
-async function filledPage() {
-  const opened = await openPage(browser);
+async function filledPage(locale = 'en-US') {
+  const opened = await openPage(browser, { locale });
   for (const [slot, file] of Object.entries(held)) await pick(opened.page, slot, file);
   return opened;
 }
@@ -94,6 +112,56 @@ for (const c of unpackCases) {
     await context.close();
   });
 }
+
+// The same failures on a Chinese page: bootpane-cli's Chinese line, word for
+// word, or the page's own where bootpane-cli keeps the core's English; and
+// no text of the core's English left in it (the file's name aside).
+const english = /[A-Za-z]{3,}/g;
+const withoutNames = (text, names) => names.reduce((rest, name) => rest.split(name).join(''), text);
+
+test('in Chinese: every failure of the pack and the unpack', async (t) => {
+  for (const c of packCases) {
+    await t.test(`pack: ${c.name}`, async () => {
+      const expected = c.zh ?? failureOf(cliPack({ ...held, [c.slot]: c.file }, { language: 'zh' }));
+      const { context, page } = await filledPage('zh-CN');
+      await pick(page, c.slot, c.file);
+      assert.equal(await errorText(page), expected);
+      await page.click('[data-role="pack"]');
+      await idle(page);
+      assert.equal(await errorText(page), expected);
+      assert.deepEqual(withoutNames(expected, [c.file.name]).match(english), null, `"${expected}" holds no English`);
+      await context.close();
+    });
+  }
+  for (const c of unpackCases) {
+    await t.test(`unpack: ${c.name}`, async () => {
+      const expected = c.zh ?? failureOf(cliUnpack(c.container, 'StartUpRes.dll', {}, { language: 'zh' }));
+      const { context, page } = await filledPage('zh-CN');
+      await pickContainer(page, { name: 'StartUpRes.dll', bytes: c.container });
+      assert.equal(await errorText(page), expected);
+      assert.deepEqual(withoutNames(expected, ['StartUpRes.dll', 'ZIP', 'PNG', 'JPEG', 'Windows', 'gzip']).match(english), null,
+        `"${expected}" holds no English`);
+      await context.close();
+    });
+  }
+});
+
+// The page's own size checks, before the core is asked, in both languages.
+test('a typed size beyond the limit, in both languages', async () => {
+  const cases = [
+    { locale: 'en-US', width: 100000, height: 100000, text: 'slot 1: bootpane.png: An image of 100000 x 100000 pixels cannot be held (at most 67108864 pixels)' },
+    { locale: 'zh-CN', width: 100000, height: 100000, text: '槽位 1：bootpane.png：无法容纳 100000 x 100000 像素的图片（至多 67108864 个像素）' },
+    { locale: 'zh-CN', width: 67108864, height: 1, text: '槽位 1：bootpane.png：无法容纳 67108864 x 1 像素的图片（每行至多 67108863 个像素）' },
+  ];
+  for (const c of cases) {
+    const { context, page } = await openPage(browser, { locale: c.locale });
+    await setValue(page, 'width', String(c.width));
+    await setValue(page, 'height', String(c.height));
+    await pick(page, 1, { name: 'bootpane.png', bytes: png1x1 });
+    assert.equal(await errorText(page), c.text, `${c.locale} ${c.width} x ${c.height}`);
+    await context.close();
+  }
+});
 
 // The suite's bad and questionable files, each in slot 2: refused with
 // bootpane-cli's text, or packed to its bytes where it reads them.

@@ -46,6 +46,10 @@ let browser;
 before(async () => { browser = await launch(); });
 after(async () => { await browser.close(); });
 
+// What slot n shows of an unpack that did not reach it, or null.
+const keptMark = (page, n) => page.$eval(`[data-card="${n}"] [data-role="kept"]`, (e) => (e.hidden ? null : e.textContent));
+const message = (page) => page.textContent('[data-role="message"]');
+
 for (const c of cases) {
   test(`unpack: ${c.name}`, async () => {
     const container = c.container();
@@ -72,7 +76,13 @@ for (const c of cases) {
       }
       const reached = !/^no entry/.test(expected.lines[n]);
       assert.equal(labelsAfter[n - 1], reached ? expected.lines[n] : labelsBefore[n - 1], `label ${n}`);
+      // A slot the file ended before says so, in bootpane-cli's words.
+      assert.equal(await keptMark(page, n), reached ? null : expected.lines[n], `slot ${n}'s mark`);
     }
+    const left = Object.keys(expected.lines).filter((n) => /^no entry/.test(expected.lines[n])).map(Number);
+    const slots = left.length === 1 ? `slot ${left[0]}` : `slots ${left[0]} to ${left.at(-1)}`;
+    assert.equal(await message(page), left.length === 0 ? 'StartUpRes.dll has been unpacked'
+      : `StartUpRes.dll has been unpacked; ${slots}: no entry in the file, left as it was`);
     const zip = await download(page, '[data-role="zip"]');
     const zipped = zipFiles(zip.bytes);
     assert.deepEqual(Object.keys(zipped).sort(), Object.keys(expected.files).sort());
@@ -81,3 +91,65 @@ for (const c of cases) {
     await context.close();
   });
 }
+
+// A container cut inside slot 1 after a whole one: slot 1 is the cut
+// entry's, and slots 2 to 8, still the first container's pictures, say that
+// they were left as they were, on the slot and in the result line, in
+// Chinese as bootpane-cli says it; the next whole unpack takes the marks away.
+test('unpack: a container cut inside slot 1, after a whole one, in Chinese', async () => {
+  const whole = packed(eight);
+  const cut = new ContainerBytes().header().entry(1, 4, 4, 32, 1).words([1, 2, 3]).bytes;
+  const expected = cliUnpack(cut, 'StartUpRes.dll', {}, { language: 'zh' });
+  assert.equal(expected.status, 0, expected.stderr);
+  const { context, page, problems } = await openPage(browser, { locale: 'zh-CN', viewport: { width: 390, height: 844 } });
+  await pickContainer(page, { name: 'StartUpRes.dll', bytes: whole });
+  const before = await labels(page);
+  await pickContainer(page, { name: 'StartUpRes.dll', bytes: cut });
+  assert.equal(await errorText(page), '');
+  const after = await labels(page);
+  assert.equal(after[0], '1.bmp -> W:4 x H:4');
+  assert.equal(await keptMark(page, 1), null);
+  for (let n = 2; n <= 8; n++) {
+    assert.equal(expected.lines[n], '文件中没有这一项，保持原样', `bootpane-cli's line for slot ${n}`);
+    assert.equal(await keptMark(page, n), expected.lines[n], `slot ${n}'s mark`);
+    assert.equal(after[n - 1], before[n - 1], `label ${n}`);
+    assert.ok(await page.isVisible(`[data-card="${n}"] [data-role="kept"]`), `slot ${n}'s mark is in sight`);
+  }
+  assert.equal(await message(page), 'StartUpRes.dll文件分解完成；槽位 2 到 8：文件中没有这一项，保持原样');
+  const kept = await download(page, '[data-role="slot-download"][data-slot="5"]');
+  assertSameBytes(kept.bytes, cliUnpack(whole).files['5.bmp'], '5.bmp, left as it was');
+  // A file picked into a slot is no longer what the unpack left there.
+  await pick(page, 4, { name: 'new.bmp', bytes: letterF(6, 2) });
+  assert.equal(await keptMark(page, 4), null, 'slot 4 after a pick');
+  assert.equal(await keptMark(page, 3), '文件中没有这一项，保持原样', 'slot 3 after slot 4\'s pick');
+  await pickContainer(page, { name: 'StartUpRes.dll', bytes: whole });
+  for (let n = 1; n <= 8; n++) assert.equal(await keptMark(page, n), null, `slot ${n}'s mark after a whole unpack`);
+  assert.equal(await message(page), 'StartUpRes.dll文件分解完成');
+  assert.deepEqual(problems, []);
+  await context.close();
+});
+
+// 分解 takes a container whatever its name: a browser that renamed a
+// download, or a file without a suffix, through the input and dropped.
+test('unpack: a container under any name', async () => {
+  const container = packed(mixed);
+  const expected = cliUnpack(container);
+  const accept = await (async () => {
+    const { context, page } = await openPage(browser);
+    const value = await page.getAttribute('input[data-role="container"]', 'accept');
+    await context.close();
+    return value;
+  })();
+  assert.ok(accept === null || accept === '', `the file dialog shows every file (accept="${accept}")`);
+  for (const [how, name] of [['pick', 'StartUpRes (1).dll.download'], ['pick', 'StartUpRes'], ['drop', 'startupres.bin']]) {
+    const { context, page, problems } = await openPage(browser);
+    const file = { name, bytes: container };
+    if (how === 'drop') await drop(page, '#unpack', [file]);
+    else await pickContainer(page, file);
+    assert.equal(await errorText(page), '', `${how} ${name}`);
+    const got = await download(page, '[data-role="slot-download"][data-slot="2"]');
+    assertSameBytes(got.bytes, expected.files['2.bmp'], `2.bmp from ${name}`);
+    assert.deepEqual(problems, []);
+    await context.close();
+  }
+});

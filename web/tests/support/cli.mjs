@@ -9,12 +9,28 @@ export const cliPath = process.env.BOOTPANE_CLI || join(repoRoot, 'build', 'debu
 if (!existsSync(cliPath)) throw new Error(`bootpane-cli not found at ${cliPath} (set BOOTPANE_CLI)`);
 
 // Runs bootpane-cli in `cwd`; what it printed and how it ended.
-// In English whatever the machine's locale: the lines are compared as English.
-export function cli(args, cwd) {
+// In English whatever the machine's locale: the lines are compared as
+// English; `language` 'zh' runs it under zh_CN.UTF-8 (a locale of the
+// tests' own, see chineseLocale).
+export function cli(args, cwd, { language = 'en' } = {}) {
   const env = { ...process.env, LC_ALL: 'C.UTF-8' };
   delete env.LANGUAGE;
+  if (language === 'zh') Object.assign(env, { LC_ALL: 'zh_CN.UTF-8', LOCPATH: chineseLocale() });
   const run = spawnSync(cliPath, args, { cwd, encoding: 'utf8', env });
   return { status: run.status, stdout: run.stdout, stderr: run.stderr };
+}
+
+// zh_CN.UTF-8 made once by localedef into a folder of the tests' own
+// (LOCPATH), so that no locale need be installed on the machine.
+let localeFolder = null;
+function chineseLocale() {
+  if (localeFolder) return localeFolder;
+  const folder = temporaryFolder('bootpane-locale-');
+  const made = spawnSync('localedef', ['-i', 'zh_CN', '-f', 'UTF-8', join(folder.path, 'zh_CN.UTF-8')], { encoding: 'utf8' });
+  if (!existsSync(join(folder.path, 'zh_CN.UTF-8'))) throw new Error(`localedef could not make zh_CN.UTF-8: ${made.stderr}`);
+  process.on('exit', folder.remove);
+  localeFolder = folder.path;
+  return localeFolder;
 }
 
 // The text of its failure as the page should show it: stderr's first line
@@ -34,7 +50,7 @@ export function folderWith(files) {
 export function slotLines(stdout) {
   const lines = {};
   for (const line of stdout.split('\n')) {
-    const match = /^slot (\d): (.*)$/.exec(line);
+    const match = /^slot (\d): (.*)$/.exec(line) || /^(\d):(.*)$/.exec(line);
     if (!match) continue;
     const slot = Number(match[1]);
     const picture = /^(.*), (\d+) x (\d+)$/.exec(match[2]);
@@ -46,7 +62,7 @@ export function slotLines(stdout) {
 
 // bootpane-cli pack from slot files { 1: { name, bytes }, ... }: the
 // container it writes, or its failure.
-export function cliPack(slotFiles) {
+export function cliPack(slotFiles, options = {}) {
   if (Object.keys(slotFiles).length === 0) return emptyPack();
   const files = {};
   const args = ['pack', '-o', 'StartUpRes.dll'];
@@ -56,7 +72,7 @@ export function cliPack(slotFiles) {
   }
   const folder = folderWith(files);
   try {
-    const run = cli(args, folder.path);
+    const run = cli(args, folder.path, options);
     const out = join(folder.path, 'StartUpRes.dll');
     return { ...run, container: run.status === 0 ? readFileSync(out) : null, lines: slotLines(run.stdout) };
   } finally {
@@ -65,8 +81,9 @@ export function cliPack(slotFiles) {
 }
 
 // bootpane-cli refuses to pack a folder without slot files (a mistyped
-// folder would blank the device), while the window and the page pack eight
-// empty slots: that pack is held to the format itself, the file header 8 and
+// folder would blank the device), while the window packs eight empty slots
+// and the page does once the user says so: that pack is held to the format
+// itself, the file header 8 and
 // eight entries without a picture (kind 1, 2, 1, 2 ..., the absent entry's
 // width 0x00403374 and height 0x004020C4), each slot labelled as missing.
 function emptyPack() {
@@ -85,13 +102,13 @@ function emptyPack() {
 
 // bootpane-cli unpack into a folder that held `before` ({ 'N.bmp': bytes }):
 // the files there afterwards, its slot lines, or its failure.
-export function cliUnpack(container, name = 'StartUpRes.dll', before = {}) {
+export function cliUnpack(container, name = 'StartUpRes.dll', before = {}, options = {}) {
   const folder = folderWith({ [name]: container });
   try {
     const out = join(folder.path, 'slots');
     mkdirSync(out);
     for (const [file, bytes] of Object.entries(before)) writeFileSync(join(out, file), bytes);
-    const run = cli(['unpack', name, '-C', 'slots'], folder.path);
+    const run = cli(['unpack', name, '-C', 'slots'], folder.path, options);
     const files = {};
     for (const file of readdirSync(out)) files[file] = readFileSync(join(out, file));
     return { ...run, files, lines: slotLines(run.stdout) };
