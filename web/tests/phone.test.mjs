@@ -116,10 +116,14 @@ test('a thumbnail that holds a picture is a button named for its slot and file',
   await context.close();
 });
 
-test('Tab walks 指定BMP1 and its label to 指定BMP8 and its label, then 合成, then 分解', async () => {
+// The window's ten buttons in its own order, each slot's label after its
+// button on the page, where a label is a button too.
+test('Tab walks the slots and the commands in the window\'s order', async () => {
   const expected = [];
-  for (let n = 1; n <= 8; n++) expected.push(`pick ${n}`, `label ${n}`);
-  expected.push('pack', 'unpack');
+  for (const stop of [1, 'pack', 2, 'unpack', 5, 6, 3, 7, 4, 8]) {
+    if (typeof stop === 'number') expected.push(`pick ${stop}`, `label ${stop}`);
+    else expected.push(stop);
+  }
   for (const viewport of [phone, { width: 1280, height: 800 }]) {
     const { context, page } = await openPage(browser, { locale: 'zh-CN', viewport });
     await pick(page, 2, { name: 'b.bmp', bytes: letterF(4, 4) });  // a slot with a thumbnail and a download
