@@ -14,16 +14,16 @@
 #include <thread>
 #include <vector>
 
-#include "system/posix/process_signals.h"
+#include "system/posix/helper_threads.h"
 
 namespace bootpane {
 
 namespace {
 
 // Pictures of a MiB or more live in memory of their own, mapped in whole
-// 2 MiB units with a request for huge pages: on this kind of machine touching
-// fresh memory costs several milliseconds per MiB in 4 KiB pages and a
-// fraction of that in 2 MiB ones. Smaller ones come from the allocator.
+// 2 MiB units with a request for huge pages: on a virtual machine touching
+// fresh memory in 4 KiB pages costs many times what it costs in 2 MiB ones.
+// Smaller ones come from the allocator.
 constexpr std::size_t kOwnMappingBytes = std::size_t{1} << 20;
 constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
 
@@ -62,17 +62,14 @@ class FaultIn {
     const unsigned threads =
         unsigned(std::min<std::size_t>({mappedBytes / kFaultInBytesPerThread,
                                         std::max(1u, std::thread::hardware_concurrency()), kMostFaultInThreads}));
-    {
-      const CleanupSignalsHeld held;  // born with them held: the clean-up stays on the command's thread
-      for (unsigned t = 0; t < threads; ++t) {
-        try {
-          helpers_.emplace_back([this] {
-            go_.wait();
-            Work();
-          });
-        } catch (const std::system_error&) {
-          break;
-        }
+    for (unsigned t = 0; t < threads; ++t) {
+      try {
+        helpers_.push_back(StartHelperThread([this] {
+          go_.wait();
+          Work();
+        }));
+      } catch (const std::system_error&) {
+        break;
       }
     }
     go_.count_down();
