@@ -13,7 +13,7 @@ namespace bootpane {
 
 // A helper thread running `work`. Every thread the programs start beside a
 // command is started here: the commands' own (SystemHelperThreads) and this
-// layer's (the background closes, the fault-in of a picture's memory).
+// layer's own (the background closes).
 // Throws std::system_error where none can be had.
 std::thread StartHelperThread(std::function<void()> work);
 
