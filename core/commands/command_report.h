@@ -26,7 +26,7 @@ enum class SlotResult {
 
 struct SlotReport {
   SlotResult result = SlotResult::kNotReached;
-  std::filesystem::path file;  // the slot file, as the command named it
+  std::filesystem::path file;   // the slot file, as the command named it
   std::optional<Size> picture;  // the picture the slot holds, where it has one
   // kRemoved: whether a file stood there and was removed (a slot of an entry
   // without a picture often had none).
