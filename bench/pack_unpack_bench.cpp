@@ -54,6 +54,7 @@
 #include "core/container/container_writer.h"
 #include "core/error.h"
 #include "system/posix/file_io.h"
+#include "system/posix/helper_threads.h"
 #include "system/posix/picture_memory.h"
 #include "qt/paths.h"
 #include "core/commands/working_image.h"
@@ -275,12 +276,14 @@ void PackFloor(const Dataset& data, FloorKind kind) {
 
 // --- The commands -------------------------------------------------------------
 
-// A fresh window and working image for each run, as right after start-up.
+// A fresh window and working image for each run, as right after start-up,
+// with the helper threads the programs give their commands.
 struct Window {
-  explicit Window(const Dataset& data) : fake(data.Out("")), slotSet(fake, image, files) {}
+  explicit Window(const Dataset& data) : fake(data.Out("")), slotSet(fake, image, files, &threads) {}
   testing::FakeWindow fake;
   WorkingImage image{SystemPictureMemory()};
   PosixFileSystem files;
+  SystemHelperThreads threads;
   SlotSet slotSet;
 };
 

@@ -22,6 +22,7 @@
 #include <iterator>
 #include <functional>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "core/error.h"
@@ -136,6 +137,9 @@ std::map<std::string, std::uint64_t> ThreadsAndHeldSignals() {
 // lists a temporary.
 TEST_F(PosixFileSystemTest, TheThreadThatLetsGoOfFilesHoldsTheCleanUpSignals) {
   WriteBytes(File("a.bmp"), "old");
+  // A thread started and joined first: a runtime that starts a thread of its
+  // own beside the first one (ThreadSanitizer does) has it among these.
+  std::thread([] {}).join();
   const std::map<std::string, std::uint64_t> before = ThreadsAndHeldSignals();
   const int descriptors = OpenDescriptors();
   DeferredFolderFlushes deferred(files);

@@ -501,9 +501,20 @@ TEST_F(WorkingImageTest, UnpackedSlotFileHoldsEveryWordsColourByTheRule) {
   }
 }
 
-// Under AddressSanitizer the address space is reserved for its shadow in
-// terabytes, so a limit on it means nothing there.
-constexpr bool kAddressSpaceCanBeLimited = !kUnderAddressSanitizer;
+// Under AddressSanitizer and ThreadSanitizer the address space is reserved
+// for their shadow in terabytes, so a limit on it means nothing there.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kUnderThreadSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+constexpr bool kUnderThreadSanitizer = true;
+#else
+constexpr bool kUnderThreadSanitizer = false;
+#endif
+#else
+constexpr bool kUnderThreadSanitizer = false;
+#endif
+constexpr bool kAddressSpaceCanBeLimited = !kUnderAddressSanitizer && !kUnderThreadSanitizer;
 
 // Loads `path` in a child process whose address space may grow by only
 // `headroomMiB` beyond what it holds now, and gives the error's text ("" for
@@ -534,7 +545,7 @@ std::string LoadErrorWithLittleMemory(const QString& path, long headroomMiB) {
 // A shortage of memory is "Out of memory" wherever it strikes, never a
 // complaint about the file and never an empty picture.
 TEST_F(WorkingImageTest, ShortageOfMemoryIsOutOfMemory) {
-  if (!kAddressSpaceCanBeLimited) GTEST_SKIP() << "the address space cannot be limited under AddressSanitizer";
+  if (!kAddressSpaceCanBeLimited) GTEST_SKIP() << "the address space cannot be limited under the sanitizers";
   struct Case {
     const char* name;
     QByteArray bytes;

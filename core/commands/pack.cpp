@@ -17,10 +17,10 @@ namespace {
 // The first two reads of a pack in a fresh working image both take fresh
 // memory, which on a virtual machine can cost milliseconds a picture: the
 // second slot file's picture is made while the first one is read, so that
-// the two costs overlap. Only up to this size: a larger picture has its
-// memory faulted in by helpers of its own (the OS layer's picture memory),
-// and made early, its helpers only took the first picture's processors
-// (DEVELOPING.md has the figures).
+// the two costs overlap. Only up to this size: only so small a picture has
+// its memory faulted in as it is made (the OS layer's picture memory); a
+// larger one is touched by its first writes whenever it is made, so making
+// it early gains nothing.
 constexpr std::int64_t kMostPreparedPixels = (std::int64_t{6} << 20) / 4;
 
 class SlotPictures {

@@ -10,10 +10,10 @@ namespace bootpane {
 
 namespace {
 
-// How long a side polls before it sleeps. Here a sleeping thread took up to
-// 4 ms to start reading a 2048 x 2048 file (itself 4 ms) it was handed while
-// the command wrote the slot before; polling, the hand-over is immediate. A
-// thread polls at most this long between two reads, a few per command.
+// How long a side polls before it sleeps. On a virtual machine a sleeping
+// thread can take as long to be woken as a large slot file takes to read;
+// polling, the hand-over is immediate. A thread polls at most this long
+// between two reads, a few per command.
 constexpr auto kPollTime = std::chrono::milliseconds(2);
 
 // Waits while `keepWaiting(phase)`, and gives the phase that ended it.
@@ -90,7 +90,7 @@ void SlotFileReadAhead::Serve() {
 // apart here: each yields to the other, so the read and the words it should
 // overlap ran one after the other, every slot of a command. Where the
 // thread finds itself on the processor the command last handed it work
-// from, it moves to another (0.15 ms here).
+// from, it moves to another.
 void SlotFileReadAhead::KeepOffCommandProcessor() {
   const int command = commandProcessor_.load(std::memory_order_relaxed);
   if (command >= 0 && threads_->CurrentProcessor() == command) threads_->KeepOff(command);

@@ -16,7 +16,20 @@
 
 #include "core/container/startupres.h"
 
-#if defined(__x86_64__) && defined(__ELF__) && (defined(__GNUC__) || defined(__clang__))
+// Under ThreadSanitizer they are built once: the loader runs the choice of
+// a clone while it relocates the program, before the sanitizer's runtime is
+// there to run the checks built into that choice.
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define BOOTPANE_UNDER_THREAD_SANITIZER 1
+#endif
+#endif
+#if defined(__SANITIZE_THREAD__)
+#define BOOTPANE_UNDER_THREAD_SANITIZER 1
+#endif
+
+#if defined(__x86_64__) && defined(__ELF__) && (defined(__GNUC__) || defined(__clang__)) && \
+    !defined(BOOTPANE_UNDER_THREAD_SANITIZER)
 #define BOOTPANE_PIXEL_LOOP __attribute__((target_clones("avx2", "default")))
 #else
 #define BOOTPANE_PIXEL_LOOP

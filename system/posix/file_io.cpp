@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/error.h"
+#include "system/posix/helper_threads.h"
 
 namespace bootpane {
 
@@ -286,8 +287,7 @@ void BackgroundCloses::Add(int fd) {
   if (!thread_.joinable()) {
     finishing_ = false;
     try {
-      const CleanupSignalsHeld held;  // born with them held: the clean-up stays on the command's thread
-      thread_ = std::thread([this] { Run(); });
+      thread_ = StartHelperThread([this] { Run(); });
     } catch (const std::system_error&) {
       pending_.pop_back();
       lock.unlock();
@@ -425,15 +425,14 @@ void AtomicOutputFile::Discard() {
   listed_.Forget();
 }
 
-// The disk is started on the file every 2 MiB, while the caller makes the
-// next bytes, so that Commit's fdatasync waits only for the last of them.
-// Left to the fdatasync alone, a pack of eight 4096 x 4096 pictures took 1.15
-// to 1.32 times as long as writing its bytes and flushing them once; started
-// every 2 MiB, 1.00 to 1.17. Every buffer (256 KiB) made many small requests
-// and cost a small file a fifth more; every 8 MiB starts nothing in a pack of
-// 800 x 480 pictures (6 MiB). The range ends on a 64 KiB boundary, so no page
-// on its way to the disk is written to again. Only a hint: it waits for
-// nothing, and leaves any error to the fdatasync.
+// The disk is started on the file every few MiB, while the caller makes the
+// next bytes, so that Commit's fdatasync waits only for the last of them:
+// this system starts no writeback of its own before gigabytes are dirty.
+// Much smaller steps make many small requests, which cost a small file more
+// than they gain; much larger ones start nothing for a pack of the device's
+// pictures (DEVELOPING.md has the sweep). The range ends on a 64 KiB
+// boundary, so no page on its way to the disk is written to again. Only a
+// hint: it waits for nothing, and leaves any error to the fdatasync.
 constexpr std::uint64_t kWritebackStep = 2 << 20;
 constexpr std::uint64_t kWritebackAlignment = 64 << 10;
 

@@ -47,9 +47,9 @@ void WriteAll(int fd, const std::uint8_t* bytes, std::size_t size);
 
 // Descriptors closed on a thread of their own, as they come, until Finish();
 // Add and Finish are called from one thread, as FolderFlushes is used.
-// The last reference to a replaced file frees its blocks: on a disk mounted
-// with discard, 1.2 ms for a 1 MiB file, which a rename over it spent on the
-// thread that commits the next files.
+// The last reference to a replaced file frees its blocks, which on a disk
+// mounted with discard is slow enough to matter: a rename over the file did
+// it on the thread that commits the next files.
 class BackgroundCloses {
  public:
   BackgroundCloses() = default;

@@ -7,10 +7,12 @@
 
 namespace bootpane {
 
-std::thread SystemHelperThreads::Start(std::function<void()> work) {
+std::thread StartHelperThread(std::function<void()> work) {
   const CleanupSignalsHeld held;
   return std::thread(std::move(work));
 }
+
+std::thread SystemHelperThreads::Start(std::function<void()> work) { return StartHelperThread(std::move(work)); }
 
 int SystemHelperThreads::CurrentProcessor() { return bootpane::CurrentProcessor(); }
 
