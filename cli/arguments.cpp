@@ -332,6 +332,11 @@ void TakePackOperands(Invocation& invocation, const std::vector<std::string>& op
     Fail(Tr("pack takes a folder or N=FILE, not both ('%1')", {folders[0]}), Command::Pack);
   }
   if (!folders.empty() && folders[0].empty()) Fail(Tr("empty folder name"), Command::Pack);
+  // A stream read for one slot is used up for the next.
+  const auto& slots = invocation.slotFiles;
+  if (std::count(slots.begin(), slots.end(), kStandardStream) > 1) {
+    Fail(Tr("standard input (-) can be read once"), Command::Pack);
+  }
   if (!invocation.slotsGiven) invocation.folder = folders.empty() ? "." : folders[0];
 }
 
@@ -364,7 +369,12 @@ void TakeConvertArguments(Invocation& invocation, const Options& options, const 
   }
   if (operands.empty()) Fail(Tr("convert takes at least one IMAGE"), Command::Convert);
   if (std::count(operands.begin(), operands.end(), std::string()) > 0) Fail(Tr("empty file name"), Command::Convert);
-  if (std::count(operands.begin(), operands.end(), kStandardStream) > 1) {
+  // A picture and the container --like names cannot both be the one stream.
+  const bool likeIsStream =
+      invocation.like &&
+      (*invocation.like == kStandardStream ||
+       (invocation.like->starts_with("-:") && invocation.like->size() > 2 && IsDigits(invocation.like->substr(2))));
+  if (std::count(operands.begin(), operands.end(), kStandardStream) + (likeIsStream ? 1 : 0) > 1) {
     Fail(Tr("standard input (-) can be read once"), Command::Convert);
   }
   invocation.pictures = operands;

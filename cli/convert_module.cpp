@@ -220,11 +220,22 @@ void Convert(const Job& job, const ConvertOptions& options, const std::optional<
                                                   image.Width(), image.Height()}));
 }
 
+// `convert *.bmp --size 800x480 -o ./` would write each original over: no
+// output, nor the preview, may be a picture read or the container --like
+// reads, and that is known before the first picture is made.
+void RefuseOutputsThatAreInputs(const Invocation& invocation, const std::vector<Job>& jobs) {
+  std::vector<std::string> inputs = invocation.pictures;
+  if (invocation.like) inputs.push_back(ParseValue(ParseLike, *invocation.like).container);
+  for (const Job& job : jobs) RefuseOutputThatIsAnInput(job.output, inputs);
+  if (invocation.preview) RefuseOutputThatIsAnInput(*invocation.preview, inputs);
+}
+
 // Each picture in turn; one that fails is told and the others are still
 // made, as cp and convert tools do, and the exit status says that one failed.
 int RunJobs(const Invocation& invocation, CommandLineFiles& files, const Printing& print) {
   const std::vector<Job> jobs = JobsOf(invocation);
   const ConvertOptions options = ConvertOptionsOf(invocation, files);
+  RefuseOutputsThatAreInputs(invocation, jobs);
   if (invocation.noClobber) files.RefuseExisting();
   int status = 0;
   for (const Job& job : jobs) {

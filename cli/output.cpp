@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <system_error>
 
 #include "cli/arguments.h"
 #include "cli/language.h"
@@ -41,6 +42,17 @@ void RefuseToReplace(const std::string& output, FileSystem& files) {
   if (output == kStandardStream) return;
   if (files.Exists(output) || IsFolder(output)) {
     throw Failure(Tr("%1: exists, not replaced (--no-clobber)", {Name(output)}));
+  }
+}
+
+void RefuseOutputThatIsAnInput(const std::string& output, const std::vector<std::string>& inputs) {
+  if (output == kStandardStream) return;
+  for (const std::string& input : inputs) {
+    if (input == kStandardStream) continue;
+    std::error_code unknown;  // a file that is not there yet is no input's
+    if (std::filesystem::equivalent(output, input, unknown)) {
+      throw Failure(Tr("%1 and %2 are the same file", {Name(input), Name(output)}));
+    }
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "core/error.h"
 #include "core/files/file_system.h"
@@ -43,6 +44,10 @@ bool IsFolder(const std::string& path);
 void RequireFolder(const std::string& path);
 // --no-clobber: an output that exists already is refused.
 void RefuseToReplace(const std::string& output, FileSystem& files);
+// An output that is one of the command's inputs, by device and inode
+// whatever the spelling, refused before anything is written, as cp refuses
+// it: "photo.bmp and ./photo.bmp are the same file".
+void RefuseOutputThatIsAnInput(const std::string& output, const std::vector<std::string>& inputs);
 
 // "standard input" for "-", else the path as given.
 std::string StreamOrPath(const std::string& path, bool output);

@@ -1,10 +1,14 @@
 #include "cli/picture_values.h"
 
+#include <algorithm>
 #include <charconv>
 #include <memory>
+#include <optional>
+#include <span>
 
 #include "cli/language.h"
 #include "core/container/container_reader.h"
+#include "core/container/file_kind.h"
 #include "core/error.h"
 #include "core/files/byte_stream.h"
 #include "core/image_limits.h"
@@ -98,12 +102,27 @@ EntryReference ParseLike(const std::string& containerAndSlot) {
   return {containerAndSlot.substr(0, colon), slot};
 }
 
+// A file that is plainly something else is told for what it is, as info,
+// unpack and sheet tell it, not by what its bytes read as in place of entries.
+namespace {
+
+void RefuseForeignFile(BufferedReader& in, const std::string& containerPath) {
+  const std::span<const std::uint8_t> start = in.Peek();
+  const std::optional<std::string> kind = ForeignFileKind(start.first(std::min(start.size(), kFileKindBytes)));
+  if (!kind) return;
+  const std::string name = containerPath.substr(containerPath.rfind('/') + 1);
+  throw NamedFileError({FileFailure::kNotAContainer, name, *kind}, 0, 0);
+}
+
+}  // namespace
+
 Size SizeOfEntry(const std::string& containerPath, int slotNumber, FileSystem& files) {
   CheckSlotNumber(slotNumber);
   const std::string about = ConvertText("%1: %2", {containerPath, ConvertText("slot %1", {slotNumber})});
   try {
     const std::unique_ptr<ByteSource> file = files.OpenForReading(containerPath);
     BufferedReader in(*file);
+    RefuseForeignFile(in, containerPath);
     ContainerReader reader(in);
     reader.ReadFileHeader();
     while (const std::optional<EntryHeader> entry = reader.NextEntry()) {

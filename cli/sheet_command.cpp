@@ -56,6 +56,7 @@ int RunSheet(const Invocation& invocation, FileSystem& files, std::ostream& line
     throw Failure(Tr("%1: %2", {Name(invocation.file), ErrorLine(e)}));
   }
   const Picture sheet = DrawSheet(contents, SystemPictureMemory());
+  RefuseOutputThatIsAnInput(invocation.Output(), {invocation.file});
   WritePictureFile(sheet, invocation.Output(), files, otherFormat);
   PrintWritten(invocation, sheet.width(), sheet.height(), lines);
   return 0;
@@ -70,6 +71,7 @@ int RunTestcard(const Invocation& invocation, FileSystem& files, std::ostream& l
     const EntryReference entry = ParseValue(ParseLike, *invocation.like);
     size = SizeOfEntry(entry.container, entry.slotNumber, files);
     slotNumber = entry.slotNumber;
+    RefuseOutputThatIsAnInput(invocation.Output(), {entry.container});
   }
   // The working image and its writer: the very BMP convert makes.
   WorkingImage card(SystemPictureMemory());

@@ -1341,6 +1341,56 @@ TEST_F(CliTest, NoClobberKeepsAnExistingOutput) {
   EXPECT_NE(ReadBytes(Path("old.dll")), QByteArray("the user's own"));
 }
 
+// An output that is one of the command's inputs, however it is spelt, is
+// refused before anything is written; so is standard input named twice, and
+// a --like container that is plainly another kind of file is told as such.
+TEST_F(CliTest, NothingIsWrittenOverWhatTheCommandReads) {
+  WriteBmp(Path("photo.bmp"), 8, 6, LetterF);
+  WriteBmp(Path("other.bmp"), 4, 4, LetterF);
+  ASSERT_EQ(Run({"pack", "-o", "S.dll", "1=photo.bmp"}).exitCode, 0);
+  ASSERT_TRUE(QFile::copy(Path("S.dll"), Path("box.bmp")));  // a container of any name
+  std::vector<std::uint8_t> program = {'M', 'Z', 0x90, 0, 3, 0, 0, 0};
+  program.resize(400);
+  WriteBytes(Path("pe.dll"), program);
+  const QByteArray photo = ReadBytes(Path("photo.bmp")), container = ReadBytes(Path("S.dll"));
+  struct Case {
+    QStringList arguments;
+    int exitCode;
+    const char* err;  // the first line of stderr
+  };
+  const Case cases[] = {
+      {{"convert", "photo.bmp", "other.bmp", "--size", "4x4", "-o", "./"},
+       1,
+       "bootpane-cli: photo.bmp and ./photo.bmp are the same file"},
+      {{"convert", "other.bmp", "--size", "4x4", "-o", "x.bmp", "--preview", "./other.bmp"},
+       1,
+       "bootpane-cli: other.bmp and ./other.bmp are the same file"},
+      {{"convert", "other.bmp", "--like", "box.bmp", "-o", "box.bmp"},
+       1,
+       "bootpane-cli: box.bmp and box.bmp are the same file"},
+      {{"sheet", "S.dll", "-o", "./S.dll"}, 1, "bootpane-cli: S.dll and ./S.dll are the same file"},
+      {{"testcard", "--like", "S.dll", "-o", "S.dll"}, 1, "bootpane-cli: S.dll and S.dll are the same file"},
+      {{"pack", "-o", "o.dll", "1=-", "2=-"}, 2, "bootpane-cli: standard input (-) can be read once"},
+      {{"convert", "-", "--like", "-:2", "-o", "x.bmp"}, 2, "bootpane-cli: standard input (-) can be read once"},
+      {{"convert", "other.bmp", "--like", "pe.dll", "-o", "x.bmp"},
+       1,
+       "bootpane-cli: pe.dll: not a picture container: it is a Windows program file"},
+      {{"testcard", "--like", "pe.dll", "-o", "x.bmp"},
+       1,
+       "bootpane-cli: pe.dll: not a picture container: it is a Windows program file"},
+  };
+  for (const Case& c : cases) {
+    const CliRun run = Run(c.arguments);
+    EXPECT_EQ(run.exitCode, c.exitCode) << c.arguments.join(' ').toStdString();
+    EXPECT_EQ(run.err.split(u'\n').front().toStdString(), c.err) << c.arguments.join(' ').toStdString();
+  }
+  EXPECT_EQ(ReadBytes(Path("photo.bmp")), photo);
+  EXPECT_EQ(ReadBytes(Path("S.dll")), container);
+  EXPECT_EQ(ReadBytes(Path("box.bmp")), container);
+  EXPECT_FALSE(QFileInfo::exists(Path("x.bmp")));
+  EXPECT_FALSE(QFileInfo::exists(Path("o.dll")));
+}
+
 // --- language ------------------------------------------------------------------
 
 // zh_CN.UTF-8, zh_CN.GBK and C.UTF-8, made once by localedef into a folder
