@@ -189,7 +189,7 @@ void WriteDitherPreview(const QImage& sized, const std::string& path, FileSystem
   const QImage rgb = sized.convertToFormat(QImage::Format_RGB32);
   if (rgb.isNull()) throw Error(Tr("%1: %2", {path, WindowText(texts::kOutOfMemory)}));
   const DitherPreview preview = MakeDitherPreview(ViewOf(rgb), SystemPictureMemory());
-  WritePictureFile(preview.picture, path, files, EncodeWithQt);
+  WritePictureFile(preview.picture, path, files, EncodeWithQt, Command::Convert);
   if (print.quiet) return;
   for (std::size_t i = 0; i < kPreviewDithers.size(); ++i) {
     PrintLine(print.lines,
@@ -207,7 +207,7 @@ void Convert(const Job& job, const ConvertOptions& options, const std::optional<
   ConvertPicture(Q(job.picture), options, files, image, previewHook);
   try {
     if (job.format == Format::kPng) {
-      WritePictureFile(image.picture(), job.output, files, EncodeWithQt);
+      WritePictureFile(image.picture(), job.output, files, EncodeWithQt, Command::Convert);
     } else {
       image.SaveToFile(job.output, files);
     }
@@ -230,12 +230,23 @@ void RefuseOutputsThatAreInputs(const Invocation& invocation, const std::vector<
   if (invocation.preview) RefuseOutputThatIsAnInput(*invocation.preview, inputs);
 }
 
+// The preview's suffix says its format: one Qt cannot write is refused
+// before the picture is made, not once the BMP is written.
+void RefuseUnwritablePreview(const Invocation& invocation) {
+  if (!invocation.preview) return;
+  const std::string suffix = PictureSuffix(*invocation.preview);
+  if (suffix.empty() || suffix == "png") return;
+  if (QImageWriter::supportedImageFormats().contains(QByteArray::fromStdString(suffix))) return;
+  throw UsageError(Tr("%1: no picture of this suffix can be written", {Name(*invocation.preview)}), Command::Convert);
+}
+
 // Each picture in turn; one that fails is told and the others are still
 // made, as cp and convert tools do, and the exit status says that one failed.
 int RunJobs(const Invocation& invocation, CommandLineFiles& files, const Printing& print) {
   const std::vector<Job> jobs = JobsOf(invocation);
   const ConvertOptions options = ConvertOptionsOf(invocation, files);
   RefuseOutputsThatAreInputs(invocation, jobs);
+  RefuseUnwritablePreview(invocation);
   if (invocation.noClobber) files.RefuseExisting();
   int status = 0;
   for (const Job& job : jobs) {

@@ -38,18 +38,21 @@ void WriteFileBytes(const std::vector<std::uint8_t>& bytes, const std::string& p
 }
 
 void WritePictureFile(const Picture& picture, const std::string& path, FileSystem& files,
-                      const OtherFormat& otherFormat) {
+                      const OtherFormat& otherFormat, Command command) {
   const std::string suffix = PictureSuffix(path);
   std::vector<std::uint8_t> bytes;
+  // The suffix says the format: a picture no writer here makes is never a
+  // PNG under its name.
+  bool written = false;
   try {
-    if (suffix.empty() || suffix == "png" || !otherFormat(picture.view(), suffix, bytes)) {
-      bytes = EncodePng(picture.view());
-    }
+    written = suffix.empty() || suffix == "png" || otherFormat(picture.view(), suffix, bytes);
+    if (suffix.empty() || suffix == "png") bytes = EncodePng(picture.view());
   } catch (const Failure&) {
     throw;
   } catch (const Error& e) {
     throw Failure(Tr("%1: %2", {Name(path), ErrorLine(e)}));
   }
+  if (!written) throw UsageError(Tr("%1: no picture of this suffix can be written", {Name(path)}), command);
   WriteFileBytes(bytes, path, files);
 }
 

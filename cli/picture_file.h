@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/arguments.h"
 #include "core/files/file_system.h"
 #include "core/pixels/picture.h"
 
@@ -20,14 +21,15 @@ namespace bootpane::cli {
 std::string PictureSuffix(const std::string& path);
 
 // Encodes a picture in the format a suffix other than "png" names; false
-// where there is no such format, and the picture is written as PNG.
+// where there is no such format.
 using OtherFormat =
     std::function<bool(ConstPictureView picture, const std::string& suffix, std::vector<std::uint8_t>& bytes)>;
 
-// Writes `picture` (not empty) as `path`. Errors name the path:
-// "out/sheet.png: File access denied (Permission denied)".
+// Writes `picture` (not empty) as `path`, in the format its suffix names
+// (PNG without one); a suffix no writer knows is a usage error of `command`.
+// Errors name the path: "out/sheet.png: File access denied (Permission denied)".
 void WritePictureFile(const Picture& picture, const std::string& path, FileSystem& files,
-                      const OtherFormat& otherFormat);
+                      const OtherFormat& otherFormat, Command command);
 
 // The encoded bytes as `path`, replaced whole.
 void WriteFileBytes(const std::vector<std::uint8_t>& bytes, const std::string& path, FileSystem& files);

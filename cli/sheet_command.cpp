@@ -57,12 +57,19 @@ int RunSheet(const Invocation& invocation, FileSystem& files, std::ostream& line
   }
   const Picture sheet = DrawSheet(contents, SystemPictureMemory());
   RefuseOutputThatIsAnInput(invocation.Output(), {invocation.file});
-  WritePictureFile(sheet, invocation.Output(), files, otherFormat);
+  WritePictureFile(sheet, invocation.Output(), files, otherFormat, Command::Sheet);
   PrintWritten(invocation, sheet.width(), sheet.height(), lines);
   return 0;
 }
 
 int RunTestcard(const Invocation& invocation, FileSystem& files, std::ostream& lines) {
+  // The suffix says the format, as for convert: the device's BMP, or the
+  // same picture as a PNG to look at.
+  const std::string& output = invocation.Output();
+  const std::string suffix = output == kStandardStream ? "bmp" : PictureSuffix(output);
+  if (suffix != "bmp" && suffix != "png") {
+    throw UsageError(Tr("%1: the output must end in .bmp or .png", {Name(output)}), Command::Testcard);
+  }
   Size size;
   int slotNumber = invocation.slot ? SlotNumberOf(*invocation.slot) : 1;
   if (!invocation.like) {
@@ -77,10 +84,14 @@ int RunTestcard(const Invocation& invocation, FileSystem& files, std::ostream& l
   WorkingImage card(SystemPictureMemory());
   card.ResizeForOverwrite(size.width, size.height);
   DrawTestCard(card.view(), slotNumber);
-  try {
-    card.SaveToFile(invocation.Output(), files);
-  } catch (const IoError& e) {
-    FailAbout(invocation.Output(), e);
+  if (suffix == "png") {
+    WritePictureFile(card.picture(), output, files, {}, Command::Testcard);
+  } else {
+    try {
+      card.SaveToFile(output, files);
+    } catch (const IoError& e) {
+      FailAbout(output, e);
+    }
   }
   PrintWritten(invocation, card.Width(), card.Height(), lines);
   return 0;

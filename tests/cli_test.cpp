@@ -1369,7 +1369,7 @@ TEST_F(CliTest, NothingIsWrittenOverWhatTheCommandReads) {
        1,
        "bootpane-cli: box.bmp and box.bmp are the same file"},
       {{"sheet", "S.dll", "-o", "./S.dll"}, 1, "bootpane-cli: S.dll and ./S.dll are the same file"},
-      {{"testcard", "--like", "S.dll", "-o", "S.dll"}, 1, "bootpane-cli: S.dll and S.dll are the same file"},
+      {{"testcard", "--like", "box.bmp", "-o", "box.bmp"}, 1, "bootpane-cli: box.bmp and box.bmp are the same file"},
       {{"pack", "-o", "o.dll", "1=-", "2=-"}, 2, "bootpane-cli: standard input (-) can be read once"},
       {{"convert", "-", "--like", "-:2", "-o", "x.bmp"}, 2, "bootpane-cli: standard input (-) can be read once"},
       {{"convert", "other.bmp", "--like", "pe.dll", "-o", "x.bmp"},
@@ -1389,6 +1389,30 @@ TEST_F(CliTest, NothingIsWrittenOverWhatTheCommandReads) {
   EXPECT_EQ(ReadBytes(Path("box.bmp")), container);
   EXPECT_FALSE(QFileInfo::exists(Path("x.bmp")));
   EXPECT_FALSE(QFileInfo::exists(Path("o.dll")));
+}
+
+// testcard and sheet write the format their output's suffix names, as
+// convert does, and refuse a suffix they cannot write before they write.
+TEST_F(CliTest, TheSuffixSaysTheFormatOfATestCardAndASheet) {
+  ASSERT_EQ(Run({"testcard", "--size", "16x12", "-o", "card.bmp"}).exitCode, 0);
+  ASSERT_EQ(Run({"testcard", "--size", "16x12", "-o", "card.png"}).exitCode, 0);
+  EXPECT_TRUE(ReadBytes(Path("card.png")).startsWith("\x89PNG"));
+  const QImage bmp(Path("card.bmp"), "bmp"), png(Path("card.png"), "png");
+  ASSERT_FALSE(png.isNull());
+  EXPECT_EQ(png.convertToFormat(QImage::Format_RGB32), bmp.convertToFormat(QImage::Format_RGB32));
+  ASSERT_EQ(Run({"pack", "-o", "S.dll", "1=card.bmp"}).exitCode, 0);
+  const std::pair<QStringList, const char*> refused[] = {
+      {{"testcard", "--size", "16x12", "-o", "card.gif"},
+       "bootpane-cli: card.gif: the output must end in .bmp or .png"},
+      {{"sheet", "S.dll", "-o", "sheet.gif"}, "bootpane-cli: sheet.gif: no picture of this suffix can be written"},
+  };
+  for (const auto& [arguments, err] : refused) {
+    const CliRun run = Run(arguments);
+    EXPECT_EQ(run.exitCode, 2) << arguments.join(' ').toStdString();
+    EXPECT_EQ(run.err.split(u'\n').front().toStdString(), err);
+  }
+  EXPECT_FALSE(QFileInfo::exists(Path("card.gif")));
+  EXPECT_FALSE(QFileInfo::exists(Path("sheet.gif")));
 }
 
 // --- language ------------------------------------------------------------------

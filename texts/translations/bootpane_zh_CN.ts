@@ -150,6 +150,10 @@ OUT 为 - 时写到标准输出（各槽位的行则写到标准错误）。
         <translation>convert 至少需要一个 IMAGE</translation>
     </message>
     <message>
+        <source>%1: no picture of this suffix can be written</source>
+        <translation>%1：无法写入这种后缀的图片</translation>
+    </message>
+    <message>
         <source>%1 and %2 are the same file</source>
         <translation>%1 和 %2 是同一个文件</translation>
     </message>
