@@ -408,6 +408,15 @@ LRESULT TfMain::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       if (!waitCursor_) break;
       ::SetCursor(::LoadCursorW(nullptr, IDC_WAIT));
       return TRUE;
+    case WM_ACTIVATE:
+      // The focus comes back to the control that had it, as in a dialog, once
+      // a file dialog or a box closes.
+      if (LOWORD(wParam) == WA_INACTIVE) {
+        if (const HWND focus = ::GetFocus(); focus && ::IsChild(window_, focus)) lastFocus_ = focus;
+        return 0;
+      }
+      break;
+    case WM_SETFOCUS: ::SetFocus(lastFocus_ ? lastFocus_ : buttons_[0].window); return 0;
     case WM_DROPFILES: TakeDrop(HDROP(wParam)); return 0;
     case WM_DESTROY: ::PostQuitMessage(0); return 0;
   }

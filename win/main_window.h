@@ -85,6 +85,7 @@ class TfMain {
   HWND window_ = nullptr;
   HWND image_view_ = nullptr;
   HWND tooltips_ = nullptr;
+  HWND lastFocus_ = nullptr;  // the control the focus comes back to
   HFONT font_ = nullptr;
   HBRUSH white_ = nullptr;
   int dpi_ = USER_DEFAULT_SCREEN_DPI;

@@ -3,8 +3,10 @@
 // the window of class TfMain (the main window first, then its dialogs and
 // boxes), each with the controls inside it. One line each, tab-separated,
 // in UTF-8:
-//   top    CLASS  TITLE  X  Y  WIDTH  HEIGHT          (the client area, on screen)
-//   child  CLASS  TEXT   X  Y  WIDTH  HEIGHT  ENABLED  FOCUSED  (from the client's corner)
+//   top    CLASS  TITLE  X  Y  WIDTH  HEIGHT  VISIBLE  (the client area, on screen)
+//   child  CLASS  TEXT   X  Y  WIDTH  HEIGHT  ENABLED  FOCUSED  ICON  (from the client's corner)
+// ICON is "icon" for a picture control that shows an icon (a box's error
+// icon), "-" otherwise.
 // Exits 1 when there is no TfMain window.
 #include <windows.h>
 
@@ -50,6 +52,12 @@ std::wstring TextOf(HWND window) {
   return Escaped(text.data());
 }
 
+bool ShowsIcon(HWND control) {
+  const LONG_PTR style = ::GetWindowLongPtrW(control, GWL_STYLE);
+  return ClassOf(control) == L"Static" && (style & SS_TYPEMASK) == SS_ICON &&
+         ::SendMessageW(control, STM_GETICON, 0, 0) != 0;
+}
+
 void Print(const std::wstring& line) {
   const std::string bytes = Utf8(line + L"\n");
   DWORD written = 0;
@@ -76,7 +84,8 @@ BOOL CALLBACK PrintChild(HWND child, LPARAM context) {
   RECT rect;
   ::GetWindowRect(child, &rect);
   Print(L"child\t" + ClassOf(child) + L"\t" + TextOf(child) + L"\t" + Place(rect, origin) + L"\t" +
-        (::IsWindowEnabled(child) ? L"enabled" : L"disabled") + L"\t" + (child == reading.focus ? L"focused" : L"-"));
+        (::IsWindowEnabled(child) ? L"enabled" : L"disabled") + L"\t" + (child == reading.focus ? L"focused" : L"-") +
+        L"\t" + (ShowsIcon(child) ? L"icon" : L"-"));
   return TRUE;
 }
 
@@ -97,7 +106,8 @@ void PrintTop(HWND top, Reading& reading) {
   RECT client;
   ::GetClientRect(top, &client);
   ::OffsetRect(&client, origin.x, origin.y);
-  Print(L"top\t" + ClassOf(top) + L"\t" + TextOf(top) + L"\t" + Place(client, POINT{0, 0}));
+  Print(L"top\t" + ClassOf(top) + L"\t" + TextOf(top) + L"\t" + Place(client, POINT{0, 0}) + L"\t" +
+        (::IsWindowVisible(top) ? L"visible" : L"hidden"));
   ::EnumChildWindows(top, PrintChild, LPARAM(&reading));
 }
 
