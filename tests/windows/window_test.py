@@ -154,14 +154,24 @@ class Session:
             ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check_rc=False).find("window id") >= 0)
 
     def make_prefix(self):
-        if os.path.exists(os.path.join(self.env["WINEPREFIX"], "system.reg")):
+        """The test's own wine prefix, made once. Its boxes and dialogs draw
+        in Tahoma, which has no Chinese; linked to the Song face, as a
+        Chinese Windows links its UI face to 宋体, they show the texts."""
+        prefix = self.env["WINEPREFIX"]
+        made = os.path.join(prefix, "bootpane-window-test")
+        if os.path.exists(made):
             return
-        os.makedirs(self.env["WINEPREFIX"], exist_ok=True)
+        shutil.rmtree(prefix, ignore_errors=True)
+        os.makedirs(prefix)
         env = dict(self.env)
         env.pop("DISPLAY", None)
-        subprocess.run(["wineboot", "-i"], env=env, check=True, stdout=subprocess.DEVNULL,
-                       stderr=subprocess.DEVNULL, timeout=TIMEOUT)
-        subprocess.run(["wineserver", "-w"], env=env, check=True, timeout=TIMEOUT)
+        quiet = dict(env=env, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=TIMEOUT)
+        subprocess.run(["wineboot", "-i"], **quiet)
+        for face in ["Tahoma", "MS Shell Dlg", "MS Shell Dlg 2"]:
+            subprocess.run(["wine", "reg", "add", r"HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink",
+                            "/v", face, "/t", "REG_MULTI_SZ", "/d", "uming.ttc,AR PL UMing CN", "/f"], **quiet)
+        subprocess.run(["wineserver", "-w"], **quiet)
+        open(made, "w").close()
 
     def start_program(self):
         folder = os.path.join(self.workdir, "program")
