@@ -406,7 +406,30 @@ def case_foreign_file(s):
     check(folder_state(s.program_folder) == folder_before, "the refused file changes no slot file")
 
 
-CASES = [case_layout, case_keys, case_pack_and_unpack, case_foreign_file]
+def case_long_label(s):
+    # A long name shortened in its middle to the label's room (up to the
+    # second column, less two pixels), its size part whole; the control's
+    # text stays whole.
+    long_file = os.path.join(s.workdir, "pictures", "a-picture-with-a-very-long-file-name.bmp")
+    write_bmp(long_file, 200, 120, f_pixel)
+    s.click(s.main(), "指定BMP2")
+    s.type_file_name("Open", windows_path(long_file))
+    whole = "a-picture-with-a-very-long-file-name.bmp -> W:200 x H:120"
+    wait_for("slot 2's whole text", lambda: s.label(1) == whole)
+    label = s.no_dialog()[3][11]
+    check(label[4] == 432 - 280 - 2, "the long label takes its room, 150 pixels (it takes %d)" % label[4])
+    shot = s.screenshot("long-label")
+    main = s.main()
+    # The last pixels of the room hold ink of the size part's "0"; right of
+    # the room, up to the next column, nothing is drawn.
+    x0, y0 = main[2][0] + label[2], main[2][1] + label[3]
+    ink = [s.colour(shot, x0 + x, y0 + y) for x in range(label[4] - 8, label[4]) for y in range(label[5])]
+    check(any(c != "FFFFFF" for c in ink), "the size part reaches the end of the room")
+    gap = [s.colour(shot, x0 + x, y0 + y) for x in range(label[4], label[4] + 2) for y in range(label[5])]
+    check(all(c == "FFFFFF" for c in gap), "nothing is drawn past the room")
+
+
+CASES = [case_layout, case_keys, case_pack_and_unpack, case_foreign_file, case_long_label]
 
 
 def main():
