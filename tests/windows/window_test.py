@@ -8,12 +8,15 @@ writes its slot files beside the program). Clicks and keys are real X events
 text, place, size, enabled, focus of every control) and from screenshots,
 which stay in WORKDIR for a person to look at.
 
-    window_test.py BOOTPANE_EXE WINDOW_READER_EXE WORKDIR WINEPREFIX
+    window_test.py BOOTPANE_EXE WINDOW_READER_EXE WORKDIR WINEPREFIX [DROP_SOURCE]
 
-Exits 77 (ctest: skipped) when a tool is missing.
+DROP_SOURCE is the Linux build's stand-in file manager (tests/drop_source.cpp),
+an X program that drags files as a file manager does; without it the drops
+are not tried. Exits 77 (ctest: skipped) when a tool is missing.
 """
 
 import os
+import select
 import shutil
 import struct
 import subprocess
@@ -262,6 +265,37 @@ class Session:
                 return
         raise Failure("no control reads " + text)
 
+    def drag_file(self, path, top, text):
+        """Drags `path` from the stand-in file manager onto the control that
+        reads `text`; returns what the target did: copy or ignore."""
+        source = subprocess.Popen([self.drop_source, path], env=self.env, stdout=subprocess.PIPE,
+                                  stderr=subprocess.DEVNULL)
+        self.processes.append(source)
+        window = wait_for("the drop source's window", lambda: self.run(
+            ["xdotool", "search", "--onlyvisible", "--name", "^drop source$"], check_rc=False).split())
+        geometry = dict(line.split("=") for line in self.run(
+            ["xdotool", "getwindowgeometry", "--shell", window[0]]).split())
+        x, y = int(geometry["X"]) + 60, int(geometry["Y"]) + 40
+        child = next(c for c in top[3] if c[1] == text)
+        to = (top[2][0] + child[2] + child[4] // 2, top[2][1] + child[3] + child[5] // 2)
+        self.run(["xdotool", "mousemove", "--sync", str(x), str(y), "mousedown", "1"])
+        # A drag starts once the pointer moves; then it travels in a few
+        # steps, as a hand would, and rests over the target before the button
+        # goes up: the source sends a new position only once the target has
+        # answered the last one.
+        for step in range(1, 9):
+            self.run(["xdotool", "mousemove", str(x + (to[0] - x) * step // 8), str(y + (to[1] - y) * step // 8)])
+            time.sleep(0.05)
+        for _ in range(4):
+            self.run(["xdotool", "mousemove", str(to[0] + 1), str(to[1])])
+            time.sleep(0.1)
+            self.run(["xdotool", "mousemove", str(to[0]), str(to[1])])
+        self.run(["xdotool", "mouseup", "1"])
+        ready, _, _ = select.select([source.stdout], [], [], TIMEOUT)
+        if not ready:
+            raise Failure("the drop source never finished its drag")
+        return source.stdout.readline().decode().strip()
+
     def key(self, *keys):
         self.run(["xdotool", "key", "--delay", "50", *keys])
 
@@ -298,7 +332,9 @@ def close_box(session, title, text, icon):
     check(got_text == text, "the box reads %r (it reads %r)" % (text, got_text))
     check(got_icon == icon, "the box shows %s" % ("the error icon" if icon else "no icon"))
     session.screenshot("box")
-    session.key("Return")
+    # Clicked, as the box may open behind the drop source, which then has
+    # the keyboard.
+    session.click(box, "OK")
     return session.no_dialog()
 
 
@@ -429,20 +465,43 @@ def case_long_label(s):
     check(all(c == "FFFFFF" for c in gap), "nothing is drawn past the room")
 
 
-CASES = [case_layout, case_keys, case_pack_and_unpack, case_foreign_file, case_long_label]
+def case_drops(s):
+    if not s.drop_source:
+        print("SKIPPED: the drops (no drop source given)")
+        return
+    # A BMP dropped on a slot's button goes down the road of a file picked
+    # in its dialog.
+    picture = os.path.join(s.workdir, "pictures", "dropped.bmp")
+    write_bmp(picture, 200, 120, f_pixel)
+    check(s.drag_file(picture, s.main(), "指定BMP3") == "copy", "the slot takes the BMP as a copy")
+    wait_for("slot 3's label", lambda: s.label(2) == "dropped.bmp -> W:200 x H:120")
+    print("ok: the dropped BMP fills slot 3")
+    s.screenshot("dropped-on-slot-3")
+    # A container dropped on 分解 StartUpRes is unpacked, whatever its name.
+    container = os.path.join(s.workdir, "StartUpRes_old.dll")
+    shutil.copy(os.path.join(s.workdir, "packed.dll"), container)
+    os.remove(os.path.join(s.program_folder, "1.bmp"))
+    check(s.drag_file(container, s.main(), "分解 StartUpRes") == "copy", "分解 StartUpRes takes the container")
+    close_box(s, "Bootpane", "StartUpRes.dll文件分解完成", icon=False)
+    check(os.path.exists(os.path.join(s.program_folder, "1.bmp")), "the dropped container is unpacked")
+    check(s.label(2) == "3:不存在", "the unpack leaves slot 3 without a file")
+
+
+CASES = [case_layout, case_keys, case_pack_and_unpack, case_foreign_file, case_long_label, case_drops]
 
 
 def main():
-    if len(sys.argv) != 5:
+    if len(sys.argv) not in (5, 6):
         print(__doc__)
         sys.exit(2)
     for tool in ["Xvfb", "openbox", "xdotool", "xprop", "import", "convert", "wine", "wineboot", "wineserver"]:
         if not shutil.which(tool):
             skip(tool + " is not installed (xvfb, openbox, xdotool, x11-utils, imagemagick, wine)")
-    program, reader, workdir, prefix = sys.argv[1:]
+    program, reader, workdir, prefix = sys.argv[1:5]
     shutil.rmtree(workdir, ignore_errors=True)
     os.makedirs(workdir)
     session = Session(program, reader, workdir, prefix)
+    session.drop_source = sys.argv[5] if len(sys.argv) == 6 and os.path.exists(sys.argv[5]) else None
     failed = False
     try:
         session.make_prefix()
