@@ -93,7 +93,8 @@ BOOL CALLBACK CollectTop(HWND window, LPARAM context) {
   auto& reading = *reinterpret_cast<Reading*>(context);
   DWORD process = 0;
   ::GetWindowThreadProcessId(window, &process);
-  if (process == reading.process && ::IsWindowVisible(window) && ClassOf(window) != L"tooltips_class32") {
+  // A hint is a visible window of its own (tooltips_class32) while it shows.
+  if (process == reading.process && ::IsWindowVisible(window)) {
     reading.tops.push_back(window);
   }
   return TRUE;

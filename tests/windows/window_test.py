@@ -136,6 +136,7 @@ class Session:
                         WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe=d")
         self.processes = []
         self.shots = 0
+        self.last_source = None
 
     # ---- X, the window manager, wine
     def start_x(self):
@@ -232,7 +233,8 @@ class Session:
         return wait_for("the dialog titled " + title, find)
 
     def no_dialog(self):
-        wait_for("every dialog closed", lambda: [t[0] for t in (self.read() or [])] == ["TfMain"])
+        wait_for("every dialog closed",
+                 lambda: [t[0] for t in (self.read() or []) if t[0] != "tooltips_class32"] == ["TfMain"])
         return self.main()
 
     def label(self, slot):
@@ -268,11 +270,17 @@ class Session:
     def drag_file(self, path, top, text):
         """Drags `path` from the stand-in file manager onto the control that
         reads `text`; returns what the target did: copy or ignore."""
-        source = subprocess.Popen([self.drop_source, path], env=self.env, stdout=subprocess.PIPE,
-                                  stderr=subprocess.DEVNULL)
+        # The last drag's source stays for a while, as a file manager does;
+        # it goes first, so that the press lands on the new one.
+        find_source = ["xdotool", "search", "--onlyvisible", "--name", "^drop source$"]
+        if self.last_source:
+            self.last_source.terminate()
+            self.last_source.wait()
+            wait_for("the last drop source to go", lambda: not self.run(find_source, check_rc=False).split())
+        source = self.last_source = subprocess.Popen([self.drop_source, path], env=self.env,
+                                                     stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
         self.processes.append(source)
-        window = wait_for("the drop source's window", lambda: self.run(
-            ["xdotool", "search", "--onlyvisible", "--name", "^drop source$"], check_rc=False).split())
+        window = wait_for("the drop source's window", lambda: self.run(find_source, check_rc=False).split())
         geometry = dict(line.split("=") for line in self.run(
             ["xdotool", "getwindowgeometry", "--shell", window[0]]).split())
         x, y = int(geometry["X"]) + 60, int(geometry["Y"]) + 40
@@ -358,6 +366,22 @@ def case_layout(s):
                                ("the picture area just below the panel", 400, 81, "C0C0C0")]:
         got_colour = s.colour(shot, left + x, top + y)
         check(got_colour == colour, "%s is %s (it is %s)" % (what, colour, got_colour))
+
+
+def case_hints(s):
+    # The hints the Linux window gives, shown as the pointer rests on each.
+    for text, hint in [("合成 StartUpRes", "将当前指定的bmp文件合成StartUpRes.dll到指定目录"),
+                       ("分解 StartUpRes", "分解StartUpRes.dll到本程序目录下的1/2/3/4.bmp"),
+                       ("1", "点击:显示此bmp文件")]:
+        main = s.main()
+        child = next(c for c in main[3] if c[1] == text)
+        s.run(["xdotool", "mousemove", str(main[2][0] + child[2] + child[4] // 2),
+               str(main[2][1] + child[3] + child[5] // 2)])
+        wait_for("the hint of " + text, lambda: any(
+            t[0] == "tooltips_class32" and t[1] == hint for t in s.read() or []))
+        print("ok: %s shows the hint %s" % (text, hint))
+    s.screenshot("hint")
+    s.run(["xdotool", "mousemove", "1000", "700"])
 
 
 def case_keys(s):
@@ -487,7 +511,7 @@ def case_drops(s):
     check(s.label(2) == "3:不存在", "the unpack leaves slot 3 without a file")
 
 
-CASES = [case_layout, case_keys, case_pack_and_unpack, case_foreign_file, case_long_label, case_drops]
+CASES = [case_layout, case_hints, case_keys, case_pack_and_unpack, case_foreign_file, case_long_label, case_drops]
 
 
 def main():
