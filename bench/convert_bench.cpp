@@ -42,8 +42,8 @@
 #include "core/error.h"
 #include "qt/picture_image.h"
 #include "convert/convert.h"
-#include "system/posix/file_io.h"
-#include "system/posix/picture_memory.h"
+#include "system/linux/file_io.h"
+#include "system/linux/picture_memory.h"
 #include "core/pixels/dither_measure.h"
 #include "core/commands/working_image.h"
 #include "qt/paths.h"
@@ -54,8 +54,8 @@ namespace {
 constexpr QSize kCameraSize(4000, 3000);
 constexpr QSize kDeviceSize(800, 480);
 
-PosixFileSystem& Files() {
-  static PosixFileSystem files;
+LinuxFileSystem& Files() {
+  static LinuxFileSystem files;
   return files;
 }
 
@@ -137,7 +137,7 @@ BENCHMARK_DEFINE_F(CameraJpeg, Convert)(benchmark::State& state) {
   const QString output = dir->filePath(QStringLiteral("ours.bmp"));
   const char* const ditherNames[] = {"none", "ordered", "diffusion"};
   double oursTotal = 0, cliTotal = 0, magickTotal = 0;
-  PosixFileSystem files;
+  LinuxFileSystem files;
   try {
     for (auto _ : state) {
       const auto start = std::chrono::steady_clock::now();

@@ -53,9 +53,9 @@
 
 #include "core/container/container_writer.h"
 #include "core/error.h"
-#include "system/posix/file_io.h"
-#include "system/posix/helper_threads.h"
-#include "system/posix/picture_memory.h"
+#include "system/linux/file_io.h"
+#include "system/linux/helper_threads.h"
+#include "system/linux/picture_memory.h"
 #include "qt/paths.h"
 #include "core/commands/working_image.h"
 #include "slots/commands.h"
@@ -282,7 +282,7 @@ struct Window {
   explicit Window(const Dataset& data) : fake(data.Out("")), slotSet(fake, image, files, &threads) {}
   testing::FakeWindow fake;
   WorkingImage image{SystemPictureMemory()};
-  PosixFileSystem files;
+  LinuxFileSystem files;
   SystemHelperThreads threads;
   SlotSet slotSet;
 };

@@ -44,7 +44,7 @@
 #include <vector>
 
 #include "core/container/container_writer.h"
-#include "system/posix/file_io.h"
+#include "system/linux/file_io.h"
 
 extern char** environ;
 

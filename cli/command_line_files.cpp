@@ -6,7 +6,7 @@
 
 #include "cli/info.h"
 #include "core/container/container_survey.h"
-#include "system/posix/file_io.h"
+#include "system/linux/file_io.h"
 
 namespace bootpane::cli {
 

@@ -26,8 +26,8 @@
 #include "core/sheets/dither_preview.h"
 #include "qt/paths.h"
 #include "qt/picture_image.h"
-#include "system/posix/picture_memory.h"
-#include "system/posix/process_signals.h"
+#include "system/linux/picture_memory.h"
+#include "system/linux/process_signals.h"
 
 namespace bootpane::cli {
 

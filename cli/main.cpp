@@ -35,10 +35,10 @@
 #include "core/container/container_survey.h"
 #include "core/container/slot_sizes.h"
 #include "core/error.h"
-#include "system/posix/file_io.h"
-#include "system/posix/helper_threads.h"
-#include "system/posix/picture_memory.h"
-#include "system/posix/process_signals.h"
+#include "system/linux/file_io.h"
+#include "system/linux/helper_threads.h"
+#include "system/linux/picture_memory.h"
+#include "system/linux/process_signals.h"
 
 namespace bootpane::cli {
 
@@ -320,7 +320,7 @@ void RefuseTerminalOutput(const std::string& output) {
 
 int Dispatch(const Invocation& invocation, std::ostream& out, std::ostream& err) {
   RefuseTerminalOutput(invocation.Output());
-  PosixFileSystem system;
+  LinuxFileSystem system;
   CommandLineFiles files(system);
   // A file written to standard output leaves the lines to standard error.
   const Printing print{invocation.Output() == kStandardStream ? err : out, invocation.quiet};

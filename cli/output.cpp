@@ -9,7 +9,7 @@
 #include "cli/language.h"
 #include "cli/terminal.h"
 #include "cli/text.h"
-#include "system/posix/file_io.h"
+#include "system/linux/file_io.h"
 
 namespace bootpane::cli {
 

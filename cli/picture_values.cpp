@@ -12,7 +12,7 @@
 #include "core/error.h"
 #include "core/files/byte_stream.h"
 #include "core/image_limits.h"
-#include "system/posix/file_io.h"
+#include "system/linux/file_io.h"
 
 namespace bootpane::cli {
 

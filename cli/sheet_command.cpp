@@ -12,7 +12,7 @@
 #include "core/files/byte_stream.h"
 #include "core/sheets/container_sheet.h"
 #include "core/sheets/test_card.h"
-#include "system/posix/picture_memory.h"
+#include "system/linux/picture_memory.h"
 
 namespace bootpane::cli {
 

@@ -22,8 +22,8 @@
 #include "qt/paths.h"
 #include "qt/picture_image.h"
 #include "qt/window_texts.h"
-#include "system/posix/file_io.h"
-#include "system/posix/standard_error.h"
+#include "system/linux/file_io.h"
+#include "system/linux/standard_error.h"
 
 namespace bootpane {
 

@@ -15,7 +15,7 @@
 
 #include "core/error.h"
 #include "core/image_limits.h"
-#include "system/posix/file_io.h"
+#include "system/linux/file_io.h"
 #include "core/commands/working_image.h"
 
 namespace {
@@ -82,7 +82,7 @@ void CheckGetter(const WorkingImage& image) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   WriteInput(data, size);
-  static PosixFileSystem files;
+  static LinuxFileSystem files;
   WorkingImage image;
   try {
     image.LoadFromFile(InputPath(), files);

@@ -38,7 +38,7 @@
 #include "core/sheets/dither_preview.h"
 #include "qt/paths.h"
 #include "qt/picture_image.h"
-#include "system/posix/file_io.h"
+#include "system/linux/file_io.h"
 #include "core/commands/working_image.h"
 #include "slots/commands.h"
 #include "tests/support/container_bytes.h"
@@ -236,7 +236,7 @@ class CliTest : public ::testing::Test {
   }
 
   QTemporaryDir dir;
-  mutable PosixFileSystem files;
+  mutable LinuxFileSystem files;
 };
 
 // --- info --------------------------------------------------------------------

@@ -36,7 +36,7 @@
 #include "core/commands/working_image.h"
 #include "core/sheets/dither_preview.h"
 #include "qt/picture_image.h"
-#include "system/posix/picture_memory.h"
+#include "system/linux/picture_memory.h"
 #include "tests/support/child_process.h"
 #include "tests/support/picture_fixtures.h"
 #include "tests/heif_fixtures.h"

@@ -53,14 +53,14 @@
 #endif
 
 #include "core/error.h"
-#include "system/posix/file_io.h"
+#include "system/linux/file_io.h"
 #include "qt/paths.h"
 #include "slots/commands.h"
 #include "tests/support/container_bytes.h"
 #include "tests/support/child_process.h"
 #include "tests/support/fake_window.h"
 #include "tests/support/faulty_file_system.h"
-#include "system/posix/process_signals.h"
+#include "system/linux/process_signals.h"
 #include "tests/support/system_faults.h"
 #include "tests/support/test_files.h"
 
@@ -422,7 +422,7 @@ Outcome RunCase(const Case& c, const QString& root) {
 
   FakeWindow window(root + "/program/");
   WorkingImage image;
-  PosixFileSystem system;
+  LinuxFileSystem system;
   testing::FaultyFileSystem files(system);
   SlotSet slotSet(window, image, files);
   if (c.command == Command::kPack) {

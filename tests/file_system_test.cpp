@@ -27,7 +27,7 @@
 
 #include "core/error.h"
 #include "core/files/byte_stream.h"
-#include "system/posix/file_io.h"
+#include "system/linux/file_io.h"
 #include "qt/paths.h"
 #include "tests/support/child_process.h"
 #include "tests/support/system_faults.h"
@@ -41,7 +41,7 @@ using testing::WriteBytes;
 
 int OpenDescriptors() { return int(std::distance(std::filesystem::directory_iterator("/proc/self/fd"), {})); }
 
-class PosixFileSystemTest : public ::testing::Test {
+class LinuxFileSystemTest : public ::testing::Test {
  protected:
   QString File(const QString& name) const { return dir.filePath(name); }
   QStringList Names() const {
@@ -73,10 +73,10 @@ class PosixFileSystemTest : public ::testing::Test {
   }
 
   QTemporaryDir dir;
-  PosixFileSystem files;
+  LinuxFileSystem files;
 };
 
-TEST_F(PosixFileSystemTest, AReplacementReachesItsTargetOnlyOnCommitWithTheOldMode) {
+TEST_F(LinuxFileSystemTest, AReplacementReachesItsTargetOnlyOnCommitWithTheOldMode) {
   WriteBytes(File("a.bmp"), QByteArray("old"));
   ASSERT_EQ(::chmod(QFile::encodeName(File("a.bmp")).constData(), 0640), 0);
 
@@ -95,7 +95,7 @@ TEST_F(PosixFileSystemTest, AReplacementReachesItsTargetOnlyOnCommitWithTheOldMo
   EXPECT_EQ(ReadBytes(File("b.bmp")), "fresh");
 }
 
-TEST_F(PosixFileSystemTest, FilesReplacedWhileFolderFlushesWaitAreAllLetGoOf) {
+TEST_F(LinuxFileSystemTest, FilesReplacedWhileFolderFlushesWaitAreAllLetGoOf) {
   EXPECT_EQ(ProblemsOfReplacingEightDeferred(), "");
   EXPECT_EQ(ProblemsOfReplacingEightDeferred(), "") << "a second run";
   const testing::ChildRun named = testing::RunInChild([&] {
@@ -135,7 +135,7 @@ std::map<std::string, std::uint64_t> ThreadsAndHeldSignals() {
 // remove named temporaries held, as every thread a command starts: the
 // clean-up must run on the command's own thread, never beside it while it
 // lists a temporary.
-TEST_F(PosixFileSystemTest, TheThreadThatLetsGoOfFilesHoldsTheCleanUpSignals) {
+TEST_F(LinuxFileSystemTest, TheThreadThatLetsGoOfFilesHoldsTheCleanUpSignals) {
   WriteBytes(File("a.bmp"), "old");
   // A thread started and joined first: a runtime that starts a thread of its
   // own beside the first one (ThreadSanitizer does) has it among these.
@@ -157,7 +157,7 @@ TEST_F(PosixFileSystemTest, TheThreadThatLetsGoOfFilesHoldsTheCleanUpSignals) {
   deferred.Finish();
 }
 
-TEST_F(PosixFileSystemTest, FilesFoldersAndMissingNames) {
+TEST_F(LinuxFileSystemTest, FilesFoldersAndMissingNames) {
   WriteBytes(File("file"), QByteArray("x"));
   ASSERT_TRUE(QDir(dir.path()).mkdir("folder"));
   EXPECT_TRUE(files.Exists(ToPath(File("file"))));
@@ -235,7 +235,7 @@ TEST(FileNames, AStringNoBytesGiveIsRefused) {
   }
 }
 
-TEST_F(PosixFileSystemTest, ANameInAnyEncodingIsFoundAndWrittenUnderItsOwnBytes) {
+TEST_F(LinuxFileSystemTest, ANameInAnyEncodingIsFoundAndWrittenUnderItsOwnBytes) {
   const QByteArray folder = QFile::encodeName(dir.path());
   const QByteArray gbk = folder + "/\xcb\xce\xcc\xe5.bmp";
   const int fd = ::open(gbk.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
@@ -286,7 +286,7 @@ std::vector<SpecialFile> SpecialFiles() {
   // clang-format on
 }
 
-TEST_F(PosixFileSystemTest, DevicesFifosAndSocketsAreRefusedAtOnceAndLeftAsTheyAre) {
+TEST_F(LinuxFileSystemTest, DevicesFifosAndSocketsAreRefusedAtOnceAndLeftAsTheyAre) {
   // Run in a child with an alarm: a FIFO that blocks would hang the test.
   const testing::ChildRun run = testing::RunInChild([this] {
     ::alarm(10);
@@ -333,7 +333,7 @@ TEST_F(PosixFileSystemTest, DevicesFifosAndSocketsAreRefusedAtOnceAndLeftAsTheyA
   EXPECT_EQ(Names().size(), 0) << "no temporary file beside them: " << Names().join(' ').toStdString();
 }
 
-TEST_F(PosixFileSystemTest, ALinkIsFollowedAndItsTargetReplaced) {
+TEST_F(LinuxFileSystemTest, ALinkIsFollowedAndItsTargetReplaced) {
   ASSERT_TRUE(QDir(dir.path()).mkpath("real/deeper"));
   WriteBytes(File("real/deeper/target.dll"), QByteArray("old"));
   // clang-format off
@@ -368,7 +368,7 @@ TEST_F(PosixFileSystemTest, ALinkIsFollowedAndItsTargetReplaced) {
 // A file that must be new (--no-clobber) is refused where one stands, and
 // where one appears between its making and its commit, the newcomer is kept:
 // with unnamed files and with hidden names alike.
-TEST_F(PosixFileSystemTest, ANewFileNeverReplacesOneThatAppeared) {
+TEST_F(LinuxFileSystemTest, ANewFileNeverReplacesOneThatAppeared) {
   WriteBytes(File("there.dll"), QByteArray("theirs"));
   EXPECT_THROW(files.CreateNew(ToPath(File("there.dll"))), IoError);
   const auto overtaken = [&](const QString& name) -> QByteArray {
@@ -396,7 +396,7 @@ TEST_F(PosixFileSystemTest, ANewFileNeverReplacesOneThatAppeared) {
 // Where the file system cannot make unnamed files and its rename cannot be
 // told not to replace, a file that must be new is still made, and one that
 // appeared meanwhile is still kept.
-TEST_F(PosixFileSystemTest, ANewFileIsMadeWhereRenamesCannotRefuseToReplace) {
+TEST_F(LinuxFileSystemTest, ANewFileIsMadeWhereRenamesCannotRefuseToReplace) {
   const testing::ChildRun run = testing::RunInChild([&] {
     if (!testing::RefuseUnnamedFiles() || !testing::RefuseRenamesThatMustNotReplace()) {
       return QByteArray("no seccomp filter here");
@@ -424,7 +424,7 @@ TEST_F(PosixFileSystemTest, ANewFileIsMadeWhereRenamesCannotRefuseToReplace) {
 
 // Standard input spooled where unnamed files cannot be made leaves no file
 // in the temporary folder, while it is read or after; it reads back whole.
-TEST_F(PosixFileSystemTest, StandardInputSpooledWithoutUnnamedFilesLeavesNoFile) {
+TEST_F(LinuxFileSystemTest, StandardInputSpooledWithoutUnnamedFilesLeavesNoFile) {
   ASSERT_TRUE(QDir(dir.path()).mkdir("tmp"));
   const QString folder = File("tmp");
   const testing::ChildRun run = testing::RunInChild([&] {
@@ -458,7 +458,7 @@ TEST_F(PosixFileSystemTest, StandardInputSpooledWithoutUnnamedFilesLeavesNoFile)
 // Any name the folder can hold can be replaced and made: the hidden name
 // beside it, used to replace a file that exists and wherever unnamed files
 // cannot be made, stays within the file system's 255 bytes.
-TEST_F(PosixFileSystemTest, TheLongestNameCanBeReplacedAndMade) {
+TEST_F(LinuxFileSystemTest, TheLongestNameCanBeReplacedAndMade) {
   const QString name = QString(251, u'n') + QStringLiteral(".bmp");  // 255 bytes
   WriteBytes(File(name), QByteArray("old"));
   Replace(name, "new", true);
@@ -484,7 +484,7 @@ TEST_F(PosixFileSystemTest, TheLongestNameCanBeReplacedAndMade) {
 // A link another user put in a folder others may write is not followed,
 // as fs.protected_symlinks has it: root's unpack into /tmp must not replace
 // whatever file a planted 1.bmp points at.
-TEST_F(PosixFileSystemTest, ALinkAnotherUserPlantedInASharedFolderIsNotFollowed) {
+TEST_F(LinuxFileSystemTest, ALinkAnotherUserPlantedInASharedFolderIsNotFollowed) {
   if (::geteuid() != 0) GTEST_SKIP() << "only root can make a link of another user's";
   constexpr uid_t kNobody = 65534;
   const struct {
@@ -524,7 +524,7 @@ TEST_F(PosixFileSystemTest, ALinkAnotherUserPlantedInASharedFolderIsNotFollowed)
   }
 }
 
-TEST_F(PosixFileSystemTest, AReplacementKeepsTheOwnerGroupAndModeItMaySet) {
+TEST_F(LinuxFileSystemTest, AReplacementKeepsTheOwnerGroupAndModeItMaySet) {
   if (::geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
   constexpr uid_t kNobody = 65534;
   const struct {

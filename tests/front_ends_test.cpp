@@ -15,8 +15,8 @@
 #include "core/commands/working_image.h"
 #include "qt/paths.h"
 #include "slots/commands.h"
-#include "system/posix/file_io.h"
-#include "system/posix/helper_threads.h"
+#include "system/linux/file_io.h"
+#include "system/linux/helper_threads.h"
 #include "tests/support/container_bytes.h"
 #include "tests/support/fake_window.h"
 #include "tests/support/test_files.h"
@@ -56,7 +56,7 @@ QString SlotFolder(const QTemporaryDir& root, const QString& name) {
 Outcome ThroughTheWindow(const QString& container, const QString& folder) {
   FakeWindow window(folder + u'/');
   WorkingImage image;
-  PosixFileSystem files;
+  LinuxFileSystem files;
   SystemHelperThreads threads;
   SlotSet slotSet(window, image, files, &threads);
   window.dialogAnswers.push_back(container);

@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "system/posix/file_io.h"
-#include "system/posix/picture_memory.h"
+#include "system/linux/file_io.h"
+#include "system/linux/picture_memory.h"
 #include "core/commands/working_image.h"
 #include "core/image_limits.h"
 #include "slots/commands.h"
@@ -146,7 +146,7 @@ QByteArray PackSlots(const Case& c) {
   testing::FakeWindow window(dir.path() + "/");
   window.dialogAnswers.push_back(dir.path() + "/StartUpRes.dll");
   WorkingImage image(SystemPictureMemory());
-  PosixFileSystem files;
+  LinuxFileSystem files;
   SlotSet slotSet(window, image, files);
   std::string outcome;
   for (std::size_t i = 0; i < c.slotPictures.size(); ++i) {
@@ -179,7 +179,7 @@ QByteArray UnpackOne(const Case& c) {
   testing::FakeWindow window(dir.path() + "/");
   window.dialogAnswers.push_back(container);
   WorkingImage image(SystemPictureMemory());
-  PosixFileSystem files;
+  LinuxFileSystem files;
   SlotSet slotSet(window, image, files);
   try {
     UnpackCommand(slotSet);

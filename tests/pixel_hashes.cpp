@@ -15,7 +15,7 @@
 #include <cstdio>
 #include <string>
 
-#include "system/posix/file_io.h"
+#include "system/linux/file_io.h"
 #include "core/commands/working_image.h"
 #include "qt/paths.h"
 #include "slots/commands.h"
@@ -46,7 +46,7 @@ std::string Pack(const QStringList& slotFiles) {
   QTemporaryDir dir;
   testing::FakeWindow window(dir.path() + "/");
   WorkingImage image;
-  PosixFileSystem files;
+  LinuxFileSystem files;
   SlotSet slotSet(window, image, files);
   for (int i = 0; i < kSlotCount && i < slotFiles.size(); ++i) slotSet.SlotFiles[i] = slotFiles[i];
   const QString output = dir.path() + "/StartUpRes.dll";

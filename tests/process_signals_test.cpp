@@ -15,7 +15,7 @@
 #include <QTemporaryDir>
 #include <filesystem>
 
-#include "system/posix/process_signals.h"
+#include "system/linux/process_signals.h"
 #include "tests/support/child_process.h"
 #include "tests/support/test_files.h"
 

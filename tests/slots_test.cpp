@@ -22,8 +22,8 @@
 #include "core/commands/unpack.h"
 #include "core/container/container_reader.h"
 #include "core/error.h"
-#include "system/posix/file_io.h"
-#include "system/posix/helper_threads.h"
+#include "system/linux/file_io.h"
+#include "system/linux/helper_threads.h"
 #include "qt/paths.h"
 #include "slots/commands.h"
 #include "tests/support/container_bytes.h"
@@ -85,7 +85,7 @@ class SlotsTest : public ::testing::Test {
   QTemporaryDir dir;
   FakeWindow window{Dir()};
   WorkingImage image;
-  PosixFileSystem files;
+  LinuxFileSystem files;
   SystemHelperThreads threads;
   SlotSet slotSet{window, image, files, &threads};
 };

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "system/posix/file_io.h"
+#include "system/linux/file_io.h"
 #include "qt/paths.h"
 #include "tests/support/child_process.h"
 #include "tests/support/system_faults.h"
@@ -84,7 +84,7 @@ namespace {
 
 // The calls one committed replacement of `name` makes.
 std::vector<std::string> CallsOfReplacing(const QString& name) {
-  PosixFileSystem files;
+  LinuxFileSystem files;
   const std::unique_ptr<ReplacementFile> file = files.CreateReplacement(ToPath(name));
   const std::uint8_t bytes[] = {1, 2, 3};
   file->Write(bytes, sizeof bytes);
@@ -132,7 +132,7 @@ TEST(SyncOrder, ALargeFileIsStartedOnTheDiskAsItIsWritten) {
   for (const SizeCase c : {SizeCase{256 << 10, 7, false}, SizeCase{256 << 10, 40, true}, SizeCase{100'003, 90, true}}) {
     SCOPED_TRACE(std::to_string(c.buffers) + " buffers of " + std::to_string(c.buffer) + " bytes");
     QTemporaryDir dir;
-    PosixFileSystem files;
+    LinuxFileSystem files;
     const std::unique_ptr<ReplacementFile> file = files.CreateReplacement(ToPath(dir.filePath("StartUpRes.dll")));
     const std::vector<std::uint8_t> bytes(c.buffer, 0x5A);
     writebacks.clear();
@@ -159,7 +159,7 @@ TEST(SyncOrder, ALargeFileIsStartedOnTheDiskAsItIsWritten) {
 // once, at the end.
 TEST(SyncOrder, DeferredFolderFlushesStillSyncEachFileBeforeItsName) {
   QTemporaryDir dir;
-  PosixFileSystem files;
+  LinuxFileSystem files;
   calls.clear();
   recording = true;
   {

@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "system/posix/processor.h"
+#include "system/linux/processor.h"
 
 namespace bootpane {
 namespace {

@@ -13,8 +13,8 @@
 
 #include "core/error.h"
 #include "core/bmp/bmp_format.h"
-#include "system/posix/file_io.h"
-#include "system/posix/picture_memory.h"
+#include "system/linux/file_io.h"
+#include "system/linux/picture_memory.h"
 #include "core/commands/working_image.h"
 #include "core/image_limits.h"
 #include "qt/paths.h"
@@ -81,7 +81,7 @@ class WorkingImageTest : public ::testing::Test {
  protected:
   QString File(const QString& name) const { return dir.filePath(name); }
   QTemporaryDir dir;
-  PosixFileSystem files;
+  LinuxFileSystem files;
 };
 
 TEST_F(WorkingImageTest, LoadingReportsTheFixedTexts) {

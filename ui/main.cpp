@@ -5,7 +5,7 @@
 #include <span>
 
 #include "qt/paths.h"
-#include "system/posix/process_signals.h"
+#include "system/linux/process_signals.h"
 #include "ui/application.h"
 #include "ui/command_line.h"
 #include "ui/umain.h"

@@ -11,7 +11,7 @@
 
 #include "core/error.h"
 #include "qt/paths.h"
-#include "system/posix/file_io.h"
+#include "system/linux/file_io.h"
 
 namespace bootpane {
 

@@ -18,9 +18,9 @@
 #include <optional>
 
 #include "core/container/startupres.h"
-#include "system/posix/file_io.h"
-#include "system/posix/helper_threads.h"
-#include "system/posix/picture_memory.h"
+#include "system/linux/file_io.h"
+#include "system/linux/helper_threads.h"
+#include "system/linux/picture_memory.h"
 #include "ui/qt_window_services.h"
 #include "core/commands/working_image.h"
 #include "slots/slot_set.h"
@@ -232,7 +232,7 @@ class TfMain : public QWidget {
   void Handle(Work work);
 
   bootpane::WorkingImage image_{bootpane::SystemPictureMemory()};
-  bootpane::PosixFileSystem files_;
+  bootpane::LinuxFileSystem files_;
   bootpane::SystemHelperThreads threads_;
   std::unique_ptr<bootpane::QtWindowServices> services_;
   std::unique_ptr<bootpane::DroppedFileServices> commandServices_;

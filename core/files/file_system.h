@@ -1,6 +1,6 @@
 // The files the commands read and write, as an interface the commands are
 // given, in the spirit of leveldb's Env: the desktop passes the system's
-// (system/posix/file_io.h), the browser page and the tests an in-memory one
+// (system/linux/file_io.h), the browser page and the tests an in-memory one
 // (core/files/memory_file_system.h), and the fault tests one that fails
 // where they ask it to.
 //

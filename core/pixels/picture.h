@@ -7,7 +7,7 @@
 // memory; the core itself knows nothing of Qt.
 //
 // Where a picture's memory comes from is its maker's matter (PictureMemory):
-// the heap here, pages of its own on the desktop (system/posix/).
+// the heap here, pages of its own on the desktop (system/linux/).
 #pragma once
 
 #include <cstddef>

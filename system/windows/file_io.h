@@ -1,6 +1,6 @@
 // The system's files on Windows: the FileSystem the program runs on, over
 // Win32, with the program's error texts. The Linux one is
-// system/posix/file_io.h; the two keep the same shape, as leveldb keeps
+// system/linux/file_io.h; the two keep the same shape, as leveldb keeps
 // env_posix.cc and env_windows.cc.
 //
 // The system's error codes are the numbers the program's Windows users know

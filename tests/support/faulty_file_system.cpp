@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "core/error.h"
-#include "system/posix/file_io.h"
+#include "system/linux/file_io.h"
 
 namespace bootpane::testing {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/container/startupres.h"
-#include "system/posix/file_io.h"
+#include "system/linux/file_io.h"
 
 namespace bootpane::testing {
 
@@ -29,7 +29,7 @@ inline void WriteBytes(const QString& path, const std::vector<std::uint8_t>& byt
 // The system's files, for tests that read or write through the file layer
 // without faults.
 inline FileSystem& SystemFiles() {
-  static PosixFileSystem files;
+  static LinuxFileSystem files;
   return files;
 }
 

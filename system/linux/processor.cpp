@@ -1,4 +1,4 @@
-#include "system/posix/processor.h"
+#include "system/linux/processor.h"
 
 namespace bootpane {
 

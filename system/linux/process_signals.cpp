@@ -1,4 +1,4 @@
-#include "system/posix/process_signals.h"
+#include "system/linux/process_signals.h"
 
 #include <pthread.h>
 #include <signal.h>

@@ -1,9 +1,9 @@
-#include "system/posix/helper_threads.h"
+#include "system/linux/helper_threads.h"
 
 #include <utility>
 
-#include "system/posix/process_signals.h"
-#include "system/posix/processor.h"
+#include "system/linux/process_signals.h"
+#include "system/linux/processor.h"
 
 namespace bootpane {
 

@@ -1,5 +1,6 @@
-// The system's files: the FileSystem the program runs on, over POSIX, with
-// the program's error texts.
+// The system's files: the FileSystem the program runs on, over Linux's calls
+// (O_TMPFILE, renameat2, sync_file_range and O_PATH are Linux's own, not
+// POSIX), with the program's error texts.
 //
 // The system's refusals are mapped to the codes the user knows:
 //   no such file                                   2  "File not found"
@@ -26,7 +27,7 @@
 #include <vector>
 
 #include "core/files/file_system.h"
-#include "system/posix/process_signals.h"
+#include "system/linux/process_signals.h"
 
 namespace bootpane {
 
@@ -98,7 +99,7 @@ class FolderFlushes {
   bool deferring_ = false;
 };
 
-class PosixFileSystem final : public FileSystem {
+class LinuxFileSystem final : public FileSystem {
  public:
   bool Exists(const std::filesystem::path& path) override;
   std::unique_ptr<ByteSource> OpenForReading(const std::filesystem::path& path) override;

@@ -1,4 +1,4 @@
-#include "system/posix/standard_error.h"
+#include "system/linux/standard_error.h"
 
 #include <fcntl.h>
 #include <unistd.h>

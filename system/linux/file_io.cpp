@@ -1,4 +1,4 @@
-#include "system/posix/file_io.h"
+#include "system/linux/file_io.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "core/error.h"
-#include "system/posix/helper_threads.h"
+#include "system/linux/helper_threads.h"
 
 namespace bootpane {
 
@@ -55,31 +55,31 @@ void ThrowIoErrorForErrno(int err) { throw IoError(IoCodeForErrno(err), err); }
 
 std::string SystemReason(int err) { return std::strerror(err); }
 
-bool PosixFileSystem::Exists(const std::filesystem::path& path) {
+bool LinuxFileSystem::Exists(const std::filesystem::path& path) {
   struct stat st;
   return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
-std::unique_ptr<ByteSource> PosixFileSystem::OpenForReading(const std::filesystem::path& path) {
+std::unique_ptr<ByteSource> LinuxFileSystem::OpenForReading(const std::filesystem::path& path) {
   return std::make_unique<InputFile>(path);
 }
 
-std::unique_ptr<RandomAccessFile> PosixFileSystem::OpenForRandomAccess(const std::filesystem::path& path) {
+std::unique_ptr<RandomAccessFile> LinuxFileSystem::OpenForRandomAccess(const std::filesystem::path& path) {
   return std::make_unique<RandomAccessInputFile>(path);
 }
 
-std::unique_ptr<ReplacementFile> PosixFileSystem::CreateReplacement(const std::filesystem::path& target) {
+std::unique_ptr<ReplacementFile> LinuxFileSystem::CreateReplacement(const std::filesystem::path& target) {
   return std::make_unique<AtomicOutputFile>(target, &flushes_);
 }
 
-std::unique_ptr<ReplacementFile> PosixFileSystem::CreateNew(const std::filesystem::path& target) {
+std::unique_ptr<ReplacementFile> LinuxFileSystem::CreateNew(const std::filesystem::path& target) {
   return std::make_unique<AtomicOutputFile>(target, &flushes_, AtomicOutputFile::Existing::kRefused);
 }
 
 // Only a regular file or a link is removed: a FIFO, socket or device that
 // stands under a slot file's name is none of ours (as root, unlinking a
 // device node would take it from whoever uses it).
-bool PosixFileSystem::Delete(const std::filesystem::path& path) {
+bool LinuxFileSystem::Delete(const std::filesystem::path& path) {
   struct stat st;
   if (::lstat(path.c_str(), &st) != 0 || !(S_ISREG(st.st_mode) || S_ISLNK(st.st_mode))) return false;
   return ::unlink(path.c_str()) == 0;
@@ -352,7 +352,7 @@ void FolderFlushes::FlushAll() {
 
 // As AtomicOutputFile's making would refuse, from what the system says of
 // the target and its folder.
-void PosixFileSystem::CheckReplaceable(const std::filesystem::path& path) {
+void LinuxFileSystem::CheckReplaceable(const std::filesystem::path& path) {
   struct stat existing;
   bool exists = false;
   const std::filesystem::path target = FollowLinks(path, existing, exists);
@@ -362,7 +362,7 @@ void PosixFileSystem::CheckReplaceable(const std::filesystem::path& path) {
   if (::access(folder.c_str(), W_OK | X_OK) != 0) ThrowIoErrorForErrno(errno);
 }
 
-std::optional<std::uint64_t> PosixFileSystem::FreeBytes(const std::filesystem::path& folder) {
+std::optional<std::uint64_t> LinuxFileSystem::FreeBytes(const std::filesystem::path& folder) {
   struct statvfs st;
   if (::statvfs(folder.empty() ? "." : folder.c_str(), &st) != 0) return std::nullopt;
   return std::uint64_t(st.f_bavail) * st.f_frsize;

@@ -1,4 +1,4 @@
-#include "system/posix/picture_memory.h"
+#include "system/linux/picture_memory.h"
 
 #include <sys/mman.h>
 
