@@ -48,7 +48,8 @@ QString SlotFolder(const QTemporaryDir& root, const QString& name) {
   const QString folder = root.path() + u'/' + name;
   QDir().mkpath(folder);
   for (int i = 1; i <= kSlotCount; ++i) {
-    testing::WriteBmp(folder + u'/' + QString::number(i) + ".bmp", i, 2, testing::LetterF);
+    testing::WriteBmp(folder + u'/' + QString::number(i) + ".bmp", i, 2,
+                      [i](int x, int y) { return MakeColor(std::uint8_t(30 * i), std::uint8_t(x), std::uint8_t(y)); });
   }
   return folder;
 }
