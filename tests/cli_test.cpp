@@ -1345,7 +1345,7 @@ TEST_F(CliTest, NoClobberKeepsAnExistingOutput) {
 // refused before anything is written; so is standard input named twice, and
 // a --like container that is plainly another kind of file is told as such.
 TEST_F(CliTest, NothingIsWrittenOverWhatTheCommandReads) {
-  WriteBmp(Path("photo.bmp"), 8, 6, LetterF);
+  WriteBmp(Path("photo.bmp"), 6, 5, LetterF);
   WriteBmp(Path("other.bmp"), 4, 4, LetterF);
   ASSERT_EQ(Run({"pack", "-o", "S.dll", "1=photo.bmp"}).exitCode, 0);
   ASSERT_TRUE(QFile::copy(Path("S.dll"), Path("box.bmp")));  // a container of any name
