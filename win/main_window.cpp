@@ -30,14 +30,14 @@ constexpr int kFontPixels = 12;
 constexpr COLORREF kSilver = RGB(0xC0, 0xC0, 0xC0);  // clSilver
 
 enum class ButtonRole { kSlot, kPack, kUnpack };
-struct ButtonSpec {
+struct ButtonPlace {
   ButtonRole role;
   int x, y;
   int slot;
 };
 // In the tab order of the Linux window, which is also the order they are
 // made in, so that Windows' own order (the Z order) is the same.
-constexpr std::array<ButtonSpec, 10> kButtons{{
+constexpr std::array<ButtonPlace, 10> kButtons{{
     {ButtonRole::kSlot, 8, 8, 0},        // btOpen
     {ButtonRole::kPack, 584, 8, -1},     // btSave
     {ButtonRole::kSlot, 72, 8, 1},       // BitBtn1
@@ -177,13 +177,13 @@ TfMain* TfMain::Open(HINSTANCE instance, int show) {
 void TfMain::CreateControls() {
   white_ = ::CreateSolidBrush(RGB(0xFF, 0xFF, 0xFF));
   for (std::size_t i = 0; i < kButtons.size(); ++i) {
-    const ButtonSpec& spec = kButtons[i];
-    const std::wstring caption = spec.role == ButtonRole::kSlot   ? SlotButtonCaption(spec.slot)
-                                 : spec.role == ButtonRole::kPack ? kPackCaption
-                                                                  : kUnpackCaption;
+    const ButtonPlace& place = kButtons[i];
+    const std::wstring caption = place.role == ButtonRole::kSlot   ? SlotButtonCaption(place.slot)
+                                 : place.role == ButtonRole::kPack ? kPackCaption
+                                                                   : kUnpackCaption;
     buttons_[i] = {::CreateWindowExW(0, WC_BUTTONW, caption.c_str(), WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON,
                                      0, 0, 0, 0, window_, HMENU(INT_PTR(kFirstButton + i)), instance_, nullptr),
-                   spec.slot};
+                   place.slot};
   }
   // After the buttons, so that they lie beneath them: nothing of a label
   // ever takes a button's clicks.
@@ -226,10 +226,10 @@ void TfMain::Layout() {
   if (font_) ::DeleteObject(font_);
   font_ = WindowFont(Scaled(kFontPixels));
   for (std::size_t i = 0; i < kButtons.size(); ++i) {
-    const ButtonSpec& spec = kButtons[i];
-    const SIZE size = spec.role == ButtonRole::kSlot ? kSlotButtonSize : kCommandButtonSize;
+    const ButtonPlace& place = kButtons[i];
+    const SIZE size = place.role == ButtonRole::kSlot ? kSlotButtonSize : kCommandButtonSize;
     ::SendMessageW(buttons_[i].window, WM_SETFONT, WPARAM(font_), FALSE);
-    ::MoveWindow(buttons_[i].window, Scaled(spec.x), Scaled(spec.y), Scaled(size.cx), Scaled(size.cy), TRUE);
+    ::MoveWindow(buttons_[i].window, Scaled(place.x), Scaled(place.y), Scaled(size.cx), Scaled(size.cy), TRUE);
   }
   for (int slot = 0; slot < kSlotCount; ++slot) {
     ::SendMessageW(labels_[std::size_t(slot)], WM_SETFONT, WPARAM(font_), FALSE);
