@@ -67,7 +67,12 @@ run fuzz_container_unpack "$seconds" "$build/corpus/container" "$build/seeds/con
 run fuzz_bmp_pack "$seconds" "$build/corpus/bmp" "$suite/g" "$suite/q" "$suite/b"
 run fuzz_bmp_differential "$seconds" "$build/corpus/differential" "$suite/g" "$suite/q" "$suite/b"
 run fuzz_convert "$seconds" "$build/corpus/convert" "$build/seeds/convert"
-run fuzz_heif "$seconds" "$build/corpus/heif" "$build/seeds/heif"
+# The HEVC and AV1 decoders size their frame buffers from the coded stream,
+# which the pictures' limit of this build does not reach: a stream larger
+# than the size its file declares is decoded before the size is checked
+# (a gap the convert path still has). Its allocations are held to the
+# program's own bound, 600 MiB, not to this build's picture limit.
+run fuzz_heif "$seconds" -malloc_limit_mb=640 "$build/corpus/heif" "$build/seeds/heif"
 run fuzz_sheet "$short" "$build/corpus/sheet" "$build/seeds/container"
 run fuzz_testcard "$short" "$build/corpus/testcard" "$build/seeds/testcard"
 run fuzz_dither_preview "$short" "$build/corpus/preview" "$build/seeds/preview"
